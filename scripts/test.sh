@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test under Wine in a virtual X display.
+# Prints CTest's summary, then the total of GoogleTest cases.
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="${PARLIX_BUILD_DIR:-$ROOT/build}"
+
+bash "$ROOT/scripts/build.sh"
+rm -rf "$BUILD/test-results"
+mkdir -p "$BUILD/test-results"
+status=0
+(cd "$BUILD" && xvfb-run -a -s "-screen 0 1280x1024x24" \
+   ctest --output-on-failure -j 2 "$@") || status=$?
+/usr/bin/python3 "$ROOT/scripts/test_summary.py" "$BUILD/test-results" || status=1
+exit $status

@@ -1,0 +1,38 @@
+// The plug-in side of the host interface: the attached HostApi, the generic
+// host method call, result code texts and logging.
+// CallHost: UI thread only. LogMessage: any thread.
+#pragma once
+
+#include "plugin/HostApi.h"
+
+#include <json/value.h>
+
+#include <cstdint>
+
+namespace parlix {
+
+// Receives each finished log line; none before attach and after detach.
+typedef void (*LogSinkFn)(const char* line);
+
+// Remembers the host table and routes log lines to the host.
+void AttachHost(HostApi* hostApi);
+// Forgets the host table; log lines go to the debugger output again.
+void DetachHost();
+
+// Calls a host method by name with a JSON object; reply becomes the host's
+// reply object (or an empty object). Returns the host's code, -5 when the
+// host cannot be called.
+int32_t CallHost(const char* method, const Json::Value& params, Json::Value& reply);
+
+// Static text for a host result code.
+const char* HostErrorText(int32_t code);
+
+// printf-style; the message carries its own "\n". Prefixed with "Parlix: "
+// and cut at 2047 characters.
+void LogMessage(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(gnu_printf, 1, 2)))
+#endif
+    ;
+
+}  // namespace parlix

@@ -1,0 +1,191 @@
+#include "plugin/Lifecycle.h"
+
+#include "playback/MessageWindow.h"
+#include "plugin/HostInterface.h"
+#include "plugin/HostMethods.h"
+#include "settings/SettingsFile.h"
+#include "speech/SpeechWorker.h"
+#include "speech/Wav.h"
+#include "ui/TextEntry.h"
+#include "util/PathUtil.h"
+#include "util/TextUtil.h"
+#include "voices/InstalledVoices.h"
+
+#include <commctrl.h>
+
+#include <vector>
+
+namespace parlix {
+
+std::atomic<bool> Started{false};
+bool EngineRunning = false;
+HMODULE PluginModule = nullptr;
+std::wstring ModuleBaseName;
+std::wstring DataDirectory;
+std::wstring ProfileDirectory;
+std::wstring ConfigPath;
+std::wstring SilenceFile;
+std::atomic<HWND> MessageWindow{nullptr};
+HFONT UiFont = nullptr;
+
+namespace {
+
+constexpr int32_t kSilenceSamples = 3200;  // 0.2 s
+constexpr int32_t kSilenceSampleRate = 16000;
+
+std::wstring WithoutTrailingSeparators(std::wstring path) {
+  while (!path.empty() && IsPathSeparator(path.back())) path.pop_back();
+  return path;
+}
+
+// Registers a class; one that is still registered from an earlier start counts.
+bool RegisterClassOnce(const WNDCLASSEXW& windowClass) {
+  return RegisterClassExW(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+bool RegisterWindowClasses() {
+  WNDCLASSEXW messageClass = {};
+  messageClass.cbSize = sizeof(messageClass);
+  messageClass.lpfnWndProc = &MessageWindowProc;
+  messageClass.hInstance = PluginModule;
+  messageClass.lpszClassName = kMessageWindowClass;
+  if (!RegisterClassOnce(messageClass)) return false;
+
+  WNDCLASSEXW mainClass = {};
+  mainClass.cbSize = sizeof(mainClass);
+  mainClass.lpfnWndProc = &DefWindowProcW;
+  mainClass.hInstance = PluginModule;
+  mainClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  mainClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  mainClass.lpszClassName = kMainWindowClass;
+  return RegisterClassOnce(mainClass);
+}
+
+void UnregisterWindowClasses() {
+  UnregisterClassW(kMessageWindowClass, PluginModule);
+  UnregisterClassW(kMainWindowClass, PluginModule);
+}
+
+void CreateUiFont() {
+  NONCLIENTMETRICSW metrics = {};
+  metrics.cbSize = 504;  // the size without iPaddedBorderWidth, accepted everywhere
+  if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0)) {
+    UiFont = CreateFontIndirectW(&metrics.lfMessageFont);
+  }
+}
+
+void WriteSilenceFile() {
+  bool written = false;
+  if (!ProfileDirectory.empty()) {
+    std::vector<int16_t> silence(kSilenceSamples, 0);
+    std::vector<uint8_t> image;
+    BuildWav(silence, kSilenceSampleRate, image);
+    written = WriteFileBytes(SilenceFile, image) == kWriteOk;
+  }
+  if (!written) LogMessage("Failed to write silence WAV file to profile directory\n");
+}
+
+void FillVoicesFromScan() {
+  if (!GlobalSettings.Voices.empty()) return;
+  GlobalSettings.Voices = ScanInstalledVoices(DataDirectory);
+  GlobalSettings.CurrentVoice = 0;
+  const size_t count = GlobalSettings.Voices.size();
+  if (count > 0) LogMessage("Found %u installed voice(s)\n", static_cast<unsigned>(count));
+}
+
+void StartEngine() {
+  EngineRunning = StartSpeechWorker(MessageWindow.load(), WM_SPEECH_RESULT) == kWorkerStarted;
+  if (!EngineRunning) LogMessage("Failed to start speech engine thread\n");
+}
+
+void DestroyMessageWindow() {
+  HWND window = MessageWindow.load();
+  if (window == nullptr) return;
+  KillTimer(window, kPlaybackTimerId);
+  KillTimer(window, kEmbedTimerId);
+  DrainMessageWindowQueue(window);
+  MessageWindow.store(nullptr);
+  DestroyWindow(window);
+}
+
+}  // namespace
+
+void ResolvePaths() {
+  PluginModule = GetOwnModule();
+  ModuleBaseName = GetModuleBaseName();
+  DataDirectory = GetModuleDirectory() + L"\\" + ModuleBaseName;
+  ProfileDirectory = WithoutTrailingSeparators(HostGetProfileDirectory());
+  if (!ProfileDirectory.empty()) {
+    ConfigPath = ProfileDirectory + L"\\" + ModuleBaseName + L".cfg";
+  } else {
+    ConfigPath = ReplaceExtension(GetModulePath(), L".cfg");
+  }
+  SilenceFile = ProfileDirectory + L"\\" + ModuleBaseName + L"_silence.wav";
+}
+
+int32_t StartPlugin() {
+  if (Started.load()) return 0;
+  ResolvePaths();
+  LoadSettings();
+  FillVoicesFromScan();
+
+  INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
+  InitCommonControlsEx(&controls);
+  if (!RegisterWindowClasses()) {
+    LogMessage("Failed to register window classes\n");
+    return -1;
+  }
+  HWND window = CreateWindowExW(0, kMessageWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                nullptr, PluginModule, nullptr);
+  if (window == nullptr) {
+    LogMessage("Failed to create message window\n");
+    UnregisterWindowClasses();
+    return -1;
+  }
+  MessageWindow.store(window);
+  CreateUiFont();
+  if (ProfileDirectory.empty()) {
+    LogMessage("Cannot get Vrel profile directory - speech cannot be played into calls\n");
+  }
+  WriteSilenceFile();
+  Started.store(true);
+
+  StartEngine();
+  SetStatusText(std::wstring());
+  LoadCurrentVoice();
+  SetTimer(window, kEmbedTimerId, kEmbedTimerMs, nullptr);
+
+  LogMessage("Started, data directory: %s, config: %s\n", WideToUtf8(DataDirectory).c_str(),
+             WideToUtf8(ConfigPath).c_str());
+  return 0;
+}
+
+int32_t StopPlugin() {
+  if (!Started.load()) return 0;
+  Started.store(false);
+  StopSpeechWorker();
+  EngineRunning = false;
+  DestroyMessageWindow();
+  if (UiFont != nullptr) {
+    DeleteObject(UiFont);
+    UiFont = nullptr;
+  }
+  UnregisterWindowClasses();
+  if (SaveSettings(GlobalSettings, ConfigPath)) LogMessage("Failed to save settings\n");
+  LogMessage("Stopped\n");
+  return 0;
+}
+
+void UnloadPlugin() {
+  StopPlugin();
+  DetachHost();
+}
+
+void ShowSettingsEntry(int32_t /*parentWindow*/) {
+  if (!Started.load()) {
+    ResolvePaths();
+    LoadSettings();
+  }
+}
+
+}  // namespace parlix

@@ -1,0 +1,29 @@
+// The JSON settings file: lenient reading, ".bad" copy of an unusable file,
+// atomic save through a ".tmp" file. UI thread only.
+#pragma once
+
+#include "settings/Settings.h"
+
+#include <cstdint>
+#include <string>
+
+namespace parlix {
+
+enum SettingsFileCode : int32_t {
+  kSettingsRead = 0,
+  kSettingsNotOpened = 1,
+  kSettingsNotJson = 2,
+  kSettingsUnexpectedStructure = 3,
+};
+
+// Resets `settings` to the defaults and reads the file over them.
+int32_t LoadSettingsFile(Settings& settings, const std::wstring& path);
+
+// Fills GlobalSettings from ConfigPath, handling every outcome.
+void LoadSettings();
+
+// False on success, true on failure (already logged). The old file is either
+// left as it was or replaced by the complete new one.
+bool SaveSettings(const Settings& settings, const std::wstring& path);
+
+}  // namespace parlix

@@ -1,0 +1,67 @@
+// One loaded voice model and synthesis of one text into 16-bit samples.
+// Speech worker thread only (the cancel flag is written by the UI thread).
+#pragma once
+
+#include "speech/SpeechLibrary.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace parlix {
+
+// What a speech request carries to describe a model; paths already resolved.
+struct EngineConfig {
+  std::wstring libraryDir;
+  int32_t numThreads = 2;
+  std::string modelType;
+  std::wstring model;
+  std::wstring tokens;
+  std::wstring dataDir;
+  std::wstring lexicon;
+  std::wstring voicesFile;
+  std::string lang;
+};
+
+// One model loaded into the library. Owns its TTS object; move-only.
+struct SpeechEngine {
+  const SherpaOnnxOfflineTts* tts = nullptr;
+  int32_t sampleRate = 0;
+  int32_t numSpeakers = 0;
+
+  SpeechEngine() = default;
+  SpeechEngine(const SpeechEngine&) = delete;
+  SpeechEngine& operator=(const SpeechEngine&) = delete;
+  ~SpeechEngine() { Destroy(); }
+  // Destroys the TTS object (when the library offers the function).
+  void Destroy();
+};
+
+enum LoadModelCode : int32_t {
+  kModelLoaded = 0,
+  kModelBadConfig = 1,  // no library, unknown type, missing file, path not in the ANSI code page
+  kModelRefused = 2,    // the library returned no TTS object
+  kModelException = 3,  // an exception was caught inside the library
+};
+
+enum GenerateCode : int32_t { kGenerateDone = 0, kGenerateCancelled = 1, kGenerateFailed = 2 };
+
+// Process-wide cancel flag owned by the worker; non-zero stops synthesis.
+extern std::atomic<int32_t> SpeechCancelFlag;
+
+bool CheckModelPath(const std::wstring& path, const char* label, bool required,
+                    std::string& error);
+bool ToLibraryPath(const std::wstring& path, const char* label, std::string& out,
+                   std::string& error);
+
+int32_t LoadModel(SpeechEngine& engine, const EngineConfig& config, std::string& error);
+
+int32_t GenerateSpeech(SpeechEngine& engine, const std::string& text, int32_t speaker,
+                       float speed, const std::atomic<int32_t>* cancelFlag, std::vector<int16_t>& samples,
+                       std::string& error);
+
+// Float sample (-1..1, clipped beyond) to 16-bit PCM as the engine stores it.
+int16_t FloatToPcm16(float x);
+
+}  // namespace parlix

@@ -1,0 +1,71 @@
+// The speech worker: one background thread with a FIFO of requests, a
+// two-entry model cache, and results posted back to the message window.
+// Interface functions: UI thread. Results belong to the receiver once posted.
+#pragma once
+
+#include "settings/Settings.h"
+#include "speech/SpeechEngine.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace parlix {
+
+enum SpeechRequestKind : int32_t { kRequestLoad = 0, kRequestSpeak = 1, kRequestUnload = 2 };
+enum SpeechStatus : int32_t { kSpeechDone = 0, kSpeechCancelled = 1, kSpeechFailed = 2 };
+
+constexpr UINT WM_SPEECH_RESULT = WM_APP + 1;
+
+struct SpeechRequest {
+  int32_t kind = kRequestSpeak;
+  uint32_t id = 0;
+  EngineConfig config;
+  std::string text;  // UTF-8
+  int32_t speaker = 0;
+  float speed = 1.0f;
+};
+
+// Created by the worker for every request it takes; posted as the lParam of
+// WM_SPEECH_RESULT. The receiver owns and deletes it.
+struct SpeechResult {
+  int32_t kind = kRequestSpeak;
+  uint32_t id = 0;
+  int32_t status = kSpeechDone;
+  std::string error;  // UTF-8, set when status is kSpeechFailed
+  std::vector<int16_t> samples;
+  int32_t sampleRate = 0;
+};
+
+// Next request id (starts at 1); advanced by every load or speak request.
+extern uint32_t NextRequestId;
+// A worker did not stop in time; set for the rest of the process.
+extern bool WorkerStuck;
+
+// Engine configuration for a voice: paths resolved against the data directory,
+// the library directory from the settings (empty: the data directory).
+EngineConfig BuildEngineConfig(const VoiceConfig& voice, const Settings& settings,
+                               const std::wstring& dataDirectory);
+
+// Appends a copy of the request; 0 (dropped) when no worker runs.
+int32_t SubmitSpeechRequest(const SpeechRequest& request);
+// Drops queued speak requests and stops the one being synthesised.
+void CancelSpeech();
+
+enum StartWorkerCode : int32_t {
+  kWorkerStarted = 0,
+  kWorkerNoEvent = 1,
+  kWorkerNoThread = 2,
+  kWorkerStuck = 3,
+};
+int32_t StartSpeechWorker(HWND targetWindow, UINT messageId);
+// Stops the worker, waiting at most 20 s; pins the DLL when it does not end.
+void StopSpeechWorker();
+bool SpeechWorkerRunning();
+
+// Takes ownership of a posted result (for receivers and for draining).
+inline void FreeSpeechResult(LPARAM lParam) { delete reinterpret_cast<SpeechResult*>(lParam); }
+
+}  // namespace parlix

@@ -1,0 +1,34 @@
+#include "util/Json.h"
+
+// Reader, FastWriter and StyledWriter are deprecated in jsoncpp but fix the
+// exact text of host requests and of the settings file.
+#if defined(__GNUC__)
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#elif defined(_MSC_VER)
+#pragma warning(disable : 4996)
+#endif
+
+namespace parlix {
+
+bool ParseJson(const std::string& text, Json::Value& value) {
+  Json::Reader reader;
+  return reader.parse(text, value, true);
+}
+
+std::string WriteCompactJson(const Json::Value& value) {
+  Json::FastWriter writer;
+  std::string text = writer.write(value);
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+std::string WriteStyledJson(const Json::Value& value) {
+  Json::StyledWriter writer;
+  return writer.write(value);
+}
+
+bool IsObjectOrNull(const Json::Value& value) { return value.isNull() || value.isObject(); }
+
+bool IsArrayOrNull(const Json::Value& value) { return value.isNull() || value.isArray(); }
+
+}  // namespace parlix

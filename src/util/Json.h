@@ -1,0 +1,23 @@
+// The few ways the plug-in reads and writes JSON, in one place so that the
+// deprecated-but-specified jsoncpp classes are used consistently.
+// Any thread; no state.
+#pragma once
+
+#include <json/json.h>
+
+#include <string>
+
+namespace parlix {
+
+// Json::Reader with comments collected. False when the text is not JSON.
+bool ParseJson(const std::string& text, Json::Value& value);
+// Json::FastWriter output without its trailing line feed.
+std::string WriteCompactJson(const Json::Value& value);
+// Json::StyledWriter output (three-space indent, line feed at the end).
+std::string WriteStyledJson(const Json::Value& value);
+
+// True for an object or for null (which counts as an empty object or array).
+bool IsObjectOrNull(const Json::Value& value);
+bool IsArrayOrNull(const Json::Value& value);
+
+}  // namespace parlix

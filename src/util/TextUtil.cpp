@@ -1,0 +1,79 @@
+#include "util/TextUtil.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <vector>
+
+namespace parlix {
+
+std::wstring Utf8ToWide(const std::string& text) {
+  if (text.empty()) return std::wstring();
+  const int inLength = static_cast<int>(text.size());
+  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), inLength, nullptr, 0);
+  if (length <= 0) return std::wstring();
+  std::vector<wchar_t> buffer(static_cast<size_t>(length));
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), inLength, buffer.data(), length);
+  return std::wstring(buffer.data(), buffer.size());
+}
+
+static std::string WideToCodePage(const std::wstring& text, UINT codePage) {
+  if (text.empty()) return std::string();
+  const int inLength = static_cast<int>(text.size());
+  const int length =
+      WideCharToMultiByte(codePage, 0, text.data(), inLength, nullptr, 0, nullptr, nullptr);
+  if (length <= 0) return std::string();
+  std::vector<char> buffer(static_cast<size_t>(length));
+  WideCharToMultiByte(codePage, 0, text.data(), inLength, buffer.data(), length, nullptr,
+                      nullptr);
+  return std::string(buffer.data(), buffer.size());
+}
+
+std::string WideToUtf8(const std::wstring& text) { return WideToCodePage(text, CP_UTF8); }
+
+std::string WideToAnsi(const std::wstring& text) { return WideToCodePage(text, CP_ACP); }
+
+bool FitsAnsiCodePage(const std::wstring& text) {
+  if (text.empty()) return true;
+  if (GetACP() == CP_UTF8) return true;
+  BOOL usedDefault = FALSE;
+  const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(),
+                                         static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                         &usedDefault);
+  return length > 0 && !usedDefault;
+}
+
+static bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
+
+std::wstring TrimBlanks(const std::wstring& text) {
+  size_t begin = 0;
+  size_t end = text.size();
+  while (begin < end && IsBlank(text[begin])) ++begin;
+  while (end > begin && IsBlank(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
+
+void FormatTextV(char* buffer, size_t sizeBytes, const char* format, va_list args) {
+  if (buffer == nullptr || sizeBytes == 0) return;
+  std::vsnprintf(buffer, sizeBytes, format, args);
+  buffer[sizeBytes - 1] = '\0';
+}
+
+void FormatText(char* buffer, size_t sizeBytes, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  FormatTextV(buffer, sizeBytes, format, args);
+  va_end(args);
+}
+
+void FormatWideText(wchar_t* buffer, size_t sizeChars, const wchar_t* format, ...) {
+  if (buffer == nullptr || sizeChars == 0) return;
+  va_list args;
+  va_start(args, format);
+  std::vswprintf(buffer, sizeChars, format, args);
+  va_end(args);
+  buffer[sizeChars - 1] = L'\0';
+}
+
+}  // namespace parlix

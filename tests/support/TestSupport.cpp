@@ -1,0 +1,104 @@
+#include "TestSupport.h"
+
+#include "TestConfig.h"
+
+#include <windows.h>
+
+#include <cstdio>
+
+namespace testing_support {
+
+ScratchDir::ScratchDir(const std::wstring& name) {
+  wchar_t temp[MAX_PATH + 1] = {};
+  GetTempPathW(MAX_PATH, temp);
+  static LONG counter = 0;
+  const LONG serial = InterlockedIncrement(&counter);
+  path_ = std::wstring(temp) + name + L"-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+          std::to_wstring(serial);
+  RemoveTree(path_);
+  MakeDirectories(path_);
+}
+
+ScratchDir::~ScratchDir() { RemoveTree(path_); }
+
+void RemoveTree(const std::wstring& path) {
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &data);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = data.cFileName;
+      if (name == L"." || name == L"..") continue;
+      const std::wstring child = path + L"\\" + name;
+      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        RemoveTree(child);
+      } else {
+        SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(child.c_str());
+      }
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+  }
+  SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  RemoveDirectoryW(path.c_str());
+}
+
+bool MakeDirectories(const std::wstring& path) {
+  if (path.empty()) return false;
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  const size_t separator = path.find_last_of(L"\\/");
+  if (separator != std::wstring::npos && separator > 2) MakeDirectories(path.substr(0, separator));
+  return CreateDirectoryW(path.c_str(), nullptr) != 0 || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+bool WriteTextFile(const std::wstring& path, const std::string& content) {
+  FILE* file = _wfopen(path.c_str(), L"wb");
+  if (file == nullptr) return false;
+  const bool ok = fwrite(content.data(), 1, content.size(), file) == content.size();
+  return fclose(file) == 0 && ok;
+}
+
+bool ReadFileBytes(const std::wstring& path, std::string& content) {
+  content.clear();
+  FILE* file = _wfopen(path.c_str(), L"rb");
+  if (file == nullptr) return false;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof(buffer), file)) > 0) content.append(buffer, n);
+  fclose(file);
+  return true;
+}
+
+bool CopyTree(const std::wstring& from, const std::wstring& to) {
+  if (!MakeDirectories(to)) return false;
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW((from + L"\\*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  bool ok = true;
+  do {
+    const std::wstring name = data.cFileName;
+    if (name == L"." || name == L"..") continue;
+    const std::wstring source = from + L"\\" + name;
+    const std::wstring target = to + L"\\" + name;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      ok = CopyTree(source, target) && ok;
+    } else {
+      ok = CopyFileW(source.c_str(), target.c_str(), FALSE) && ok;
+    }
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+  return ok;
+}
+
+std::wstring SherpaPackageDir(const std::wstring& package, const std::wstring& version) {
+  return std::wstring(PARLIX_SHERPA_PACKAGES_DIR) + L"\\" + package + L"-" + version +
+         L"\\package";
+}
+
+std::wstring SherpaLibraryDir() { return SherpaPackageDir(L"sherpa-onnx-win-ia32", L"1.13.8"); }
+
+std::wstring TestVoicesDir() { return PARLIX_TEST_VOICES_DIR; }
+
+std::wstring BinDir() { return PARLIX_BIN_DIR; }
+
+}  // namespace testing_support

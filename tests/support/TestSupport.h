@@ -1,0 +1,41 @@
+// Small helpers shared by the tests: scratch directories, file contents and
+// the places of the build's artefacts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// A fresh directory under the temp folder, removed with everything in it.
+class ScratchDir {
+ public:
+  explicit ScratchDir(const std::wstring& name = L"parlix-test");
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::wstring& path() const { return path_; }
+  std::wstring operator/(const std::wstring& relative) const { return path_ + L"\\" + relative; }
+
+ private:
+  std::wstring path_;
+};
+
+void RemoveTree(const std::wstring& path);
+bool MakeDirectories(const std::wstring& path);
+bool WriteTextFile(const std::wstring& path, const std::string& content);
+bool ReadFileBytes(const std::wstring& path, std::string& content);
+bool CopyTree(const std::wstring& from, const std::wstring& to);
+
+// Directory of an unpacked sherpa-onnx npm package, e.g.
+// SherpaPackageDir(L"sherpa-onnx-win-ia32", L"1.13.8").
+std::wstring SherpaPackageDir(const std::wstring& package, const std::wstring& version);
+// The real 32-bit 1.13.8 library directory.
+std::wstring SherpaLibraryDir();
+// Root of the generated test voices.
+std::wstring TestVoicesDir();
+// Build output directory (Parlix.dll and the test programs).
+std::wstring BinDir();
+
+}  // namespace testing_support

@@ -122,8 +122,9 @@ int32_t HostSimulator::Stop() { return plugin_.api.stop(); }
 
 void HostSimulator::Unload() {
   if (!attached_) return;
-  plugin_.api.unload();
   attached_ = false;
+  // A table too small for the unload slot leaves the host nothing to call.
+  if (plugin_.api.size >= 20) plugin_.api.unload();
 }
 
 void HostSimulator::SendEvent(const char* name, const char* json) {

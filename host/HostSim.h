@@ -45,6 +45,9 @@ class HostSimulator {
   bool Load(const std::wstring& dllPath, std::string* error = nullptr);
   // Calls VrelPluginInit with tables of the given sizes; returns its result.
   int32_t Init(int32_t hostTableSize = 20, int32_t pluginTableSize = 28);
+  // Calls VrelPluginInit with the given pointers as they are (for the
+  // argument checks); the simulator's own tables are not involved.
+  int32_t InitRaw(HostApi* hostApi, PluginApi* pluginApi) { return init_(hostApi, pluginApi); }
   // Unloads the plug-in (when attached) and frees the DLL.
   void Release();
 

@@ -21,6 +21,11 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   flock 9
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     wineboot -i >/dev/null 2>&1 || true
+    # A crashing test must end at once instead of waiting in the debugger.
+    for view in /reg:32 /reg:64; do
+      wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
+        /v Debugger /d '' /f "$view" >/dev/null 2>&1 || true
+    done
     wineserver -w || true
   fi
   flock -u 9

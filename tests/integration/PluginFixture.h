@@ -1,0 +1,45 @@
+// A plug-in installation in a scratch directory: a copy of the built
+// Parlix.dll in plugins\, its data directory beside it, a host profile
+// directory, and a host simulator that has loaded this copy.
+#pragma once
+
+#include "HostSim.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace testing_support {
+
+struct PluginInstall {
+  explicit PluginInstall(const std::wstring& dllName = L"Parlix.dll")
+      : root(L"parlix-it"),
+        pluginDir(root / L"plugins"),
+        dllPath(pluginDir + L"\\" + dllName),
+        profileDir(root / L"profile") {
+    MakeDirectories(pluginDir);
+    MakeDirectories(profileDir);
+    const std::wstring built = BinDir() + L"\\Parlix.dll";
+    EXPECT_TRUE(CopyFileW(built.c_str(), dllPath.c_str(), FALSE)) << "cannot copy Parlix.dll";
+    const size_t dot = dllName.rfind(L'.');
+    dataDir = pluginDir + L"\\" + (dot == std::wstring::npos ? dllName : dllName.substr(0, dot));
+  }
+
+  // Loads the copy and attaches it with tables of the given sizes.
+  void Attach(int32_t hostTableSize = 20, int32_t pluginTableSize = 28) {
+    std::string error;
+    ASSERT_TRUE(host.Load(dllPath, &error)) << error;
+    ASSERT_EQ(host.Init(hostTableSize, pluginTableSize), 0);
+  }
+
+  ScratchDir root;
+  std::wstring pluginDir;
+  std::wstring dllPath;
+  std::wstring profileDir;
+  std::wstring dataDir;
+  hostsim::HostSimulator host;
+};
+
+}  // namespace testing_support

@@ -1,0 +1,168 @@
+// Start and stop inside the host: paths, log lines and their order, the
+// silence file, repeated calls.
+#include "PluginFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstring>
+
+using testing_support::PluginInstall;
+
+namespace {
+
+std::string Utf8(const std::wstring& text) { return hostsim::ToUtf8(text); }
+
+std::string StartedLine(const std::wstring& dataDir, const std::wstring& configPath) {
+  return "Parlix: Started, data directory: " + Utf8(dataDir) + ", config: " + Utf8(configPath) +
+         "\n";
+}
+
+TEST(Lifecycle, StartAndStopLogInOrder) {
+  PluginInstall install;
+  // Trailing separators of the profile directory are dropped.
+  install.host.SetProfileDirectory(install.profileDir + L"\\/\\");
+  install.Attach();
+  ASSERT_EQ(install.host.Start(), 0);
+  ASSERT_EQ(install.host.Stop(), 0);
+  const std::vector<std::string> expected = {
+      "Parlix: Config file not found, using defaults\n",
+      StartedLine(install.dataDir, install.profileDir + L"\\Parlix.cfg"),
+      "Parlix: Stopped\n",
+  };
+  EXPECT_EQ(install.host.LogLines(), expected);
+  EXPECT_EQ(install.host.Requests().front().method, "GetAppInfo");
+  EXPECT_EQ(install.host.Requests().front().params, "{}");
+}
+
+TEST(Lifecycle, WithoutProfileDirectoryTheSettingsLiveBesideTheDll) {
+  struct Case {
+    const wchar_t* dllName;
+    const wchar_t* configName;
+    const wchar_t* dataName;
+  };
+  const Case cases[] = {
+      {L"Parlix.dll", L"Parlix.cfg", L"Parlix"},
+      {L"Parlix", L"Parlix.cfg", L"Parlix"},  // no extension: ".cfg" appended
+      {L"my.voice.dll", L"my.voice.cfg", L"my.voice"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf8(c.dllName));
+    PluginInstall install(c.dllName);
+    install.Attach();
+    ASSERT_EQ(install.host.Start(), 0);
+    ASSERT_EQ(install.host.Stop(), 0);
+    const std::vector<std::string> expected = {
+        "Parlix: Config file not found, using defaults\n",
+        "Parlix: Cannot get Vrel profile directory - speech cannot be played into calls\n",
+        "Parlix: Failed to write silence WAV file to profile directory\n",
+        StartedLine(install.pluginDir + L"\\" + c.dataName,
+                    install.pluginDir + L"\\" + c.configName),
+        "Parlix: Stopped\n",
+    };
+    EXPECT_EQ(install.host.LogLines(), expected);
+  }
+}
+
+TEST(Lifecycle, WritesTheSilenceFileIntoTheProfileDirectory) {
+  PluginInstall install;
+  install.host.SetProfileDirectory(install.profileDir);
+  install.Attach();
+  const std::wstring silence = install.profileDir + L"\\Parlix_silence.wav";
+  ASSERT_TRUE(testing_support::WriteTextFile(silence, "an older, longer file to be replaced"));
+  ASSERT_EQ(install.host.Start(), 0);
+  std::string bytes;
+  ASSERT_TRUE(testing_support::ReadFileBytes(silence, bytes));
+  ASSERT_EQ(bytes.size(), 6444u);
+  EXPECT_EQ(bytes.compare(0, 4, "RIFF"), 0);
+  uint32_t sampleRate = 0;
+  uint32_t dataSize = 0;
+  std::memcpy(&sampleRate, bytes.data() + 24, 4);
+  std::memcpy(&dataSize, bytes.data() + 40, 4);
+  EXPECT_EQ(sampleRate, 16000u);
+  EXPECT_EQ(dataSize, 6400u);
+  EXPECT_EQ(bytes.find_first_not_of('\0', 44), std::string::npos) << "silence must be zeros";
+  ASSERT_EQ(install.host.Stop(), 0);
+}
+
+TEST(Lifecycle, RepeatedStartAndStopAreHarmless) {
+  PluginInstall install;
+  install.host.SetProfileDirectory(install.profileDir);
+  install.Attach();
+  ASSERT_EQ(install.host.Start(), 0);
+  const size_t linesAfterStart = install.host.LogLines().size();
+  const size_t requestsAfterStart = install.host.Requests().size();
+  EXPECT_EQ(install.host.Start(), 0);
+  EXPECT_EQ(install.host.LogLines().size(), linesAfterStart);
+  EXPECT_EQ(install.host.Requests().size(), requestsAfterStart);
+  EXPECT_EQ(install.host.Stop(), 0);
+  EXPECT_EQ(install.host.Stop(), 0);
+  int stopped = 0;
+  for (const std::string& line : install.host.LogLines()) stopped += line == "Parlix: Stopped\n";
+  EXPECT_EQ(stopped, 1);
+  // A second run resolves everything anew.
+  install.host.ClearRecords();
+  ASSERT_EQ(install.host.Start(), 0);
+  EXPECT_EQ(install.host.RequestsFor("GetAppInfo").size(), 1u);
+  ASSERT_EQ(install.host.Stop(), 0);
+}
+
+TEST(Lifecycle, ClassesLeftRegisteredDoNotPreventStart) {
+  PluginInstall install;
+  install.host.SetProfileDirectory(install.profileDir);
+  install.Attach();
+  // As after a stop that never ran: the classes exist under the DLL's instance.
+  HMODULE module = GetModuleHandleW(install.dllPath.c_str());
+  ASSERT_NE(module, nullptr);
+  for (const wchar_t* name : {L"Vrel_Parlix_msg", L"Vrel_Parlix_ui"}) {
+    WNDCLASSEXW windowClass = {};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = module;
+    windowClass.lpszClassName = name;
+    ASSERT_NE(RegisterClassExW(&windowClass), 0);
+  }
+  EXPECT_EQ(install.host.Start(), 0);
+  EXPECT_EQ(install.host.Stop(), 0);
+  WNDCLASSEXW info = {};
+  info.cbSize = sizeof(info);
+  EXPECT_FALSE(GetClassInfoExW(module, L"Vrel_Parlix_msg", &info)) << "stop unregisters";
+}
+
+TEST(Lifecycle, MessageWindowExistsOnlyWhileStarted) {
+  PluginInstall install;
+  install.host.SetProfileDirectory(install.profileDir);
+  install.Attach();
+  EXPECT_EQ(FindWindowExW(HWND_MESSAGE, nullptr, L"Vrel_Parlix_msg", nullptr), nullptr);
+  ASSERT_EQ(install.host.Start(), 0);
+  HWND window = FindWindowExW(HWND_MESSAGE, nullptr, L"Vrel_Parlix_msg", nullptr);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(GetWindowThreadProcessId(window, nullptr), GetCurrentThreadId());
+  ASSERT_EQ(install.host.Stop(), 0);
+  EXPECT_FALSE(IsWindow(window));
+}
+
+TEST(Lifecycle, ModulePathLongerThanMaxPath) {
+  // A directory chain that makes the DLL's path well over 260 characters.
+  testing_support::ScratchDir root(L"parlix-long");
+  std::wstring dir = L"\\\\?\\" + root.path();
+  for (int i = 0; i < 6; ++i) dir += L"\\" + std::wstring(50, static_cast<wchar_t>(L'a' + i));
+  ASSERT_TRUE(testing_support::MakeDirectories(dir));
+  const std::wstring dll = dir + L"\\Parlix.dll";
+  const std::wstring built = testing_support::BinDir() + L"\\Parlix.dll";
+  ASSERT_TRUE(CopyFileW(built.c_str(), dll.c_str(), FALSE));
+  hostsim::HostSimulator host;
+  std::string error;
+  if (!host.Load(dll, &error)) GTEST_SKIP() << "the system cannot load it: " << error;
+  ASSERT_EQ(host.Init(), 0);
+  ASSERT_EQ(host.Start(), 0);
+  ASSERT_EQ(host.Stop(), 0);
+  host.Release();
+  // The path the plug-in saw is the whole path, whatever prefix the loader kept.
+  const std::string expectedTail = Utf8(dir.substr(4) + L"\\Parlix, config: ");
+  EXPECT_NE(host.LogText().find(expectedTail), std::string::npos) << host.LogText();
+  testing_support::RemoveTree(dir);
+}
+
+}  // namespace

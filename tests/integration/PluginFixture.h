@@ -30,7 +30,9 @@ struct PluginInstall {
   // Loads the copy and attaches it with tables of the given sizes.
   void Attach(int32_t hostTableSize = 20, int32_t pluginTableSize = 28) {
     std::string error;
-    ASSERT_TRUE(host.Load(dllPath, &error)) << error;
+    // A file name without a dot must end in one, or the loader appends ".dll".
+    const bool hasDot = dllPath.find(L'.', dllPath.find_last_of(L"\\/") + 1) != std::wstring::npos;
+    ASSERT_TRUE(host.Load(hasDot ? dllPath : dllPath + L".", &error)) << error;
     ASSERT_EQ(host.Init(hostTableSize, pluginTableSize), 0);
   }
 

@@ -51,7 +51,9 @@ TEST(Entry, WritesOnlyTheSlotsTheTableCovers) {
     for (int i = 0; i < c.slots; ++i) {
       EXPECT_NE(slots[i], nullptr) << "slot " << i;
     }
-    if (c.slots >= 1) EXPECT_STREQ(install.host.Info(), kInfoText);
+    if (c.slots >= 1) {
+      EXPECT_STREQ(install.host.Info(), kInfoText);
+    }
   }
 }
 

@@ -143,6 +143,64 @@ TEST(Lifecycle, MessageWindowExistsOnlyWhileStarted) {
   EXPECT_FALSE(IsWindow(window));
 }
 
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST(Lifecycle, SettingsAreSavedAtStopAndInstalledVoicesFoundOnlyForAnEmptyList) {
+  PluginInstall install;
+  install.host.SetProfileDirectory(install.profileDir);
+  // An installed voice: a directory with a model in the data directory.
+  const std::wstring voiceDir = install.dataDir + L"\\vits-piper-en-test";
+  ASSERT_TRUE(testing_support::MakeDirectories(voiceDir));
+  ASSERT_TRUE(testing_support::WriteTextFile(voiceDir + L"\\en-test.onnx", "model"));
+  install.Attach();
+
+  ASSERT_EQ(install.host.Start(), 0);
+  EXPECT_TRUE(Contains(install.host.LogText(), "Parlix: Found 1 installed voice(s)\n"));
+  ASSERT_EQ(install.host.Stop(), 0);
+  std::string saved;
+  ASSERT_TRUE(testing_support::ReadFileBytes(install.profileDir + L"\\Parlix.cfg", saved));
+  EXPECT_TRUE(Contains(saved, "\"Name\" : \"en-test\""));
+  EXPECT_TRUE(Contains(saved, "\"Model\" : \"vits-piper-en-test\\\\en-test.onnx\""));
+
+  // The saved list is used as it is, even when its voice is gone from disk.
+  testing_support::RemoveTree(voiceDir);
+  testing_support::MakeDirectories(install.dataDir + L"\\another-voice");
+  testing_support::WriteTextFile(install.dataDir + L"\\another-voice\\x.onnx", "model");
+  install.host.ClearRecords();
+  ASSERT_EQ(install.host.Start(), 0);
+  ASSERT_EQ(install.host.Stop(), 0);
+  EXPECT_FALSE(Contains(install.host.LogText(), "installed voice"));
+  std::string savedAgain;
+  ASSERT_TRUE(testing_support::ReadFileBytes(install.profileDir + L"\\Parlix.cfg", savedAgain));
+  EXPECT_EQ(savedAgain, saved);
+}
+
+TEST(Lifecycle, AnUnusableSettingsFileIsCopiedAsideAndReplacedAtStop) {
+  PluginInstall install;
+  install.host.SetProfileDirectory(install.profileDir);
+  const std::wstring config = install.profileDir + L"\\Parlix.cfg";
+  ASSERT_TRUE(testing_support::WriteTextFile(config, "[1, 2, 3]"));
+  install.Attach();
+  ASSERT_EQ(install.host.Start(), 0);
+  const std::vector<std::string> lines = install.host.LogLines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "Parlix: Failed to parse settings file\n");
+  EXPECT_EQ(lines[1], "Parlix: Config file is invalid, using defaults; copy of the file: " +
+                          Utf8(config) + ".bad\n");
+  std::string copy;
+  ASSERT_TRUE(testing_support::ReadFileBytes(config + L".bad", copy));
+  EXPECT_EQ(copy, "[1, 2, 3]");
+  // The invalid file stays until the next save replaces it.
+  std::string current;
+  ASSERT_TRUE(testing_support::ReadFileBytes(config, current));
+  EXPECT_EQ(current, "[1, 2, 3]");
+  ASSERT_EQ(install.host.Stop(), 0);
+  ASSERT_TRUE(testing_support::ReadFileBytes(config, current));
+  EXPECT_EQ(current.rfind("{\n   \"Tts\" : {", 0), 0u) << current;
+}
+
 TEST(Lifecycle, ModulePathLongerThanMaxPath) {
   // A directory chain that makes the DLL's path well over 260 characters.
   testing_support::ScratchDir root(L"parlix-long");

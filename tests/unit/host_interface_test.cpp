@@ -1,0 +1,139 @@
+// CallHost, result code texts and logging, against an in-process host table.
+#include "plugin/HostInterface.h"
+#include "util/Json.h"
+
+#include "FakeHost.h"
+
+#include <gtest/gtest.h>
+
+using namespace parlix;
+using testing_support::FakeHost;
+
+namespace {
+
+TEST(HostInterface, ErrorTexts) {
+  struct Case {
+    int32_t code;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, "OK"},
+      {-1, "generic error"},
+      {-2, "invalid argument"},
+      {-3, "unknown method (Vrel version too old?)"},
+      {-4, "timeout"},
+      {-5, "not available"},
+      {-6, "unknown error"},
+      {1, "unknown error"},
+      {INT32_MIN, "unknown error"},
+      {INT32_MAX, "unknown error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_STREQ(HostErrorText(c.code), c.text);
+  }
+}
+
+TEST(HostInterface, RequestIsCompactWithKeysAscending) {
+  FakeHost host;
+  host.Reply("M", 0, std::nullopt);
+  Json::Value params(Json::objectValue);
+  params["uid"] = 5u;
+  params["configured"] = true;
+  params["text"] = "a\"b";
+  Json::Value reply;
+  EXPECT_EQ(CallHost("M", params, reply), 0);
+  EXPECT_EQ(CallHost("M", Json::Value(Json::objectValue), reply), 0);
+  ASSERT_EQ(host.requests.size(), 2u);
+  EXPECT_EQ(host.requests[0].second, "{\"configured\":true,\"text\":\"a\\\"b\",\"uid\":5}");
+  EXPECT_EQ(host.requests[1].second, "{}");
+}
+
+TEST(HostInterface, ReplyDecoding) {
+  struct Case {
+    const char* name;
+    int32_t code;
+    std::optional<std::string> text;
+    Json::Value expected;
+  };
+  Json::Value object(Json::objectValue);
+  object["a"] = 1;
+  const Json::Value empty(Json::objectValue);
+  const Case cases[] = {
+      {"object", 0, std::string("{\"a\":1}"), object},
+      {"object with a failure code", -1, std::string("{\"a\":1}"), object},
+      {"object with comments", 0, std::string("// note\n{\"a\":1 /* one */}"), object},
+      {"null", 0, std::string("null"), Json::Value()},
+      {"array", 0, std::string("[1,2]"), empty},
+      {"number", 0, std::string("42"), empty},
+      {"not JSON", 0, std::string("{broken"), empty},
+      {"empty text", 0, std::string(""), empty},
+      {"no reply", 0, std::nullopt, empty},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeHost host;
+    host.Reply("M", c.code, c.text);
+    Json::Value reply("stale");
+    EXPECT_EQ(CallHost("M", Json::Value(Json::objectValue), reply), c.code);
+    EXPECT_EQ(reply, c.expected);
+    EXPECT_EQ(host.freed, host.given) << "each reply text is released exactly once";
+  }
+}
+
+TEST(HostInterface, SizeAndNullCallbacksDecideWhatIsUsed) {
+  FakeHost host;
+  host.Reply("M", 0, std::string("{\"a\":1}"));
+  Json::Value reply;
+
+  // No freeResult covered: the reply is still read, never freed by the plug-in.
+  host.api().size = 16;
+  EXPECT_EQ(CallHost("M", Json::Value(Json::objectValue), reply), 0);
+  EXPECT_EQ(reply["a"].asInt(), 1);
+  EXPECT_EQ(host.freed, 0);
+
+  // No callMethod: -5 without touching the host.
+  host.api().size = 12;
+  const size_t before = host.requests.size();
+  EXPECT_EQ(CallHost("M", Json::Value(Json::objectValue), reply), -5);
+  host.api().size = 20;
+  host.api().callMethod = nullptr;
+  EXPECT_EQ(CallHost("M", Json::Value(Json::objectValue), reply), -5);
+  EXPECT_EQ(host.requests.size(), before);
+  EXPECT_EQ(reply, Json::Value(Json::objectValue));
+
+  // No log callback covered: lines are dropped, nothing crashes.
+  host.api().size = 8;
+  LogMessage("dropped\n");
+  host.api().size = 20;
+  host.api().log = nullptr;
+  LogMessage("dropped too\n");
+  EXPECT_TRUE(host.logLines.empty());
+}
+
+TEST(HostInterface, LogMessagePrefixesAndCuts) {
+  FakeHost host;
+  LogMessage("Loaded %s, version %s\n", "C:\\x\\sherpa-onnx-c-api.dll", "1.13.8");
+  const std::string longText(3000, 'x');
+  LogMessage("%s\n", longText.c_str());
+  ASSERT_EQ(host.logLines.size(), 2u);
+  EXPECT_EQ(host.logLines[0], "Parlix: Loaded C:\\x\\sherpa-onnx-c-api.dll, version 1.13.8\n");
+  EXPECT_EQ(host.logLines[1].size(), 2047u);
+  EXPECT_EQ(host.logLines[1], "Parlix: " + std::string(2047 - 8, 'x'));
+}
+
+TEST(HostInterface, AfterDetachNothingReachesTheHost) {
+  std::vector<std::string> lines;
+  {
+    FakeHost host;
+    LogMessage("attached\n");
+    lines = host.logLines;
+  }
+  LogMessage("detached\n");  // goes to the debugger output
+  Json::Value reply;
+  EXPECT_EQ(CallHost("M", Json::Value(Json::objectValue), reply), -5);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "Parlix: attached\n");
+}
+
+}  // namespace

@@ -201,6 +201,23 @@ TEST(Lifecycle, AnUnusableSettingsFileIsCopiedAsideAndReplacedAtStop) {
   EXPECT_EQ(current.rfind("{\n   \"Tts\" : {", 0), 0u) << current;
 }
 
+TEST(Lifecycle, SettingsEntryWhileStoppedResolvesPathsAndLoadsSettings) {
+  PluginInstall install;
+  install.host.SetProfileDirectory(install.profileDir);
+  install.Attach();
+  install.host.ShowSettings(0);
+  EXPECT_EQ(install.host.RequestsFor("GetAppInfo").size(), 1u);
+  EXPECT_EQ(install.host.LogLines(),
+            std::vector<std::string>{"Parlix: Config file not found, using defaults\n"});
+  // While started it leaves the running plug-in's paths and settings alone.
+  ASSERT_EQ(install.host.Start(), 0);
+  install.host.ClearRecords();
+  install.host.ShowSettings(0);
+  EXPECT_TRUE(install.host.Requests().empty());
+  EXPECT_TRUE(install.host.LogLines().empty());
+  ASSERT_EQ(install.host.Stop(), 0);
+}
+
 TEST(Lifecycle, ModulePathLongerThanMaxPath) {
   // A directory chain that makes the DLL's path well over 260 characters.
   testing_support::ScratchDir root(L"parlix-long");

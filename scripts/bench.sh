@@ -4,7 +4,7 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${PARLIX_BUILD_DIR:-$ROOT/build}"
-VOICE="${1:-vits-piper-en_US-test-medium}"
+VOICE="${1:-vits-piper-en_US-parlix-test}"
 REPEATS="${2:-5}"
 
 bash "$ROOT/scripts/build.sh" >/dev/null

@@ -7,7 +7,7 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${PARLIX_BUILD_DIR:-$ROOT/build}"
 SHERPA="$ROOT/.cache/npm/sherpa-onnx-win-ia32-1.13.8/package"
-VOICE="${PARLIX_DEMO_VOICE:-vits-piper-en_US-test-medium}"
+VOICE="${PARLIX_DEMO_VOICE:-vits-piper-en_US-parlix-test}"
 
 bash "$ROOT/scripts/build.sh"
 

@@ -1,0 +1,101 @@
+// The plug-in's speech engine inside the host: at start the current voice is
+// loaded on the worker thread from the data directory's sherpa-onnx DLLs.
+#include "PluginFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+using testing_support::PluginInstall;
+
+namespace {
+
+std::string Utf8(const std::wstring& text) { return hostsim::ToUtf8(text); }
+
+// The first generated test voice whose directory name starts with `prefix`.
+std::wstring FindTestVoice(const std::wstring& prefix) {
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW((testing_support::TestVoicesDir() + L"\\*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return std::wstring();
+  std::wstring found;
+  do {
+    const std::wstring name = data.cFileName;
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name.rfind(prefix, 0) == 0) {
+      found = name;
+      break;
+    }
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+  return found;
+}
+
+void InstallLibrary(const PluginInstall& install) {
+  const std::wstring from = testing_support::SherpaLibraryDir();
+  for (const wchar_t* file :
+       {L"sherpa-onnx-c-api.dll", L"onnxruntime.dll", L"onnxruntime_providers_shared.dll"}) {
+    const std::wstring source = from + L"\\" + file;
+    const std::wstring target = install.dataDir + L"\\" + file;
+    ASSERT_TRUE(CopyFileW(source.c_str(), target.c_str(), FALSE)) << Utf8(source);
+  }
+}
+
+size_t Position(const std::vector<std::string>& lines, const std::string& start) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].rfind(start, 0) == 0) return i;
+  }
+  return lines.size();
+}
+
+TEST(VoiceLoad, TheInstalledVoiceLoadsOnTheWorkerAtStart) {
+  const std::wstring voice = FindTestVoice(L"vits-piper-");
+  ASSERT_FALSE(voice.empty()) << "no generated Piper test voice";
+  PluginInstall install;
+  install.host.SetProfileDirectory(install.profileDir);
+  ASSERT_TRUE(testing_support::MakeDirectories(install.dataDir));
+  InstallLibrary(install);
+  ASSERT_TRUE(testing_support::CopyTree(testing_support::TestVoicesDir() + L"\\" + voice,
+                                        install.dataDir + L"\\" + voice));
+  install.Attach();
+  ASSERT_EQ(install.host.Start(), 0);
+  ASSERT_TRUE(install.host.WaitForLog(" loaded in ", 180000)) << install.host.LogText();
+  ASSERT_EQ(install.host.Stop(), 0);
+
+  const std::vector<std::string> lines = install.host.LogLines();
+  const std::string library = Utf8(install.dataDir + L"\\sherpa-onnx-c-api.dll");
+  const size_t found = Position(lines, "Parlix: Found 1 installed voice(s)");
+  const size_t started = Position(lines, "Parlix: Started, data directory: ");
+  const size_t loaded = Position(lines, "Parlix: Loaded " + library + ", version 1.13.8\n");
+  const size_t model = Position(lines, "Parlix: Model " + Utf8(install.dataDir + L"\\" + voice));
+  const size_t stopped = Position(lines, "Parlix: Stopped");
+  EXPECT_LT(found, started);
+  EXPECT_LT(loaded, model);
+  EXPECT_LT(model, stopped);
+  ASSERT_LT(model, lines.size()) << install.host.LogText();
+  EXPECT_NE(lines[model].find(" loaded in "), std::string::npos);
+  EXPECT_NE(lines[model].find(" ms, sample rate "), std::string::npos);
+  EXPECT_EQ(stopped, lines.size() - 1);
+  // Log lines of the load came from the worker thread, not the host's.
+  const std::vector<DWORD> threads = install.host.LogThreads();
+  EXPECT_NE(threads[model], GetCurrentThreadId());
+  EXPECT_EQ(threads[started], GetCurrentThreadId());
+}
+
+TEST(VoiceLoad, ALoadFailureIsLoggedAndTheHostKeepsRunning) {
+  const std::wstring voice = FindTestVoice(L"vits-piper-");
+  ASSERT_FALSE(voice.empty()) << "no generated Piper test voice";
+  PluginInstall install;
+  install.host.SetProfileDirectory(install.profileDir);
+  // A voice but no library in the data directory.
+  ASSERT_TRUE(testing_support::CopyTree(testing_support::TestVoicesDir() + L"\\" + voice,
+                                        install.dataDir + L"\\" + voice));
+  install.Attach();
+  ASSERT_EQ(install.host.Start(), 0);
+  const std::string expected =
+      "Parlix: sherpa-onnx library not found: " +
+      Utf8(install.dataDir + L"\\sherpa-onnx-c-api.dll") + "\n";
+  EXPECT_TRUE(install.host.WaitForLog(expected, 60000)) << install.host.LogText();
+  ASSERT_EQ(install.host.Stop(), 0);
+  EXPECT_EQ(install.host.LogLines().back(), "Parlix: Stopped\n");
+}
+
+}  // namespace

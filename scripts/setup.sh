@@ -92,18 +92,38 @@ fetch_npm() { # package version
 # Some virtual machines run no 32-bit x86 code natively (the kernel refuses
 # 32-bit ELF files with "Exec format error"). There the 32-bit Wine loader runs
 # under qemu's user-mode emulation, registered through binfmt_misc; 64-bit Wine
-# keeps running natively for the prefix's system processes.
+# keeps running natively for the prefix's system processes. Debian 12's qemu
+# 7.2 crashes multi-threaded Wine programs, so the emulator comes from
+# bookworm-backports (qemu 10).
+QEMU_I386=/usr/bin/qemu-i386
 ensure_i386_execution() {
-  if /lib/ld-linux.so.2 --version >/dev/null 2>&1; then return; fi
-  log "32-bit programs do not run natively: using qemu user-mode emulation"
-  if ! dpkg-query -W -f='${Status}' qemu-user-static 2>/dev/null | grep -q 'install ok installed'; then
-    $SUDO apt-get install -y -qq --no-install-recommends qemu-user-static >/dev/null
+  local registered=/proc/sys/fs/binfmt_misc/qemu-i386
+  if [ ! -e "$registered" ] && /lib/ld-linux.so.2 --version >/dev/null 2>&1; then return; fi
+  local backports=/etc/apt/sources.list.d/parlix-backports.sources
+  if [ ! -f "$backports" ]; then
+    log "adding bookworm-backports for qemu"
+    $SUDO tee "$backports" >/dev/null <<'SRC'
+Types: deb
+URIs: http://deb.debian.org/debian
+Suites: bookworm-backports
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SRC
+    $SUDO apt-get update -qq
+  fi
+  if ! dpkg-query -W -f='${Version}' qemu-user-static 2>/dev/null | grep -q 'bpo12'; then
+    log "installing qemu user-mode emulation from bookworm-backports"
+    $SUDO apt-get install -y -qq --no-install-recommends -t bookworm-backports qemu-user-static >/dev/null
   fi
   if [ ! -e /proc/sys/fs/binfmt_misc/register ]; then
     $SUDO mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
   fi
-  if [ ! -e /proc/sys/fs/binfmt_misc/qemu-i386 ]; then
-    printf '%s' ':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386-static:F' \
+  if [ -e "$registered" ] && ! grep -qx "interpreter $QEMU_I386" "$registered"; then
+    echo -1 | $SUDO tee "$registered" >/dev/null
+  fi
+  if [ ! -e "$registered" ]; then
+    log "running 32-bit programs through $QEMU_I386"
+    printf '%s' ":qemu-i386:M::\\x7fELF\\x01\\x01\\x01\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x02\\x00\\x03\\x00:\\xff\\xff\\xff\\xff\\xff\\xfe\\xfe\\x00\\xff\\xff\\xff\\xff\\xff\\xff\\xff\\xff\\xfe\\xff\\xff\\xff:$QEMU_I386:F" \
       | $SUDO tee /proc/sys/fs/binfmt_misc/register >/dev/null
   fi
   /lib/ld-linux.so.2 --version >/dev/null 2>&1 || { log "cannot run 32-bit programs"; exit 1; }

@@ -9,10 +9,6 @@ export WINEPREFIX="${PARLIX_WINEPREFIX:-$HERE/../build/wineprefix}"
 export WINEDEBUG="${WINEDEBUG:--all}"
 # No menu entries or file associations in the user's desktop; no Gecko/Mono.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-winemenubuilder.exe=d;mscoree=d;mshtml=d}"
-# Under qemu user-mode emulation (see scripts/setup.sh) a 2 GiB guest address
-# space keeps Wine from probing the upper half page by page at every start,
-# which otherwise costs about a minute per process.
-export QEMU_RESERVED_VA="${QEMU_RESERVED_VA:-0x81000000}"
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   mkdir -p "$(dirname "$WINEPREFIX")"

@@ -30,7 +30,11 @@ using namespace parlix;
 
 namespace {
 
-constexpr char kText[] = "The quick brown fox jumps over the lazy dog. How are you today?";
+// A typical message typed during a call: a few sentences.
+constexpr char kText[] =
+    "Hello, this is Anna speaking through my computer. I can hear you well, but I cannot "
+    "speak myself. Please give me a moment to type my answers. Could you repeat the date of "
+    "the appointment? Thank you very much for your patience.";
 constexpr UINT WM_TICK = WM_APP + 50;
 
 double Now() {
@@ -152,33 +156,15 @@ int wmain(int argc, wchar_t** argv) {
     return 1;
   }
 
-  // Worker round trips.
-  std::vector<double> workerMs;
-  for (int i = 0; i < repeats; ++i) {
-    SpeechRequest speak;
-    speak.kind = kRequestSpeak;
-    speak.id = NextRequestId++;
-    speak.config = config;
-    speak.text = kText;
-    const double submitted = Now();
-    SubmitSpeechRequest(speak);
-    busyGap = std::max(busyGap, WaitForResult(300000));
-    if (!g_receiver.last || g_receiver.last->status != kSpeechDone) {
-      std::fprintf(stderr, "speech failed\n");
-      return 1;
-    }
-    workerMs.push_back(g_receiver.lastArrival - submitted);
-  }
-  StopSpeechWorker();
-  stopTicker = true;
-  ticker.join();
-
-  // The bare library call for the same text and voice, on this thread.
+  // The same text through the worker and as a bare library call on this
+  // thread, in turns, so that drift of the machine affects both alike. The
+  // two never run at the same time, so one library serves both.
   std::string error;
   if (LoadSpeechLibrary(config.libraryDir, error) != kLibraryLoaded) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
+  std::vector<double> workerMs;
   std::vector<double> bareMs;
   {
     SpeechEngine engine;
@@ -186,18 +172,37 @@ int wmain(int argc, wchar_t** argv) {
       std::fprintf(stderr, "%s\n", error.c_str());
       return 1;
     }
-    for (int i = 0; i < repeats; ++i) {
+    for (int i = 0; i <= repeats; ++i) {  // the first turn warms both up
+      SpeechRequest speak;
+      speak.kind = kRequestSpeak;
+      speak.id = NextRequestId++;
+      speak.config = config;
+      speak.text = kText;
+      const double submitted = Now();
+      SubmitSpeechRequest(speak);
+      busyGap = std::max(busyGap, WaitForResult(300000));
+      if (!g_receiver.last || g_receiver.last->status != kSpeechDone) {
+        std::fprintf(stderr, "speech failed\n");
+        return 1;
+      }
+      const double roundTrip = g_receiver.lastArrival - submitted;
       std::vector<int16_t> samples;
       const double start = Now();
       GenerateSpeech(engine, kText, 0, 1.0f, nullptr, samples, error);
-      bareMs.push_back(Now() - start);
+      const double bare = Now() - start;
+      if (i > 0) {
+        workerMs.push_back(roundTrip);
+        bareMs.push_back(bare);
+      }
     }
   }
-  UnloadSpeechLibrary();
+  StopSpeechWorker();
+  stopTicker = true;
+  ticker.join();
 
   const double worker = Median(workerMs);
   const double bare = Median(bareMs);
-  std::printf("voice: %s, text of %u characters, %d runs each\n", WideToUtf8(voiceDir).c_str(),
+  std::printf("voice: %s, text of %u characters, %d runs each, in turns\n", WideToUtf8(voiceDir).c_str(),
               static_cast<unsigned>(sizeof(kText) - 1), repeats);
   std::printf("speak request round trip (median): %.1f ms\n", worker);
   std::printf("bare library call (median):        %.1f ms\n", bare);

@@ -39,7 +39,8 @@ CHARACTER_SYMBOLS = ["_", " "] + [chr(c) for c in range(ord("a"), ord("z") + 1)]
 # Latin letters and the IPA symbols that espeak-ng writes for English.
 PHONEME_SYMBOLS = (["_", "^", "$", " "] + list("!'(),-.:;?")
                    + [chr(c) for c in range(ord("a"), ord("z") + 1)]
-                   + list("æçðøŋœɐɑɒɔəɚɛɜɞɟɡɣɪɫɬɯɲɳɵɹɾʁʃʊʌʍʒʔʲˈˌːˑ˞βθχᵻ"))
+                   + list("æçðøŋœɐɑɒɔəɚɛɜɞɟɡɣɪɫɬɯɲɳɵɹɾʁʃʊʌʍʒʔ")
+                   + list("ʲˈˌːˑ˞βθχᵻ"))
 
 
 # ---------------------------------------------------------------- graph pieces
@@ -80,7 +81,8 @@ def sine_per_token(g, token_ids, speaker_hz, length_scale, sample_rate, output, 
     count = samples_per_token(g, length_scale)
     index = g.op("Range", [g.const(0, np.int64), count, g.const(1, np.int64)])
     time = g.op("Cast", [index], to=TensorProto.FLOAT)
-    ids = g.op("Cast", [g.op("Reshape", [token_ids, g.const([-1], np.int64)])], to=TensorProto.FLOAT)
+    flat_ids = g.op("Reshape", [token_ids, g.const([-1], np.int64)])
+    ids = g.op("Cast", [flat_ids], to=TensorProto.FLOAT)
     hz = g.op("Add", [g.op("Mul", [ids, g.const(23.0, np.float32)]), g.const(180.0, np.float32)])
     hz = g.op("Add", [hz, speaker_hz])
     column = g.op("Reshape", [hz, g.const([-1, 1], np.int64)])

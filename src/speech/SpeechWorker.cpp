@@ -19,8 +19,6 @@ namespace parlix {
 uint32_t NextRequestId = 1;
 bool WorkerStuck = false;
 std::wstring LoadedLibraryDir;
-// The worker owns the cancel flag: it resets it when it takes a speak request.
-std::atomic<int32_t> SpeechCancelFlag{0};
 
 namespace {
 

@@ -10,8 +10,9 @@
 //   num_speakers=1        speaker count reported
 //   samples_per_char=100  audio length per byte of text
 //   create=ok|null|throw  creation result (throw: MSVC's C++ exception code)
-//   load_started=NAME     named event set when creation begins
-//   load_gate=NAME        creation waits until this named event is set
+//   load_started=HANDLE   event (a handle of the test process, in decimal)
+//                         set when creation begins
+//   load_gate=HANDLE      creation waits until this event is set
 //   load_delay_ms=N       creation sleeps N ms first
 //   generate=normal|empty|null|throw|slow
 //       normal: 0.5f samples, the progress callback after every sentence
@@ -20,7 +21,7 @@
 //       throw:  raises exception 0xE06D7363 inside the call
 //       slow:   polls the progress callback until it returns 0, then returns
 //               the partial audio (gives up after two minutes)
-//   generate_started=NAME named event set when generation begins
+//   generate_started=HANDLE event set when generation begins
 #include <windows.h>
 
 #include <cstdint>
@@ -45,11 +46,11 @@ struct Behaviour {
   int32_t numSpeakers = 1;
   int32_t samplesPerChar = 100;
   std::string create = "ok";
-  std::string loadStarted;
-  std::string loadGate;
+  uintptr_t loadStarted = 0;
+  uintptr_t loadGate = 0;
   DWORD loadDelayMs = 0;
   std::string generate = "normal";
-  std::string generateStarted;
+  uintptr_t generateStarted = 0;
 };
 
 struct StandinTts {
@@ -86,33 +87,28 @@ std::string ModulePath() {
   return path;
 }
 
-void SetNamedEvent(const std::string& name) {
-  if (name.empty()) return;
-  HANDLE event = OpenEventA(EVENT_MODIFY_STATE, FALSE, name.c_str());
-  if (event == nullptr) return;
-  SetEvent(event);
-  CloseHandle(event);
+// The stand-in lives in the test's own process, so the test hands over its
+// event handles as numbers (no named objects needed).
+void SetTestEvent(uintptr_t handle) {
+  if (handle != 0) SetEvent(reinterpret_cast<HANDLE>(handle));
 }
 
-void WaitNamedEvent(const std::string& name) {
-  if (name.empty()) return;
-  HANDLE event = OpenEventA(SYNCHRONIZE, FALSE, name.c_str());
-  if (event == nullptr) return;
-  WaitForSingleObject(event, kGiveUpMs);
-  CloseHandle(event);
+void WaitTestEvent(uintptr_t handle) {
+  if (handle != 0) WaitForSingleObject(reinterpret_cast<HANDLE>(handle), kGiveUpMs);
 }
 
 void ApplyKey(Behaviour& b, const std::string& key, const std::string& value) {
   const int number = std::atoi(value.c_str());
+  const uintptr_t handle = static_cast<uintptr_t>(std::strtoul(value.c_str(), nullptr, 10));
   if (key == "sample_rate") b.sampleRate = number;
   if (key == "num_speakers") b.numSpeakers = number;
   if (key == "samples_per_char") b.samplesPerChar = number;
   if (key == "create") b.create = value;
-  if (key == "load_started") b.loadStarted = value;
-  if (key == "load_gate") b.loadGate = value;
+  if (key == "load_started") b.loadStarted = handle;
+  if (key == "load_gate") b.loadGate = handle;
   if (key == "load_delay_ms") b.loadDelayMs = static_cast<DWORD>(number);
   if (key == "generate") b.generate = value;
-  if (key == "generate_started") b.generateStarted = value;
+  if (key == "generate_started") b.generateStarted = handle;
 }
 
 bool ReadBehaviour(const std::string& path, Behaviour& behaviour) {
@@ -202,8 +198,8 @@ const StandinTts* __cdecl SherpaOnnxCreateOfflineTts(const void* config) {
   Journal("create " + model);
   Behaviour behaviour;
   if (!ReadBehaviour(model, behaviour)) return nullptr;
-  SetNamedEvent(behaviour.loadStarted);
-  WaitNamedEvent(behaviour.loadGate);
+  SetTestEvent(behaviour.loadStarted);
+  WaitTestEvent(behaviour.loadGate);
   if (behaviour.loadDelayMs > 0) Sleep(behaviour.loadDelayMs);
   if (behaviour.create == "throw") RaiseCppException();
   if (behaviour.create == "null") return nullptr;
@@ -238,7 +234,7 @@ const StandinAudio* __cdecl SherpaOnnxOfflineTtsGenerateWithConfig(const Standin
                 static_cast<double>(speed));
   Journal("generate " + tts->model + numbers + text);
   const Behaviour& behaviour = tts->behaviour;
-  SetNamedEvent(behaviour.generateStarted);
+  SetTestEvent(behaviour.generateStarted);
   std::vector<float> samples;
   if (behaviour.generate == "throw") RaiseCppException();
   if (behaviour.generate == "null") return nullptr;

@@ -61,6 +61,12 @@ int32_t GenerateSpeech(SpeechEngine& engine, const std::string& text, int32_t sp
                        float speed, const std::atomic<int32_t>* cancelFlag, std::vector<int16_t>& samples,
                        std::string& error);
 
+// Progress callback handed to the library during generation (called on the
+// worker thread): 1 to go on, 0 to stop. `argument` is the cancel flag
+// (a const std::atomic<int32_t>*) or null.
+int32_t __cdecl GenerationProgressCallback(const float* samples, int32_t n, float progress,
+                                           void* argument);
+
 // Float sample (-1..1, clipped beyond) to 16-bit PCM as the engine stores it.
 int16_t FloatToPcm16(float x);
 

@@ -1,0 +1,254 @@
+#!/usr/bin/python3
+"""Writes tiny synthetic voice models for the tests: make_test_voices.py OUTPUT_DIR
+
+Each voice lives in its own directory laid out and named like a real sherpa-onnx
+archive, so the voice detection, the installed-voice scan and the speech engine
+can all be tested against the real library without downloading anything.
+
+Every model is a small ONNX graph (opset 13, IR version 7) that emits, for each
+input token, round(256 x length_scale) samples of a sine whose frequency
+depends on the token and the speaker. The audio is therefore deterministic and
+never silent, grows with the text and shrinks with the speed.
+
+Needs python3-onnx and python3-numpy (Debian); run with /usr/bin/python3.
+"""
+
+import math
+import os
+import shutil
+import sys
+
+import numpy as np
+import onnx
+from onnx import TensorProto, helper, numpy_helper
+
+OPSET = 13
+IR_VERSION = 7
+SAMPLES_PER_TOKEN = 256.0
+
+# Debian's espeak-ng-data package; these seven files are all that the
+# library's built-in espeak-ng needs for English.
+ESPEAK_SOURCES = ["/usr/lib/x86_64-linux-gnu/espeak-ng-data", "/usr/share/espeak-ng-data"]
+ESPEAK_FILES = ["phontab", "phonindex", "phondata", "intonations", "en_dict",
+                "lang/gmw/en", "lang/gmw/en-US"]
+
+# Symbols of the character frontend: pad first, then space, letters, punctuation.
+CHARACTER_SYMBOLS = ["_", " "] + [chr(c) for c in range(ord("a"), ord("z") + 1)] + list(",.!?'-")
+
+# Symbols of the espeak-based frontends: Piper's specials, space, punctuation,
+# Latin letters and the IPA symbols that espeak-ng writes for English.
+PHONEME_SYMBOLS = (["_", "^", "$", " "] + list("!'(),-.:;?")
+                   + [chr(c) for c in range(ord("a"), ord("z") + 1)]
+                   + list("æçðøŋœɐɑɒɔəɚɛɜɞɟɡɣɪɫɬɯɲɳɵɹɾʁʃʊʌʍʒʔʲˈˌːˑ˞βθχᵻ"))
+
+
+# ---------------------------------------------------------------- graph pieces
+
+class Graph:
+    """Collects nodes and constants of one model under unique names."""
+
+    def __init__(self):
+        self.nodes = []
+        self.initializers = []
+        self.count = 0
+
+    def name(self, hint):
+        self.count += 1
+        return f"{hint}_{self.count}"
+
+    def const(self, value, dtype):
+        name = self.name("const")
+        array = np.array(value, dtype=dtype)
+        self.initializers.append(numpy_helper.from_array(array, name))
+        return name
+
+    def op(self, op_type, inputs, output=None, **attributes):
+        output = output or self.name(op_type.lower())
+        self.nodes.append(helper.make_node(op_type, inputs, [output], **attributes))
+        return output
+
+
+def samples_per_token(g, length_scale):
+    """Scalar int64: round(256 x length_scale)."""
+    scaled = g.op("Mul", [length_scale, g.const(SAMPLES_PER_TOKEN, np.float32)])
+    rounded = g.op("Floor", [g.op("Add", [scaled, g.const(0.5, np.float32)])])
+    return g.op("Cast", [rounded], to=TensorProto.INT64)
+
+
+def sine_per_token(g, token_ids, speaker_hz, length_scale, sample_rate, output, output_shape):
+    """Writes `output`: per token a sine of 180 + 23 x id + speaker_hz Hz."""
+    count = samples_per_token(g, length_scale)
+    index = g.op("Range", [g.const(0, np.int64), count, g.const(1, np.int64)])
+    time = g.op("Cast", [index], to=TensorProto.FLOAT)
+    ids = g.op("Cast", [g.op("Reshape", [token_ids, g.const([-1], np.int64)])], to=TensorProto.FLOAT)
+    hz = g.op("Add", [g.op("Mul", [ids, g.const(23.0, np.float32)]), g.const(180.0, np.float32)])
+    hz = g.op("Add", [hz, speaker_hz])
+    column = g.op("Reshape", [hz, g.const([-1, 1], np.int64)])
+    row = g.op("Reshape", [time, g.const([1, -1], np.int64)])
+    phase = g.op("Mul", [g.op("Mul", [column, row]),
+                         g.const(2.0 * math.pi / sample_rate, np.float32)])
+    wave = g.op("Mul", [g.op("Sin", [phase]), g.const(0.5, np.float32)])
+    g.op("Reshape", [wave, g.const(output_shape, np.int64)], output=output)
+
+
+def zero_hz(g, value):
+    """Scalar float 0 x value: ties an otherwise unused input into the graph."""
+    as_float = g.op("Cast", [value], to=TensorProto.FLOAT)
+    return g.op("Mul", [g.op("ReduceSum", [as_float], keepdims=0), g.const(0.0, np.float32)])
+
+
+def save_model(g, inputs, output, metadata, path):
+    graph = helper.make_graph(g.nodes, "parlix_test_voice", inputs, [output], g.initializers)
+    model = helper.make_model(graph, opset_imports=[helper.make_opsetid("", OPSET)],
+                              producer_name="parlix-test-voices")
+    model.ir_version = IR_VERSION
+    for key, value in metadata.items():
+        entry = model.metadata_props.add()
+        entry.key = key
+        entry.value = str(value)
+    onnx.checker.check_model(model)
+    with open(path, "wb") as f:
+        f.write(model.SerializeToString())
+
+
+# ---------------------------------------------------------------- model families
+
+def vits_model(path, sample_rate, speakers, metadata):
+    """VITS inputs: input [1,T], input_lengths [1], scales [3], sid [1] when multi-speaker."""
+    g = Graph()
+    inputs = [
+        helper.make_tensor_value_info("input", TensorProto.INT64, [1, "T"]),
+        helper.make_tensor_value_info("input_lengths", TensorProto.INT64, [1]),
+        helper.make_tensor_value_info("scales", TensorProto.FLOAT, [3]),
+    ]
+    length_scale = g.op("Gather", ["scales", g.const(1, np.int64)], axis=0)
+    speaker_hz = zero_hz(g, "input_lengths")
+    if speakers > 1:
+        inputs.append(helper.make_tensor_value_info("sid", TensorProto.INT64, [1]))
+        sid_hz = g.op("Mul", [g.op("Cast", [g.op("ReduceSum", ["sid"], keepdims=0)],
+                                   to=TensorProto.FLOAT), g.const(61.0, np.float32)])
+        speaker_hz = g.op("Add", [speaker_hz, sid_hz])
+    sine_per_token(g, "input", speaker_hz, length_scale, sample_rate, "y", [1, 1, -1])
+    output = helper.make_tensor_value_info("y", TensorProto.FLOAT, [1, 1, "N"])
+    metadata = dict(metadata, model_type="vits", sample_rate=sample_rate, n_speakers=speakers)
+    save_model(g, inputs, output, metadata, path)
+
+
+def styled_model(path, sample_rate, ids_name, output_name, style_dim, metadata):
+    """Kokoro and Kitten inputs: token ids [1,T], style [1,D], speed [1]."""
+    g = Graph()
+    inputs = [
+        helper.make_tensor_value_info(ids_name, TensorProto.INT64, [1, "T"]),
+        helper.make_tensor_value_info("style", TensorProto.FLOAT, [1, style_dim]),
+        helper.make_tensor_value_info("speed", TensorProto.FLOAT, [1]),
+    ]
+    speed = g.op("ReduceSum", ["speed"], keepdims=0)
+    length_scale = g.op("Div", [g.const(1.0, np.float32), speed])
+    # voices.bin holds the speaker index in every style value.
+    speaker_hz = g.op("Mul", [g.op("ReduceMean", ["style"], keepdims=0),
+                              g.const(61.0, np.float32)])
+    sine_per_token(g, ids_name, speaker_hz, length_scale, sample_rate, output_name, [-1])
+    output = helper.make_tensor_value_info(output_name, TensorProto.FLOAT, ["N"])
+    save_model(g, inputs, output, dict(metadata, sample_rate=sample_rate), path)
+
+
+def write_voices(path, speakers, rows, style_dim):
+    """float32 [speakers][rows][style_dim], every value of speaker s equal to s."""
+    voices = np.zeros((speakers, rows, style_dim), dtype="<f4")
+    for s in range(speakers):
+        voices[s, :, :] = float(s)
+    voices.tofile(path)
+
+
+def write_tokens(path, symbols):
+    # A duplicate symbol makes the library end the process: never write one.
+    assert len(set(symbols)) == len(symbols) and all(len(s) == 1 for s in symbols)
+    with open(path, "w", encoding="utf-8", newline="\n") as f:
+        for index, symbol in enumerate(symbols):
+            # The space token is written as a line holding only its number.
+            f.write(f" {index}\n" if symbol == " " else f"{symbol} {index}\n")
+
+
+def copy_espeak_data(target):
+    source = next((s for s in ESPEAK_SOURCES if os.path.isfile(os.path.join(s, "phontab"))), None)
+    if source is None:
+        sys.exit("espeak-ng-data not found (install the Debian package espeak-ng-data)")
+    for name in ESPEAK_FILES:
+        destination = os.path.join(target, "espeak-ng-data", name)
+        os.makedirs(os.path.dirname(destination), exist_ok=True)
+        shutil.copyfile(os.path.join(source, name), destination)  # a copy, never a link
+
+
+# ---------------------------------------------------------------- the voices
+
+CHARACTER_METADATA = {
+    "comment": "coqui", "language": "English", "frontend": "characters", "add_blank": 0,
+    "use_eos_bos": 0, "bos_id": 0, "eos_id": 0, "blank_id": 0, "pad_id": 0,
+    "punctuation": ",.!?",
+}
+
+
+def make_character_vits(directory, sample_rate, speakers):
+    vits_model(os.path.join(directory, "model.onnx"), sample_rate, speakers, CHARACTER_METADATA)
+    write_tokens(os.path.join(directory, "tokens.txt"), CHARACTER_SYMBOLS)
+
+
+def make_piper(directory):
+    metadata = {"comment": "piper", "language": "English", "voice": "en-us", "version": 1,
+                "has_espeak": 1}
+    vits_model(os.path.join(directory, "en_US-parlix-test.onnx"), 22050, 1, metadata)
+    write_tokens(os.path.join(directory, "tokens.txt"), PHONEME_SYMBOLS)
+    copy_espeak_data(directory)
+
+
+def make_kokoro(directory):
+    speakers, rows, dim = 3, 510, 8
+    metadata = {"model_type": "kokoro", "language": "English", "voice": "en-us", "version": 1,
+                "has_espeak": 1, "n_speakers": speakers, "style_dim": f"{rows},1,{dim}"}
+    styled_model(os.path.join(directory, "model.onnx"), 24000, "tokens", "audio", dim, metadata)
+    write_voices(os.path.join(directory, "voices.bin"), speakers, rows, dim)
+    write_tokens(os.path.join(directory, "tokens.txt"), PHONEME_SYMBOLS)
+    copy_espeak_data(directory)
+
+
+def make_kitten(directory):
+    speakers, rows, dim = 4, 1, 8
+    metadata = {"model_type": "kitten-tts", "language": "English", "voice": "en-us",
+                "has_espeak": 1, "n_speakers": speakers, "style_dim": f"{rows},{dim}"}
+    styled_model(os.path.join(directory, "model.fp16.onnx"), 24000, "input_ids", "waveform",
+                 dim, metadata)
+    write_voices(os.path.join(directory, "voices.bin"), speakers, rows, dim)
+    write_tokens(os.path.join(directory, "tokens.txt"), PHONEME_SYMBOLS)
+    copy_espeak_data(directory)
+
+
+def make_corrupt(directory):
+    """Random bytes as model: the library throws a C++ exception while loading it."""
+    with open(os.path.join(directory, "model.onnx"), "wb") as f:
+        f.write(np.random.RandomState(20240613).bytes(1024))
+    write_tokens(os.path.join(directory, "tokens.txt"), CHARACTER_SYMBOLS)
+
+
+VOICES = {
+    "vits-coqui-en-parlix-test": lambda d: make_character_vits(d, 16000, 1),
+    "vits-coqui-en-parlix-test-3spk": lambda d: make_character_vits(d, 22050, 3),
+    "vits-piper-en_US-parlix-test": make_piper,
+    "kokoro-en-parlix-test": make_kokoro,
+    "kitten-nano-en-parlix-test": make_kitten,
+    "corrupt-model-parlix-test": make_corrupt,
+}
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    root = sys.argv[1]
+    for name, make in VOICES.items():
+        directory = os.path.join(root, name)
+        shutil.rmtree(directory, ignore_errors=True)
+        os.makedirs(directory)
+        make(directory)
+
+
+if __name__ == "__main__":
+    main()

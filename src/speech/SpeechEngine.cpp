@@ -1,0 +1,431 @@
+#include "speech/SpeechEngine.h"
+
+#include "plugin/HostInterface.h"
+#include "util/PathUtil.h"
+#include "util/TextUtil.h"
+
+#include <windows.h>
+
+#include <cstddef>
+
+namespace parlix {
+
+// ---------------------------------------------------------------------------
+// Records of the sherpa-onnx 1.13.8 C API, 32-bit build. The library reads
+// them by offset, so every offset is checked below: a wrong one would hand the
+// library garbage pointers.
+
+struct SherpaOnnxOfflineTtsVitsModelConfig {
+  const char* model;
+  const char* lexicon;
+  const char* tokens;
+  const char* data_dir;
+  float noise_scale;
+  float noise_scale_w;
+  float length_scale;
+  const char* dict_dir;
+};
+
+struct SherpaOnnxOfflineTtsKokoroModelConfig {
+  const char* model;
+  const char* voices;
+  const char* tokens;
+  const char* data_dir;
+  float length_scale;
+  const char* dict_dir;
+  const char* lexicon;
+  const char* lang;
+};
+
+struct SherpaOnnxOfflineTtsKittenModelConfig {
+  const char* model;
+  const char* voices;
+  const char* tokens;
+  const char* data_dir;
+  float length_scale;
+};
+
+struct SherpaOnnxOfflineTtsModelConfig {
+  SherpaOnnxOfflineTtsVitsModelConfig vits;
+  int32_t num_threads;
+  int32_t debug;
+  const char* provider;
+  uint8_t matcha[32];  // Matcha section, unused here
+  SherpaOnnxOfflineTtsKokoroModelConfig kokoro;
+  SherpaOnnxOfflineTtsKittenModelConfig kitten;
+  uint8_t further[100];  // ZipVoice, Pocket and Supertonic sections, unused here
+};
+
+struct SherpaOnnxOfflineTtsConfig {
+  SherpaOnnxOfflineTtsModelConfig model;
+  const char* rule_fsts;
+  int32_t max_num_sentences;
+  const char* rule_fars;
+  float silence_scale;
+};
+
+struct SherpaOnnxGenerationConfig {
+  float silence_scale;
+  float speed;
+  int32_t sid;
+  const float* reference_audio;
+  int32_t reference_audio_len;
+  int32_t reference_sample_rate;
+  const char* reference_text;
+  int32_t num_steps;
+  const char* extra;
+};
+
+struct SherpaOnnxGeneratedAudio {
+  const float* samples;
+  int32_t n;
+  int32_t sample_rate;
+};
+
+#if defined(_WIN32) && !defined(_WIN64)
+static_assert(sizeof(SherpaOnnxOfflineTtsConfig) == 244, "config record is 244 bytes");
+static_assert(offsetof(SherpaOnnxOfflineTtsConfig, model.vits.model) == 0, "vits.model");
+static_assert(offsetof(SherpaOnnxOfflineTtsConfig, model.vits.lexicon) == 4, "vits.lexicon");
+static_assert(offsetof(SherpaOnnxOfflineTtsConfig, model.vits.tokens) == 8, "vits.tokens");
+static_assert(offsetof(SherpaOnnxOfflineTtsConfig, model.vits.data_dir) == 12, "vits.data_dir");
+static_assert(offsetof(SherpaOnnxOfflineTtsConfig, model.vits.noise_scale) == 16, "noise_scale");
+static_assert(offsetof(SherpaOnnxOfflineTtsConfig, model.vits.noise_scale_w) == 20, "noise_w");
+static_assert(offsetof(SherpaOnnxOfflineTtsConfig, model.vits.length_scale) == 24, "length");
+static_assert(offsetof(SherpaOnnxOfflineTtsConfig, model.vits.dict_dir) == 28, "vits.dict_dir");
+static_assert(offsetof(SherpaOnnxOfflineTtsConfig, model.num_threads) == 32, "num_threads");
+static_assert(offsetof(SherpaOnnxOfflineTtsConfig, model.debug) == 36, "debug");
+static_assert(offsetof(SherpaOnnxOfflineTtsConfig, model.provider) == 40, "provider");
+static_assert(offsetof(SherpaOnnxOfflineTtsConfig, model.matcha) == 44, "matcha");
+static_assert(offsetof(SherpaOnnxOfflineTtsConfig, model.kokoro.model) == 76, "kokoro.model");
+static_assert(offsetof(SherpaOnnxOfflineTtsConfig, model.kokoro.voices) == 80, "kokoro.voices");
+static_assert(offsetof(SherpaOnnxOfflineTtsConfig, model.kokoro.tokens) == 84, "kokoro.tokens");
+static_assert(offsetof(SherpaOnnxOfflineTtsConfig, model.kokoro.data_dir) == 88, "kokoro.data");
+static_assert(offsetof(SherpaOnnxOfflineTtsConfig, model.kokoro.length_scale) == 92, "k.length");
+static_assert(offsetof(SherpaOnnxOfflineTtsConfig, model.kokoro.dict_dir) == 96, "kokoro.dict");
+static_assert(offsetof(SherpaOnnxOfflineTtsConfig, model.kokoro.lexicon) == 100, "kokoro.lex");
+static_assert(offsetof(SherpaOnnxOfflineTtsConfig, model.kokoro.lang) == 104, "kokoro.lang");
+static_assert(offsetof(SherpaOnnxOfflineTtsConfig, model.kitten.model) == 108, "kitten.model");
+static_assert(offsetof(SherpaOnnxOfflineTtsConfig, model.kitten.voices) == 112, "kitten.voices");
+static_assert(offsetof(SherpaOnnxOfflineTtsConfig, model.kitten.tokens) == 116, "kitten.tokens");
+static_assert(offsetof(SherpaOnnxOfflineTtsConfig, model.kitten.data_dir) == 120, "kitten.data");
+static_assert(offsetof(SherpaOnnxOfflineTtsConfig, model.kitten.length_scale) == 124, "kt.len");
+static_assert(offsetof(SherpaOnnxOfflineTtsConfig, model.further) == 128, "further sections");
+static_assert(offsetof(SherpaOnnxOfflineTtsConfig, rule_fsts) == 228, "rule_fsts");
+static_assert(offsetof(SherpaOnnxOfflineTtsConfig, max_num_sentences) == 232, "max sentences");
+static_assert(offsetof(SherpaOnnxOfflineTtsConfig, rule_fars) == 236, "rule_fars");
+static_assert(offsetof(SherpaOnnxOfflineTtsConfig, silence_scale) == 240, "silence_scale");
+
+static_assert(sizeof(SherpaOnnxGenerationConfig) == 36, "generation record is 36 bytes");
+static_assert(offsetof(SherpaOnnxGenerationConfig, silence_scale) == 0, "silence_scale");
+static_assert(offsetof(SherpaOnnxGenerationConfig, speed) == 4, "speed");
+static_assert(offsetof(SherpaOnnxGenerationConfig, sid) == 8, "sid");
+
+static_assert(sizeof(SherpaOnnxGeneratedAudio) == 12, "generated audio record is 12 bytes");
+static_assert(offsetof(SherpaOnnxGeneratedAudio, samples) == 0, "samples");
+static_assert(offsetof(SherpaOnnxGeneratedAudio, n) == 4, "n");
+static_assert(offsetof(SherpaOnnxGeneratedAudio, sample_rate) == 8, "sample_rate");
+#endif
+
+// ---------------------------------------------------------------------------
+
+std::atomic<int32_t> SpeechCancelFlag{0};
+
+namespace {
+
+constexpr float kNoiseScale = 0.667f;
+constexpr float kNoiseScaleW = 0.8f;
+constexpr float kLengthScale = 1.0f;
+constexpr float kSilenceScale = 0.2f;
+constexpr int32_t kMaxNumSentences = 1;
+constexpr char kProvider[] = "cpu";
+constexpr size_t kSpeakerErrorBytes = 96;
+
+constexpr char kLibraryNotLoaded[] = "sherpa-onnx library not loaded";
+constexpr char kUnsupportedType[] = "unsupported model type: ";
+constexpr char kNotFound[] = " not found: ";
+constexpr char kNotConfigured[] = " not configured";
+constexpr char kOutsideCodePage[] =
+    ": path contains characters not supported by sherpa-onnx (outside system code page): ";
+constexpr char kLoadFailed[] = "failed to load model ";
+constexpr char kCreateFailed[] = "failed to create TTS from model ";
+constexpr char kCreateFailedHint[] = " (wrong model type or files?)";
+constexpr char kNoEngine[] = "TTS engine not created";
+constexpr char kSpeakerOutOfRange[] = "speaker ID %d out of range (model has %d speaker(s))";
+constexpr char kGenerationFailed[] = "speech generation failed";
+constexpr char kNoAudio[] = "no audio generated (text without speakable characters?)";
+
+constexpr char kModelLabel[] = "model";
+constexpr char kTokensLabel[] = "tokens";
+constexpr char kDataDirLabel[] = "espeak-ng data directory";
+constexpr char kLexiconLabel[] = "lexicon";
+constexpr char kVoicesLabel[] = "voices file";
+
+enum class ModelFamily { kVits, kKokoro, kKitten };
+
+bool FamilyOfType(const std::string& modelType, ModelFamily& family) {
+  if (modelType == "kokoro") {
+    family = ModelFamily::kKokoro;
+  } else if (modelType == "kitten") {
+    family = ModelFamily::kKitten;
+  } else if (modelType == "vits" || modelType.empty()) {
+    family = ModelFamily::kVits;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The model's paths in the ANSI code page; they live until creation returned.
+struct LibraryPaths {
+  std::string model;
+  std::string tokens;
+  std::string dataDir;
+  std::string lexicon;
+  std::string voicesFile;
+};
+
+bool CheckModelFiles(const EngineConfig& config, ModelFamily family, std::string& error) {
+  if (!CheckModelPath(config.model, kModelLabel, true, error)) return false;
+  if (!CheckModelPath(config.tokens, kTokensLabel, true, error)) return false;
+  if (!config.dataDir.empty() && !DirectoryExists(config.dataDir)) {
+    error = kDataDirLabel + std::string(kNotFound) + WideToUtf8(config.dataDir);
+    return false;
+  }
+  if (!CheckModelPath(config.lexicon, kLexiconLabel, false, error)) return false;
+  const bool voicesRequired = family != ModelFamily::kVits;
+  return CheckModelPath(config.voicesFile, kVoicesLabel, voicesRequired, error);
+}
+
+bool ConvertModelPaths(const EngineConfig& config, LibraryPaths& paths, std::string& error) {
+  return ToLibraryPath(config.model, kModelLabel, paths.model, error) &&
+         ToLibraryPath(config.tokens, kTokensLabel, paths.tokens, error) &&
+         ToLibraryPath(config.dataDir, kDataDirLabel, paths.dataDir, error) &&
+         ToLibraryPath(config.lexicon, kLexiconLabel, paths.lexicon, error) &&
+         ToLibraryPath(config.voicesFile, kVoicesLabel, paths.voicesFile, error);
+}
+
+// Only the family's own section is filled; a voices file given for a VITS
+// voice has been checked but is not passed.
+void FillFamilySection(SherpaOnnxOfflineTtsModelConfig& model, ModelFamily family,
+                       const LibraryPaths& paths, const std::string& lang) {
+  switch (family) {
+    case ModelFamily::kVits:
+      model.vits.model = paths.model.c_str();
+      model.vits.lexicon = paths.lexicon.c_str();
+      model.vits.tokens = paths.tokens.c_str();
+      model.vits.data_dir = paths.dataDir.c_str();
+      model.vits.noise_scale = kNoiseScale;
+      model.vits.noise_scale_w = kNoiseScaleW;
+      model.vits.length_scale = kLengthScale;
+      break;
+    case ModelFamily::kKokoro:
+      model.kokoro.model = paths.model.c_str();
+      model.kokoro.voices = paths.voicesFile.c_str();
+      model.kokoro.tokens = paths.tokens.c_str();
+      model.kokoro.data_dir = paths.dataDir.c_str();
+      model.kokoro.length_scale = kLengthScale;
+      model.kokoro.lexicon = paths.lexicon.c_str();
+      model.kokoro.lang = lang.c_str();
+      break;
+    case ModelFamily::kKitten:
+      model.kitten.model = paths.model.c_str();
+      model.kitten.voices = paths.voicesFile.c_str();
+      model.kitten.tokens = paths.tokens.c_str();
+      model.kitten.data_dir = paths.dataDir.c_str();
+      model.kitten.length_scale = kLengthScale;
+      break;
+  }
+}
+
+void FillTtsConfig(SherpaOnnxOfflineTtsConfig& record, ModelFamily family,
+                   const LibraryPaths& paths, const EngineConfig& config) {
+  record = SherpaOnnxOfflineTtsConfig();
+  FillFamilySection(record.model, family, paths, config.lang);
+  record.model.num_threads = config.numThreads > 0 ? config.numThreads : 1;
+  record.model.provider = kProvider;
+  record.max_num_sentences = kMaxNumSentences;
+  record.silence_scale = kSilenceScale;
+}
+
+// Argument records of the two guarded calls. The trampolines hold no objects
+// with destructors: the guard may leave them by unwinding.
+struct CreateCall {
+  const SherpaOnnxOfflineTtsConfig* config;
+  const SherpaOnnxOfflineTts* result;
+};
+
+void RunCreate(void* argument) {
+  CreateCall* call = static_cast<CreateCall*>(argument);
+  call->result = SpeechLibrary.SherpaOnnxCreateOfflineTts(call->config);
+}
+
+struct GenerateCall {
+  const SherpaOnnxOfflineTts* tts;
+  const char* text;
+  const SherpaOnnxGenerationConfig* config;
+  SherpaOnnxGeneratedAudioProgressCallbackWithArg callback;
+  void* callbackArgument;
+  const SherpaOnnxGeneratedAudio* result;
+};
+
+void RunGenerate(void* argument) {
+  GenerateCall* call = static_cast<GenerateCall*>(argument);
+  call->result = SpeechLibrary.SherpaOnnxOfflineTtsGenerateWithConfig(
+      call->tts, call->text, call->config, call->callback, call->callbackArgument);
+}
+
+// Creates the TTS object; kModelLoaded with the object, or the code and error.
+int32_t CreateTts(const SherpaOnnxOfflineTtsConfig& record, const std::wstring& model,
+                  const SherpaOnnxOfflineTts*& tts, std::string& error) {
+  CreateCall call = {&record, nullptr};
+  uint32_t code = 0;
+  if (!GuardedLibraryCall(&RunCreate, &call, &code)) {
+    error = kLoadFailed + WideToUtf8(model) + ": " + LibraryExceptionText(code);
+    return kModelException;
+  }
+  if (call.result == nullptr) {
+    error = kCreateFailed + WideToUtf8(model) + kCreateFailedHint;
+    return kModelRefused;
+  }
+  tts = call.result;
+  return kModelLoaded;
+}
+
+void ReleaseAudio(const SherpaOnnxGeneratedAudio* audio) {
+  if (audio != nullptr && SpeechLibrary.SherpaOnnxDestroyOfflineTtsGeneratedAudio != nullptr) {
+    SpeechLibrary.SherpaOnnxDestroyOfflineTtsGeneratedAudio(audio);
+  }
+}
+
+bool SpeakerInRange(const SpeechEngine& engine, int32_t speaker, std::string& error) {
+  if (speaker >= 0 && (engine.numSpeakers <= 0 || speaker < engine.numSpeakers)) return true;
+  char buffer[kSpeakerErrorBytes];
+  FormatText(buffer, sizeof(buffer), kSpeakerOutOfRange, speaker, engine.numSpeakers);
+  error = buffer;
+  return false;
+}
+
+bool Cancelled(const std::atomic<int32_t>* cancelFlag) {
+  return cancelFlag != nullptr && cancelFlag->load() != 0;
+}
+
+}  // namespace
+
+void SpeechEngine::Destroy() {
+  if (tts != nullptr && SpeechLibrary.SherpaOnnxDestroyOfflineTts != nullptr) {
+    SpeechLibrary.SherpaOnnxDestroyOfflineTts(tts);
+  }
+  tts = nullptr;
+  sampleRate = 0;
+  numSpeakers = 0;
+}
+
+bool CheckModelPath(const std::wstring& path, const char* label, bool required,
+                    std::string& error) {
+  if (!path.empty()) {
+    if (FileExists(path)) return true;
+    error = label + std::string(kNotFound) + WideToUtf8(path);
+    return false;
+  }
+  if (!required) return true;
+  error = label + std::string(kNotConfigured);
+  return false;
+}
+
+bool ToLibraryPath(const std::wstring& path, const char* label, std::string& out,
+                   std::string& error) {
+  if (!FitsAnsiCodePage(path)) {
+    error = label + std::string(kOutsideCodePage) + WideToUtf8(path);
+    return false;
+  }
+  out = WideToAnsi(path);
+  return true;
+}
+
+int32_t LoadModel(SpeechEngine& engine, const EngineConfig& config, std::string& error) {
+  engine.Destroy();
+  if (!IsSpeechLibraryLoaded()) {
+    error = kLibraryNotLoaded;
+    return kModelBadConfig;
+  }
+  ModelFamily family = ModelFamily::kVits;
+  if (!FamilyOfType(config.modelType, family)) {
+    error = kUnsupportedType + config.modelType;
+    return kModelBadConfig;
+  }
+  if (!CheckModelFiles(config, family, error)) return kModelBadConfig;
+  LibraryPaths paths;
+  if (!ConvertModelPaths(config, paths, error)) return kModelBadConfig;
+
+  SherpaOnnxOfflineTtsConfig record;
+  FillTtsConfig(record, family, paths, config);
+  const DWORD startMs = GetTickCount();
+  const SherpaOnnxOfflineTts* tts = nullptr;
+  const int32_t code = CreateTts(record, config.model, tts, error);
+  if (code != kModelLoaded) return code;
+
+  engine.tts = tts;
+  engine.sampleRate = SpeechLibrary.SherpaOnnxOfflineTtsSampleRate(tts);
+  engine.numSpeakers = SpeechLibrary.SherpaOnnxOfflineTtsNumSpeakers(tts);
+  LogMessage("Model %s loaded in %lu ms, sample rate %d Hz, %d speaker(s)\n",
+             WideToUtf8(config.model).c_str(), static_cast<unsigned long>(GetTickCount() - startMs),
+             static_cast<int>(engine.sampleRate), static_cast<int>(engine.numSpeakers));
+  return kModelLoaded;
+}
+
+int32_t GenerateSpeech(SpeechEngine& engine, const std::string& text, int32_t speaker,
+                       float speed, const std::atomic<int32_t>* cancelFlag,
+                       std::vector<int16_t>& samples, std::string& error) {
+  samples.clear();
+  if (engine.tts == nullptr) {
+    error = kNoEngine;
+    return kGenerateFailed;
+  }
+  if (!SpeakerInRange(engine, speaker, error)) return kGenerateFailed;
+
+  SherpaOnnxGenerationConfig record = SherpaOnnxGenerationConfig();
+  record.silence_scale = kSilenceScale;
+  record.speed = speed > 0.0f ? speed : 1.0f;
+  record.sid = speaker;
+  GenerateCall call = {engine.tts, text.c_str(), &record, &GenerationProgressCallback,
+                       const_cast<std::atomic<int32_t>*>(cancelFlag), nullptr};
+  uint32_t code = 0;
+  if (!GuardedLibraryCall(&RunGenerate, &call, &code)) {
+    error = kGenerationFailed + std::string(": ") + LibraryExceptionText(code);
+    return kGenerateFailed;
+  }
+  const SherpaOnnxGeneratedAudio* audio = call.result;
+  if (Cancelled(cancelFlag)) {
+    ReleaseAudio(audio);
+    return kGenerateCancelled;
+  }
+  if (audio == nullptr) {
+    error = kGenerationFailed;
+    return kGenerateFailed;
+  }
+  if (audio->n <= 0 || audio->samples == nullptr) {
+    ReleaseAudio(audio);
+    error = kNoAudio;
+    return kGenerateFailed;
+  }
+  samples.resize(static_cast<size_t>(audio->n));
+  for (int32_t i = 0; i < audio->n; ++i) samples[i] = FloatToPcm16(audio->samples[i]);
+  if (audio->sample_rate > 0) engine.sampleRate = audio->sample_rate;
+  ReleaseAudio(audio);
+  return kGenerateDone;
+}
+
+int32_t __cdecl GenerationProgressCallback(const float* /*samples*/, int32_t /*n*/,
+                                           float /*progress*/, void* argument) {
+  return Cancelled(static_cast<const std::atomic<int32_t>*>(argument)) ? 0 : 1;
+}
+
+int16_t FloatToPcm16(float x) {
+  const float v = x * 32767.0f;  // rounded to single precision on assignment
+  if (v != v) return 0;          // NaN: silence rather than an undefined conversion
+  if (v >= 32767.0f) return 32767;
+  if (v <= -32768.0f) return -32768;
+  return static_cast<int16_t>(v);  // truncates toward zero
+}
+
+}  // namespace parlix

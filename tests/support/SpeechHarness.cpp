@@ -1,7 +1,6 @@
 #include "SpeechHarness.h"
 
 #include "TestSupport.h"
-#include "plugin/HostInterface.h"
 #include "util/TextUtil.h"
 
 #include <algorithm>
@@ -15,8 +14,6 @@ namespace {
 constexpr DWORD kSafetyLimitMs = 120000;
 constexpr wchar_t kResultWindowClass[] = L"ParlixTestResultWindow";
 constexpr char kLogPrefix[] = "Parlix: ";
-
-HostApi g_logHost = {};
 
 void WINAPI IgnoreDebuggerOutput(LPCSTR) {}
 
@@ -52,35 +49,15 @@ bool SilenceDebuggerOutput() {
   return ReplaceImport("OutputDebugStringA", reinterpret_cast<const void*>(&IgnoreDebuggerOutput));
 }
 
-// ---- LogCapture -------------------------------------------------------------
+// ---- Log lines --------------------------------------------------------------
 
-LogCapture::LogCapture() {
-  g_logHost.size = sizeof(HostApi);
-  g_logHost.context = this;
-  g_logHost.log = &LogCapture::OnLog;
-  parlix::AttachHost(&g_logHost);
-}
-
-LogCapture::~LogCapture() { parlix::DetachHost(); }
-
-void __stdcall LogCapture::OnLog(void* context, const char* text) {
-  auto* self = static_cast<LogCapture*>(context);
-  std::lock_guard<std::mutex> lock(self->mutex_);
-  self->lines_.push_back(text);
-}
-
-std::vector<std::string> LogCapture::Lines() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return lines_;
-}
-
-size_t LogCapture::Count(const std::string& text) const {
-  const std::vector<std::string> lines = Lines();
+size_t CountLines(const LogCapture& log, const std::string& text) {
+  const std::vector<std::string> lines = log.lines();
   return static_cast<size_t>(std::count(lines.begin(), lines.end(), kLogPrefix + text));
 }
 
-size_t LogCapture::CountContaining(const std::string& fragment) const {
-  const std::vector<std::string> lines = Lines();
+size_t CountLinesContaining(const LogCapture& log, const std::string& fragment) {
+  const std::vector<std::string> lines = log.lines();
   return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
     return l.find(fragment) != std::string::npos;
   }));

@@ -1,17 +1,17 @@
-// Helpers for the speech tests: a log capture attached as the host's log, a
+// Helpers for the speech tests: counting captured log lines, a
 // message-only window that collects WM_SPEECH_RESULT, the stand-in DLL's
 // journal, named events the stand-in signals or waits for, and voices whose
 // model file tells the stand-in how to behave.
-// Test thread only, except the log capture, which any thread may feed.
+// Test thread only.
 #pragma once
 
+#include "LogCapture.h"
 #include "settings/Settings.h"
 #include "speech/SpeechWorker.h"
 
 #include <windows.h>
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,24 +25,10 @@ namespace testing_support {
 // starting a worker. Returns false when the import was not found.
 bool SilenceDebuggerOutput();
 
-// Collects every log line while it lives (attached as the host's log).
-class LogCapture {
- public:
-  LogCapture();
-  ~LogCapture();
-  LogCapture(const LogCapture&) = delete;
-  LogCapture& operator=(const LogCapture&) = delete;
-  std::vector<std::string> Lines() const;
-  // How many lines equal "Parlix: " + text exactly.
-  size_t Count(const std::string& text) const;
-  // How many lines contain the fragment.
-  size_t CountContaining(const std::string& fragment) const;
-
- private:
-  static void __stdcall OnLog(void* context, const char* text);
-  mutable std::mutex mutex_;
-  std::vector<std::string> lines_;
-};
+// How many log lines equal "Parlix: " + text exactly.
+size_t CountLines(const LogCapture& log, const std::string& text);
+// How many log lines contain the fragment.
+size_t CountLinesContaining(const LogCapture& log, const std::string& fragment);
 
 // A message-only window that takes ownership of every posted SpeechResult.
 class ResultWindow {

@@ -121,7 +121,7 @@ TEST_F(StandinTest, ExceptionsInsideTheLibraryAreCaughtAndPinIt) {
     EXPECT_EQ(other.tts, nullptr);
   }
   UnloadSpeechLibrary();
-  EXPECT_EQ(log_.Count("sherpa-onnx library is not unloaded (exception occurred in it)\n"), 1u);
+  EXPECT_EQ(CountLines(log_, "sherpa-onnx library is not unloaded (exception occurred in it)\n"), 1u);
   EXPECT_FALSE(IsSpeechLibraryLoaded());
   EXPECT_TRUE(DllMapped(StandinLibraryDir(L"full")));
 

@@ -55,14 +55,14 @@ TEST(SpeechWorkerStuck, StopTimesOutDuringALongLoadAndRefusesLaterStarts) {
 
   ASSERT_NE(submitted, 0);
   ASSERT_TRUE(started);
-  EXPECT_EQ(log.Count("Worker thread did not stop in time - plugin DLL stays loaded, restart "
+  EXPECT_EQ(CountLines(log, "Worker thread did not stop in time - plugin DLL stays loaded, restart "
                       "Vrel to use plugin again\n"),
             1u);
   EXPECT_TRUE(stuck);
   EXPECT_FALSE(runningAfterStop);
   EXPECT_EQ(submittedWhenStuck, 0);
   EXPECT_EQ(restart, kWorkerStuck);
-  EXPECT_EQ(log.Count("Previous worker thread still running - restart Vrel\n"), 1u);
+  EXPECT_EQ(CountLines(log, "Previous worker thread still running - restart Vrel\n"), 1u);
   EXPECT_FALSE(runningAfterRestart);
   EXPECT_EQ(journal.Filter({"create ", "destroy ", "detach "}).size(), 3u);
   EXPECT_TRUE(window.results().empty());

@@ -52,6 +52,10 @@ class SpeechWorkerTest : public ::testing::Test {
     return BuildEngineConfig(WriteStandinVoice(scratch_.path(), name, behaviour), settings_,
                              scratch_.path());
   }
+  // "slow.onnx": synthesis runs until cancelled and sets `generating` first.
+  EngineConfig SlowSpeechVoice(const TestEvent& generating) {
+    return Voice("slow", "generate=slow\ngenerate_started=" + generating.token());
+  }
   std::string ModelPath(const std::string& name) const {
     return WideToUtf8(scratch_.path()) + "\\" + name + ".onnx";
   }
@@ -114,7 +118,7 @@ TEST_F(SpeechWorkerTest, ResultsArriveInSubmissionOrder) {
 // loads, and does not touch speech submitted after it.
 TEST_F(SpeechWorkerTest, CancelDropsQueuedSpeechAndStopsTheRunningOne) {
   TestEvent generating;
-  const EngineConfig slow = Voice("slow", "generate=slow\ngenerate_started=" + generating.token());
+  const EngineConfig slow = SlowSpeechVoice(generating);
   const EngineConfig normal = Voice("normal");
   const uint32_t running = Submit(MakeSpeakRequest(slow, "running"));
   const uint32_t queued1 = Submit(MakeSpeakRequest(normal, "queued one"));
@@ -223,7 +227,7 @@ TEST_F(SpeechWorkerTest, CacheKeepsTheTwoMostRecentlyUsedModels) {
   const std::vector<std::string> expected = {"create a.onnx",  "create b.onnx",  "destroy a.onnx",
                                              "create c.onnx",  "destroy c.onnx", "create a.onnx"};
   EXPECT_EQ(models, expected);
-  EXPECT_EQ(log_.CountContaining("Model " + ModelPath("a") + " loaded in "), 2u);
+  EXPECT_EQ(CountLinesContaining(log_, "Model " + ModelPath("a") + " loaded in "), 2u);
 }
 
 // Name, speaker and speed are not part of the model; the thread count is.
@@ -288,7 +292,7 @@ TEST_F(SpeechWorkerTest, LibraryDirectoryChangeUnloadsEverythingFirst) {
   EXPECT_EQ(countBefore("destroy "), 2);
   EXPECT_EQ(countBefore("detach "), 1);
   EXPECT_EQ(events.back(), "create a.onnx");
-  EXPECT_EQ(log_.Count("Loaded " + WideToUtf8(otherDir) + "\\sherpa-onnx-c-api.dll, version 1.13.8\n"),
+  EXPECT_EQ(CountLines(log_, "Loaded " + WideToUtf8(otherDir) + "\\sherpa-onnx-c-api.dll, version 1.13.8\n"),
             1u);
 }
 
@@ -354,7 +358,7 @@ TEST_F(SpeechWorkerTest, FailuresGiveStatusTwoWithTheErrorLoggedOnce) {
     EXPECT_EQ(failed->error, c.error) << c.name;
     EXPECT_TRUE(failed->samples.empty()) << c.name;
     EXPECT_EQ(failed->sampleRate, 0) << c.name;
-    EXPECT_EQ(log_.Count(c.error + "\n"), 1u) << c.name;
+    EXPECT_EQ(CountLines(log_, c.error + "\n"), 1u) << c.name;
     EXPECT_EQ(window_.Find(c.next)->status, kSpeechDone) << c.name;
   }
 }
@@ -363,7 +367,7 @@ TEST_F(SpeechWorkerTest, FailuresGiveStatusTwoWithTheErrorLoggedOnce) {
 // releases the library; nothing is accepted until a new start, which works.
 TEST_F(SpeechWorkerTest, StopDropsQueuedRequestsAndReleasesTheLibrary) {
   TestEvent generating;
-  const EngineConfig slow = Voice("slow", "generate=slow\ngenerate_started=" + generating.token());
+  const EngineConfig slow = SlowSpeechVoice(generating);
   const EngineConfig normal = Voice("normal");
   const uint32_t running = Submit(MakeSpeakRequest(slow, "running"));
   const uint32_t queuedSpeak = Submit(MakeSpeakRequest(normal, "queued"));

@@ -1,6 +1,8 @@
 // The speech worker: one background thread with a FIFO of requests, a
 // two-entry model cache, and results posted back to the message window.
-// Interface functions: UI thread. Results belong to the receiver once posted.
+// Interface functions: UI thread. The worker thread alone touches the library,
+// the cached engines and LoadedLibraryDir. Results belong to the receiver once
+// posted.
 #pragma once
 
 #include "settings/Settings.h"
@@ -43,15 +45,23 @@ struct SpeechResult {
 extern uint32_t NextRequestId;
 // A worker did not stop in time; set for the rest of the process.
 extern bool WorkerStuck;
+// Directory the loaded library came from; empty when none. Worker thread only.
+extern std::wstring LoadedLibraryDir;
 
 // Engine configuration for a voice: paths resolved against the data directory,
 // the library directory from the settings (empty: the data directory).
 EngineConfig BuildEngineConfig(const VoiceConfig& voice, const Settings& settings,
                                const std::wstring& dataDirectory);
 
-// Appends a copy of the request; 0 (dropped) when no worker runs.
+// Cache key of a model: everything that makes the library load another model
+// (the library directory, speaker and speed are not part of it).
+std::wstring EngineCacheKey(const EngineConfig& config);
+
+// Appends a copy of the request and wakes the worker; 0 (dropped) when no
+// worker runs.
 int32_t SubmitSpeechRequest(const SpeechRequest& request);
-// Drops queued speak requests and stops the one being synthesised.
+// Drops queued speak requests and stops the one being synthesised; queued
+// loads and unloads stay.
 void CancelSpeech();
 
 enum StartWorkerCode : int32_t {
@@ -60,6 +70,7 @@ enum StartWorkerCode : int32_t {
   kWorkerNoThread = 2,
   kWorkerStuck = 3,
 };
+// Starts the worker posting its results as `messageId` to `targetWindow`.
 int32_t StartSpeechWorker(HWND targetWindow, UINT messageId);
 // Stops the worker, waiting at most 20 s; pins the DLL when it does not end.
 void StopSpeechWorker();

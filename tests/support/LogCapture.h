@@ -1,9 +1,11 @@
 // Collects the plug-in's log lines while it lives: attaches a host table whose
-// only callback is the log, and detaches again on destruction.
+// only callback is the log, and detaches again on destruction. Lines may come
+// from any thread (the speech worker logs too).
 #pragma once
 
 #include "plugin/HostInterface.h"
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -21,15 +23,21 @@ class LogCapture {
   LogCapture(const LogCapture&) = delete;
   LogCapture& operator=(const LogCapture&) = delete;
 
-  // Every line as the host received it, "Parlix: " prefix included.
-  const std::vector<std::string>& lines() const { return lines_; }
+  // Every line so far as the host received it, "Parlix: " prefix included.
+  std::vector<std::string> lines() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lines_;
+  }
 
  private:
   static void VREL_STDCALL Receive(void* context, const char* text) {
-    static_cast<LogCapture*>(context)->lines_.push_back(text);
+    auto* self = static_cast<LogCapture*>(context);
+    std::lock_guard<std::mutex> lock(self->mutex_);
+    self->lines_.push_back(text);
   }
 
   HostApi api_ = {};
+  mutable std::mutex mutex_;
   std::vector<std::string> lines_;
 };
 

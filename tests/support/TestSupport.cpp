@@ -99,6 +99,10 @@ std::wstring SherpaLibraryDir() { return SherpaPackageDir(L"sherpa-onnx-win-ia32
 
 std::wstring TestVoicesDir() { return PARLIX_TEST_VOICES_DIR; }
 
+std::wstring StandinLibraryDir(const std::wstring& variant) {
+  return std::wstring(PARLIX_STANDIN_DIR) + L"\\" + variant;
+}
+
 std::wstring BinDir() { return PARLIX_BIN_DIR; }
 
 }  // namespace testing_support

@@ -35,6 +35,11 @@ std::wstring SherpaPackageDir(const std::wstring& package, const std::wstring& v
 std::wstring SherpaLibraryDir();
 // Root of the generated test voices.
 std::wstring TestVoicesDir();
+// Directory of a stand-in sherpa-onnx DLL pair built for the tests: "full",
+// "no-generate" (without SherpaOnnxOfflineTtsGenerateWithConfig) or
+// "missing-two" (without SherpaOnnxOfflineTtsNumSpeakers and
+// SherpaOnnxDestroyOfflineTtsGeneratedAudio).
+std::wstring StandinLibraryDir(const std::wstring& variant);
 // Build output directory (Parlix.dll and the test programs).
 std::wstring BinDir();
 

@@ -1,0 +1,338 @@
+#include "speech/SpeechWorker.h"
+
+#include "plugin/HostInterface.h"
+#include "speech/SpeechLibrary.h"
+#include "util/PathUtil.h"
+#include "util/TextUtil.h"
+
+#include <float.h>
+
+#include <algorithm>
+#include <atomic>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <utility>
+
+namespace parlix {
+
+uint32_t NextRequestId = 1;
+bool WorkerStuck = false;
+std::wstring LoadedLibraryDir;
+
+namespace {
+
+constexpr DWORD kStopWaitMs = 20000;
+// GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN.
+constexpr DWORD kPinOwnModuleFlags = 5;
+constexpr size_t kThreadsTextChars = 32;
+
+// Guards the queue, the busy flag and the pairing of busy and cancel. Set up on
+// the first start and never deleted: a worker that did not stop in time may
+// still use it.
+CRITICAL_SECTION g_queueLock;
+bool g_queueLockReady = false;  // UI thread
+std::deque<SpeechRequest> g_queue;
+std::atomic<int32_t> g_stopFlag{0};
+std::atomic<int32_t> g_busyFlag{0};
+
+// Written by the UI thread while no worker runs (or one is abandoned), read by
+// the worker.
+HANDLE g_wakeEvent = nullptr;
+HANDLE g_thread = nullptr;
+HWND g_targetWindow = nullptr;
+UINT g_messageId = 0;
+
+class QueueLock {
+ public:
+  QueueLock() { EnterCriticalSection(&g_queueLock); }
+  ~QueueLock() { LeaveCriticalSection(&g_queueLock); }
+  QueueLock(const QueueLock&) = delete;
+  QueueLock& operator=(const QueueLock&) = delete;
+};
+
+// ---- Worker thread ---------------------------------------------------------
+
+struct EngineCacheEntry {
+  std::wstring key;
+  std::unique_ptr<SpeechEngine> engine;
+};
+// Most recently used first; owned by the worker thread, so a worker that is
+// abandoned at process exit never touches a half-unloaded library.
+using EngineCache = std::vector<EngineCacheEntry>;
+
+// Every engine goes before the library that made it.
+void ReleaseLibrary(EngineCache& cache) {
+  cache.clear();
+  UnloadSpeechLibrary();
+  LoadedLibraryDir.clear();
+}
+
+bool EnsureLibrary(EngineCache& cache, const std::wstring& libraryDir, std::string& error) {
+  if (IsSpeechLibraryLoaded() && LoadedLibraryDir != libraryDir) ReleaseLibrary(cache);
+  if (IsSpeechLibraryLoaded()) return true;
+  if (LoadSpeechLibrary(libraryDir, error) != kLibraryLoaded) return false;
+  LoadedLibraryDir = libraryDir;
+  return true;
+}
+
+// The cached engine for the config, loading it (and the library) when needed.
+// Before a new model loads only the most recently used one stays loaded.
+SpeechEngine* AcquireEngine(EngineCache& cache, const EngineConfig& config, std::string& error) {
+  if (!EnsureLibrary(cache, config.libraryDir, error)) return nullptr;
+  const std::wstring key = EngineCacheKey(config);
+  auto hit = std::find_if(cache.begin(), cache.end(),
+                          [&key](const EngineCacheEntry& entry) { return entry.key == key; });
+  if (hit != cache.end()) {
+    std::rotate(cache.begin(), hit, hit + 1);
+    return cache.front().engine.get();
+  }
+  while (cache.size() > 1) cache.pop_back();
+  auto engine = std::make_unique<SpeechEngine>();
+  if (LoadModel(*engine, config, error) != kModelLoaded) return nullptr;
+  cache.insert(cache.begin(), EngineCacheEntry{key, std::move(engine)});
+  return cache.front().engine.get();
+}
+
+void Speak(EngineCache& cache, const SpeechRequest& request, SpeechResult& result) {
+  SpeechEngine* engine = AcquireEngine(cache, request.config, result.error);
+  if (engine == nullptr) {
+    result.status = kSpeechFailed;
+  } else if (SpeechCancelFlag.load() != 0) {
+    result.status = kSpeechCancelled;
+  } else {
+    result.status = GenerateSpeech(*engine, request.text, request.speaker, request.speed,
+                                   &SpeechCancelFlag, result.samples, result.error);
+    result.sampleRate = engine->sampleRate;
+  }
+}
+
+void Load(EngineCache& cache, const SpeechRequest& request, SpeechResult& result) {
+  SpeechEngine* engine = AcquireEngine(cache, request.config, result.error);
+  if (engine == nullptr) {
+    result.status = kSpeechFailed;
+  } else {
+    result.sampleRate = engine->sampleRate;
+  }
+}
+
+void HandleRequest(EngineCache& cache, const SpeechRequest& request, SpeechResult& result) {
+  switch (request.kind) {
+    case kRequestSpeak:
+      Speak(cache, request, result);
+      break;
+    case kRequestUnload:
+      ReleaseLibrary(cache);
+      break;
+    case kRequestLoad:
+      Load(cache, request, result);
+      break;
+    default:
+      break;
+  }
+}
+
+// A request that failed in an unforeseen way (out of memory, mostly) still
+// gets its result, so the UI does not wait for it forever.
+void FailRequest(SpeechResult& result, const char* what) {
+  result.samples.clear();
+  result.samples.shrink_to_fit();
+  result.status = kSpeechFailed;
+  result.error = std::string("speech request failed: ") + what;
+}
+
+void PostResult(std::unique_ptr<SpeechResult> result) {
+  if (g_stopFlag.load() != 0) return;
+  const LPARAM payload = reinterpret_cast<LPARAM>(result.get());
+  if (PostMessageW(g_targetWindow, g_messageId, 0, payload)) result.release();
+}
+
+void ProcessRequest(EngineCache& cache, const SpeechRequest& request) {
+  auto result = std::make_unique<SpeechResult>();
+  result->kind = request.kind;
+  result->id = request.id;
+  try {
+    HandleRequest(cache, request, *result);
+  } catch (const std::exception& e) {
+    FailRequest(*result, e.what());
+  } catch (...) {
+    FailRequest(*result, "unknown error");
+  }
+  if (result->status >= kSpeechFailed) LogMessage("%s\n", result->error.c_str());
+  PostResult(std::move(result));
+}
+
+// Takes the oldest request. A speak request marks the worker busy and starts
+// with a clear cancel flag, both under the lock that CancelSpeech takes, so a
+// cancel reaches exactly the speak requests submitted before it.
+bool TakeRequest(SpeechRequest& request) {
+  QueueLock lock;
+  if (g_queue.empty()) return false;
+  request = std::move(g_queue.front());
+  g_queue.pop_front();
+  if (request.kind == kRequestSpeak) {
+    g_busyFlag.exchange(1);
+    SpeechCancelFlag.exchange(0);
+  }
+  return true;
+}
+
+void ClearBusy() {
+  QueueLock lock;
+  g_busyFlag.exchange(0);
+}
+
+void RunWorker(EngineCache& cache) {
+  while (g_stopFlag.load() == 0) {
+    SpeechRequest request;
+    if (!TakeRequest(request)) {
+      // Auto-reset: an append after the empty check leaves the event set.
+      WaitForSingleObject(g_wakeEvent, INFINITE);
+      continue;
+    }
+    try {
+      ProcessRequest(cache, request);
+    } catch (...) {
+      LogMessage("Speech request %u dropped: out of memory\n", request.id);
+    }
+    if (request.kind == kRequestSpeak) ClearBusy();
+  }
+}
+
+DWORD WINAPI WorkerThread(void*) {
+  // The library's numeric code must not trap on what the host's FPU setting
+  // would turn into exceptions.
+  _controlfp(_MCW_EM, _MCW_EM);
+  EngineCache cache;
+  try {
+    RunWorker(cache);
+  } catch (...) {
+    LogMessage("Speech worker ended by an unexpected error\n");
+  }
+  try {
+    ReleaseLibrary(cache);
+  } catch (...) {
+  }
+  return 0;
+}
+
+// ---- UI thread -------------------------------------------------------------
+
+// Keeps the code the abandoned worker still runs mapped when the host unloads
+// the plug-in.
+void PinOwnModule() {
+  HMODULE module = nullptr;
+  GetModuleHandleExW(kPinOwnModuleFlags, reinterpret_cast<LPCWSTR>(&g_queueLock), &module);
+}
+
+void ClearQueue() {
+  QueueLock lock;
+  g_queue.clear();
+}
+
+}  // namespace
+
+EngineConfig BuildEngineConfig(const VoiceConfig& voice, const Settings& settings,
+                               const std::wstring& dataDirectory) {
+  auto resolve = [&dataDirectory](const std::string& path) {
+    return ResolvePath(dataDirectory, Utf8ToWide(path));
+  };
+  EngineConfig config;
+  config.libraryDir = settings.LibraryDir.empty() ? dataDirectory : resolve(settings.LibraryDir);
+  config.numThreads = settings.NumThreads;
+  config.modelType = voice.ModelType;
+  config.model = resolve(voice.Model);
+  config.tokens = resolve(voice.Tokens);
+  config.dataDir = resolve(voice.DataDir);
+  config.lexicon = resolve(voice.Lexicon);
+  config.voicesFile = resolve(voice.VoicesFile);
+  config.lang = voice.Lang;
+  return config;
+}
+
+std::wstring EngineCacheKey(const EngineConfig& config) {
+  wchar_t threads[kThreadsTextChars];
+  FormatWideText(threads, kThreadsTextChars, L"%d", config.numThreads);
+  const wchar_t separator = L'|';
+  return Utf8ToWide(config.modelType) + separator + config.model + separator + config.tokens +
+         separator + config.dataDir + separator + config.lexicon + separator + config.voicesFile +
+         separator + Utf8ToWide(config.lang) + separator + threads;
+}
+
+int32_t SubmitSpeechRequest(const SpeechRequest& request) {
+  if (g_thread == nullptr) return 0;
+  try {
+    SpeechRequest copy = request;
+    QueueLock lock;
+    g_queue.push_back(std::move(copy));
+  } catch (...) {
+    return 0;
+  }
+  return SetEvent(g_wakeEvent);
+}
+
+void CancelSpeech() {
+  if (g_thread == nullptr) return;
+  QueueLock lock;
+  const bool busy = g_busyFlag.load() != 0;
+  g_queue.erase(std::remove_if(g_queue.begin(), g_queue.end(),
+                               [](const SpeechRequest& r) { return r.kind == kRequestSpeak; }),
+                g_queue.end());
+  if (busy) SpeechCancelFlag.exchange(1);
+}
+
+int32_t StartSpeechWorker(HWND targetWindow, UINT messageId) {
+  if (g_thread != nullptr) return kWorkerStarted;
+  if (WorkerStuck) {
+    LogMessage("Previous worker thread still running - restart Vrel\n");
+    return kWorkerStuck;
+  }
+  if (!g_queueLockReady) {
+    InitializeCriticalSection(&g_queueLock);
+    g_queueLockReady = true;
+  }
+  g_targetWindow = targetWindow;
+  g_messageId = messageId;
+  g_stopFlag.exchange(0);
+  g_busyFlag.exchange(0);
+  SpeechCancelFlag.exchange(0);
+  ClearQueue();
+  g_wakeEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  if (g_wakeEvent == nullptr) return kWorkerNoEvent;
+  g_thread = CreateThread(nullptr, 0, &WorkerThread, nullptr, 0, nullptr);
+  if (g_thread == nullptr) {
+    CloseHandle(g_wakeEvent);
+    g_wakeEvent = nullptr;
+    return kWorkerNoThread;
+  }
+  return kWorkerStarted;
+}
+
+void StopSpeechWorker() {
+  if (g_thread == nullptr) return;
+  ClearQueue();
+  SpeechCancelFlag.exchange(1);
+  g_stopFlag.exchange(1);
+  SetEvent(g_wakeEvent);
+  if (WaitForSingleObject(g_thread, kStopWaitMs) == WAIT_OBJECT_0) {
+    CloseHandle(g_thread);
+    CloseHandle(g_wakeEvent);
+    g_thread = nullptr;
+    g_wakeEvent = nullptr;
+    g_targetWindow = nullptr;
+    return;
+  }
+  // The abandoned worker still holds the event and the target window; it sees
+  // the stop flag after its current request, discards the result and ends.
+  LogMessage(
+      "Worker thread did not stop in time - plugin DLL stays loaded, restart Vrel to use plugin "
+      "again\n");
+  PinOwnModule();
+  WorkerStuck = true;
+  CloseHandle(g_thread);
+  g_thread = nullptr;
+}
+
+bool SpeechWorkerRunning() { return g_thread != nullptr; }
+
+}  // namespace parlix

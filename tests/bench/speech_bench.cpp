@@ -127,6 +127,10 @@ int wmain(int argc, wchar_t** argv) {
   }
   Settings settings;
   settings.LibraryDir = WideToUtf8(libraryDir);
+  // One library thread: the worker's model and the bare call's model are
+  // both loaded, and onnxruntime's pool threads keep spinning for a while
+  // after each run, which would make each side slow the other down.
+  settings.NumThreads = 1;
   const EngineConfig config = BuildEngineConfig(voice, settings, voiceDir);
 
   WNDCLASSW windowClass = {};
@@ -156,9 +160,22 @@ int wmain(int argc, wchar_t** argv) {
     return 1;
   }
 
+  // One text spoken while the ticks still arrive: the loop gap covers the
+  // model load above and a synthesis.
+  SpeechRequest speak;
+  speak.kind = kRequestSpeak;
+  speak.config = config;
+  speak.text = kText;
+  speak.id = NextRequestId++;
+  SubmitSpeechRequest(speak);
+  busyGap = std::max(busyGap, WaitForResult(300000));
+  stopTicker = true;
+  ticker.join();
+
   // The same text through the worker and as a bare library call on this
-  // thread, in turns, so that drift of the machine affects both alike. The
-  // two never run at the same time, so one library serves both.
+  // thread, in turns, so that drift of the machine affects both alike; no
+  // ticks now, so both have the machine to themselves. The two never run at
+  // the same time, so one library serves both.
   std::string error;
   if (LoadSpeechLibrary(config.libraryDir, error) != kLibraryLoaded) {
     std::fprintf(stderr, "%s\n", error.c_str());
@@ -173,14 +190,10 @@ int wmain(int argc, wchar_t** argv) {
       return 1;
     }
     for (int i = 0; i <= repeats; ++i) {  // the first turn warms both up
-      SpeechRequest speak;
-      speak.kind = kRequestSpeak;
       speak.id = NextRequestId++;
-      speak.config = config;
-      speak.text = kText;
       const double submitted = Now();
       SubmitSpeechRequest(speak);
-      busyGap = std::max(busyGap, WaitForResult(300000));
+      WaitForResult(300000);
       if (!g_receiver.last || g_receiver.last->status != kSpeechDone) {
         std::fprintf(stderr, "speech failed\n");
         return 1;
@@ -197,13 +210,11 @@ int wmain(int argc, wchar_t** argv) {
     }
   }
   StopSpeechWorker();
-  stopTicker = true;
-  ticker.join();
 
   const double worker = Median(workerMs);
   const double bare = Median(bareMs);
-  std::printf("voice: %s, text of %u characters, %d runs each, in turns\n", WideToUtf8(voiceDir).c_str(),
-              static_cast<unsigned>(sizeof(kText) - 1), repeats);
+  std::printf("voice: %s, text of %u characters, %d runs each, in turns, 1 library thread\n",
+              WideToUtf8(voiceDir).c_str(), static_cast<unsigned>(sizeof(kText) - 1), repeats);
   std::printf("speak request round trip (median): %.1f ms\n", worker);
   std::printf("bare library call (median):        %.1f ms\n", bare);
   std::printf("ratio round trip / bare call:      %.3f (target <= 1.05)\n", worker / bare);

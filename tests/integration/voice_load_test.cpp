@@ -1,6 +1,7 @@
 // The plug-in's speech engine inside the host: at start the current voice is
 // loaded on the worker thread from the data directory's sherpa-onnx DLLs.
 #include "PluginFixture.h"
+#include "util/FindFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -14,18 +15,16 @@ std::string Utf8(const std::wstring& text) { return hostsim::ToUtf8(text); }
 
 // The first generated test voice whose directory name starts with `prefix`.
 std::wstring FindTestVoice(const std::wstring& prefix) {
-  WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW((testing_support::TestVoicesDir() + L"\\*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return std::wstring();
   std::wstring found;
-  do {
-    const std::wstring name = data.cFileName;
-    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name.rfind(prefix, 0) == 0) {
-      found = name;
-      break;
-    }
-  } while (FindNextFileW(find, &data));
-  FindClose(find);
+  parlix::ForEachFindEntry(testing_support::TestVoicesDir() + L"\\*",
+                           [&](const WIN32_FIND_DATAW& entry) {
+                             const std::wstring name = entry.cFileName;
+                             if (!parlix::IsDirectoryEntry(entry) || name.rfind(prefix, 0) != 0) {
+                               return true;
+                             }
+                             found = name;
+                             return false;
+                           });
   return found;
 }
 

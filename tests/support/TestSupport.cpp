@@ -1,10 +1,13 @@
 #include "TestSupport.h"
 
 #include "TestConfig.h"
+#include "util/FindFiles.h"
+#include "util/PathUtil.h"
 
 #include <windows.h>
 
 #include <cstdio>
+#include <functional>
 
 namespace testing_support {
 
@@ -21,23 +24,26 @@ ScratchDir::ScratchDir(const std::wstring& name) {
 
 ScratchDir::~ScratchDir() { RemoveTree(path_); }
 
+// The entries of a directory other than "." and "..".
+static void ForEachChild(const std::wstring& dir,
+                         const std::function<void(const WIN32_FIND_DATAW&)>& visit) {
+  parlix::ForEachFindEntry(dir + L"\\*", [&](const WIN32_FIND_DATAW& entry) {
+    const std::wstring name = entry.cFileName;
+    if (name != L"." && name != L"..") visit(entry);
+    return true;
+  });
+}
+
 void RemoveTree(const std::wstring& path) {
-  WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &data);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      const std::wstring name = data.cFileName;
-      if (name == L"." || name == L"..") continue;
-      const std::wstring child = path + L"\\" + name;
-      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        RemoveTree(child);
-      } else {
-        SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileW(child.c_str());
-      }
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
-  }
+  ForEachChild(path, [&](const WIN32_FIND_DATAW& entry) {
+    const std::wstring child = path + L"\\" + entry.cFileName;
+    if (parlix::IsDirectoryEntry(entry)) {
+      RemoveTree(child);
+    } else {
+      SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+      DeleteFileW(child.c_str());
+    }
+  });
   SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
   RemoveDirectoryW(path.c_str());
 }
@@ -70,23 +76,17 @@ bool ReadFileBytes(const std::wstring& path, std::string& content) {
 }
 
 bool CopyTree(const std::wstring& from, const std::wstring& to) {
-  if (!MakeDirectories(to)) return false;
-  WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW((from + L"\\*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return false;
+  if (!MakeDirectories(to) || !parlix::DirectoryExists(from)) return false;
   bool ok = true;
-  do {
-    const std::wstring name = data.cFileName;
-    if (name == L"." || name == L"..") continue;
-    const std::wstring source = from + L"\\" + name;
-    const std::wstring target = to + L"\\" + name;
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+  ForEachChild(from, [&](const WIN32_FIND_DATAW& entry) {
+    const std::wstring source = from + L"\\" + entry.cFileName;
+    const std::wstring target = to + L"\\" + entry.cFileName;
+    if (parlix::IsDirectoryEntry(entry)) {
       ok = CopyTree(source, target) && ok;
     } else {
       ok = CopyFileW(source.c_str(), target.c_str(), FALSE) && ok;
     }
-  } while (FindNextFileW(find, &data));
-  FindClose(find);
+  });
   return ok;
 }
 

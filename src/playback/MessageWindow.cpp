@@ -1,10 +1,11 @@
 #include "playback/MessageWindow.h"
 
-#include "plugin/HostInterface.h"
-#include "plugin/Lifecycle.h"
 #include "speech/SpeechWorker.h"
 #include "ui/TextEntry.h"
 #include "util/Json.h"
+#include "util/Log.h"
+#include "util/PluginState.h"
+#include "util/PostedPayload.h"
 #include "util/TextUtil.h"
 
 #include <memory>
@@ -39,10 +40,10 @@ LRESULT CALLBACK MessageWindowProc(HWND window, UINT message, WPARAM wParam, LPA
   try {
     switch (message) {
       case WM_SPEECH_RESULT:
-        OnSpeechResult(std::unique_ptr<SpeechResult>(reinterpret_cast<SpeechResult*>(lParam)));
+        OnSpeechResult(AdoptPosted<SpeechResult>(lParam));
         return 0;
       case WM_HOST_EVENT:
-        OnHostEvent(std::unique_ptr<std::string>(reinterpret_cast<std::string*>(lParam)));
+        OnHostEvent(AdoptPosted<std::string>(lParam));
         return 0;
       case WM_TIMER:
         return 0;
@@ -57,13 +58,8 @@ LRESULT CALLBACK MessageWindowProc(HWND window, UINT message, WPARAM wParam, LPA
 }
 
 void DrainMessageWindowQueue(HWND window) {
-  MSG msg;
-  while (PeekMessageW(&msg, window, WM_SPEECH_RESULT, WM_SPEECH_RESULT, PM_REMOVE)) {
-    FreeSpeechResult(msg.lParam);
-  }
-  while (PeekMessageW(&msg, window, WM_HOST_EVENT, WM_HOST_EVENT, PM_REMOVE)) {
-    delete reinterpret_cast<std::string*>(msg.lParam);
-  }
+  DrainPosted<SpeechResult>(window, WM_SPEECH_RESULT);
+  DrainPosted<std::string>(window, WM_HOST_EVENT);
 }
 
 }  // namespace parlix

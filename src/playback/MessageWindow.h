@@ -6,10 +6,6 @@
 
 namespace parlix {
 
-// Posted by the host event entry (any thread); lParam is a heap std::string
-// "name\njson" that the receiver deletes.
-constexpr UINT WM_HOST_EVENT = WM_APP + 2;
-
 LRESULT CALLBACK MessageWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Removes and frees every speech result and host event still queued for the

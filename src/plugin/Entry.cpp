@@ -3,11 +3,14 @@
 #include "plugin/HostApi.h"
 #include "plugin/HostInterface.h"
 #include "plugin/Lifecycle.h"
-#include "playback/MessageWindow.h"
+#include "util/Log.h"
+#include "util/PluginState.h"
+#include "util/PostedPayload.h"
 
 #include <windows.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace parlix {
@@ -50,12 +53,11 @@ void VREL_STDCALL SlotUnload() {
 void VREL_STDCALL SlotOnEvent(const char* eventName, const char* eventJson) {
   if (eventName == nullptr || eventJson == nullptr) return;
   try {
-    HWND window = MessageWindow.load();
-    if (!Started.load() || window == nullptr) return;
-    if (std::strcmp(eventName, kCallStateEvent) != 0) return;
-    std::string* text = new std::string(eventName);
+    if (!Started.load() || std::strcmp(eventName, kCallStateEvent) != 0) return;
+    auto text = std::make_unique<std::string>(eventName);
     text->append("\n").append(eventJson);
-    if (!PostMessageW(window, WM_HOST_EVENT, 0, reinterpret_cast<LPARAM>(text))) delete text;
+    PostOwnedWith([](LPARAM lParam) { return PostToMessageWindow(WM_HOST_EVENT, 0, lParam); },
+                  std::move(text));
   } catch (...) {
     // Out of memory: the event is lost, the host is not disturbed.
   }

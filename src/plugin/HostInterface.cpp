@@ -1,28 +1,21 @@
 #include "plugin/HostInterface.h"
 
 #include "util/Json.h"
-#include "util/TextUtil.h"
-
-#include <windows.h>
+#include "util/Log.h"
 
 #include <atomic>
-#include <cstdarg>
-#include <cstring>
 #include <string>
 
 namespace parlix {
 
 namespace {
 
-// Read from any thread (LogMessage), written on attach and detach.
+// Read from any thread (the log sink), written on attach and detach.
 std::atomic<HostApi*> g_hostApi{nullptr};
-std::atomic<LogSinkFn> g_logSink{nullptr};
 
 constexpr int32_t kLogOffset = 8;          // offsetof(HostApi, log)
 constexpr int32_t kCallMethodOffset = 12;  // offsetof(HostApi, callMethod)
 constexpr int32_t kFreeResultOffset = 16;  // offsetof(HostApi, freeResult)
-constexpr size_t kLogBufferBytes = 2048;
-constexpr char kLogPrefix[] = "Parlix: ";
 
 // A callback can be used only when the host's table covers it.
 bool Covers(const HostApi* api, int32_t offset) { return api->size >= offset + 4; }
@@ -38,11 +31,13 @@ void ForwardToHostLog(const char* line) {
 
 void AttachHost(HostApi* hostApi) {
   g_hostApi.store(hostApi);
-  g_logSink.store(&ForwardToHostLog);
+  SetLogSink(&ForwardToHostLog);
 }
 
+// The sink goes first, so a line logged from another thread meanwhile reaches
+// the debugger output rather than a table the host is about to free.
 void DetachHost() {
-  g_logSink.store(nullptr);
+  SetLogSink(nullptr);
   g_hostApi.store(nullptr);
 }
 
@@ -77,23 +72,6 @@ const char* HostErrorText(int32_t code) {
   };
   if (code < -5 || code > 0) return "unknown error";
   return kTexts[code + 5];
-}
-
-void LogMessage(const char* format, ...) {
-  char buffer[kLogBufferBytes];
-  const size_t prefixLength = sizeof(kLogPrefix) - 1;
-  std::memcpy(buffer, kLogPrefix, prefixLength + 1);
-  va_list args;
-  va_start(args, format);
-  FormatTextV(buffer + prefixLength, kLogBufferBytes - prefixLength, format, args);
-  va_end(args);
-  buffer[kLogBufferBytes - 1] = '\0';
-  LogSinkFn sink = g_logSink.load();
-  if (sink != nullptr) {
-    sink(buffer);
-  } else {
-    OutputDebugStringA(buffer);
-  }
 }
 
 }  // namespace parlix

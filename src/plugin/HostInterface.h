@@ -1,6 +1,6 @@
 // The plug-in side of the host interface: the attached HostApi, the generic
-// host method call, result code texts and logging.
-// CallHost: UI thread only. LogMessage: any thread.
+// host method call and result code texts. Attaching routes the log (util/Log.h)
+// to the host. CallHost: UI thread only.
 #pragma once
 
 #include "plugin/HostApi.h"
@@ -10,9 +10,6 @@
 #include <cstdint>
 
 namespace parlix {
-
-// Receives each finished log line; none before attach and after detach.
-typedef void (*LogSinkFn)(const char* line);
 
 // Remembers the host table and routes log lines to the host.
 void AttachHost(HostApi* hostApi);
@@ -26,13 +23,5 @@ int32_t CallHost(const char* method, const Json::Value& params, Json::Value& rep
 
 // Static text for a host result code.
 const char* HostErrorText(int32_t code);
-
-// printf-style; the message carries its own "\n". Prefixed with "Parlix: "
-// and cut at 2047 characters.
-void LogMessage(const char* format, ...)
-#if defined(__GNUC__)
-    __attribute__((format(gnu_printf, 1, 2)))
-#endif
-    ;
 
 }  // namespace parlix

@@ -1,7 +1,7 @@
 #include "plugin/HostMethods.h"
 
-#include "playback/CallState.h"
 #include "plugin/HostInterface.h"
+#include "util/Log.h"
 #include "util/TextUtil.h"
 
 #include <cstdlib>
@@ -81,7 +81,6 @@ PlayAudioFileResult HostPlayAudioFile(const std::string& fileName, uint32_t uid)
   if (result.code == kHostOk) {
     result.uid = ReadUid(reply);
     result.audioErrorCount = ReadInt(reply, "audioErrorCount");
-    SwitchedCalls.insert(result.uid);
   } else if (result.code != kHostNotAvailable && result.error.empty()) {
     result.error = std::string("PlayAudioFile: ") + HostErrorText(result.code);
   }

@@ -1,5 +1,6 @@
 // One wrapper per host method the plug-in calls: request text and reply
-// decoding. UI thread only (they go through CallHost).
+// decoding, nothing else (what a reply means for the plug-in's state is the
+// caller's business). UI thread only (they go through CallHost).
 #pragma once
 
 #include <windows.h>
@@ -42,7 +43,7 @@ struct PlayAudioFileResult {
   std::string error;             // UTF-8; empty for success and for -5 without text
 };
 // "PlayAudioFile" with a file name inside the profile directory; uid 0 names
-// no call. A success adds the returned uid to SwitchedCalls.
+// no call.
 PlayAudioFileResult HostPlayAudioFile(const std::string& fileName, uint32_t uid);
 
 // "SetAudioInput" with "configured": true. The result is not used.

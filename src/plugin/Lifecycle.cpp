@@ -7,7 +7,9 @@
 #include "speech/SpeechWorker.h"
 #include "speech/Wav.h"
 #include "ui/TextEntry.h"
+#include "util/Log.h"
 #include "util/PathUtil.h"
+#include "util/PluginState.h"
 #include "util/TextUtil.h"
 #include "voices/InstalledVoices.h"
 
@@ -17,26 +19,10 @@
 
 namespace parlix {
 
-std::atomic<bool> Started{false};
-bool EngineRunning = false;
-HMODULE PluginModule = nullptr;
-std::wstring ModuleBaseName;
-std::wstring DataDirectory;
-std::wstring ProfileDirectory;
-std::wstring ConfigPath;
-std::wstring SilenceFile;
-std::atomic<HWND> MessageWindow{nullptr};
-HFONT UiFont = nullptr;
-
 namespace {
 
 constexpr int32_t kSilenceSamples = 3200;  // 0.2 s
 constexpr int32_t kSilenceSampleRate = 16000;
-
-std::wstring WithoutTrailingSeparators(std::wstring path) {
-  while (!path.empty() && IsPathSeparator(path.back())) path.pop_back();
-  return path;
-}
 
 // Registers a class; one that is still registered from an earlier start counts.
 bool RegisterClassOnce(const WNDCLASSEXW& windowClass) {
@@ -94,17 +80,19 @@ void FillVoicesFromScan() {
 }
 
 void StartEngine() {
-  EngineRunning = StartSpeechWorker(MessageWindow.load(), WM_SPEECH_RESULT) == kWorkerStarted;
+  EngineRunning = StartSpeechWorker(GetMessageWindow(), WM_SPEECH_RESULT) == kWorkerStarted;
   if (!EngineRunning) LogMessage("Failed to start speech engine thread\n");
 }
 
+// Closed to other threads first, then drained: an event posted before the
+// close is drained and freed here, and none can be posted after it.
 void DestroyMessageWindow() {
-  HWND window = MessageWindow.load();
+  HWND window = GetMessageWindow();
   if (window == nullptr) return;
   KillTimer(window, kPlaybackTimerId);
   KillTimer(window, kEmbedTimerId);
+  SetMessageWindow(nullptr);
   DrainMessageWindowQueue(window);
-  MessageWindow.store(nullptr);
   DestroyWindow(window);
 }
 
@@ -126,7 +114,7 @@ void ResolvePaths() {
 int32_t StartPlugin() {
   if (Started.load()) return 0;
   ResolvePaths();
-  LoadSettings();
+  LoadSettings(ConfigPath);
   FillVoicesFromScan();
 
   INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
@@ -142,7 +130,7 @@ int32_t StartPlugin() {
     UnregisterWindowClasses();
     return -1;
   }
-  MessageWindow.store(window);
+  SetMessageWindow(window);
   CreateUiFont();
   if (ProfileDirectory.empty()) {
     LogMessage("Cannot get Vrel profile directory - speech cannot be played into calls\n");
@@ -184,7 +172,7 @@ void UnloadPlugin() {
 void ShowSettingsEntry(int32_t /*parentWindow*/) {
   if (!Started.load()) {
     ResolvePaths();
-    LoadSettings();
+    LoadSettings(ConfigPath);
   }
 }
 

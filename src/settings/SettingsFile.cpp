@@ -1,9 +1,8 @@
 #include "settings/SettingsFile.h"
 
-#include "plugin/HostInterface.h"
-#include "plugin/Lifecycle.h"
+#include "util/FileUtil.h"
 #include "util/Json.h"
-#include "util/Owners.h"
+#include "util/Log.h"
 #include "util/TextUtil.h"
 
 #include <windows.h>
@@ -14,7 +13,6 @@
 namespace parlix {
 namespace {
 
-constexpr size_t kReadChunkBytes = 4096;
 constexpr double kMinSpeed = 0.25;
 constexpr double kMaxSpeed = 4.0;
 constexpr double kDefaultSpeed = 1.0;
@@ -45,15 +43,6 @@ const StringMember<QuickText> kQuickTextStrings[] = {
 };
 
 // ---- Reading ------------------------------------------------------------
-
-bool ReadWholeFile(const std::wstring& path, std::string& text) {
-  FilePtr file(_wfopen(path.c_str(), L"rb"));
-  if (!file) return false;
-  char chunk[kReadChunkBytes];
-  size_t count;
-  while ((count = fread(chunk, 1, sizeof(chunk), file.get())) > 0) text.append(chunk, count);
-  return true;
-}
 
 // Only numbers the library holds as integers count: "4.0" and "4e0" are reals
 // and stay ignored even though jsoncpp would convert them. An unsigned value
@@ -232,16 +221,16 @@ int32_t LoadSettingsFile(Settings& settings, const std::wstring& path) {
   return kSettingsRead;
 }
 
-void LoadSettings() {
+void LoadSettings(const std::wstring& configPath) {
   GlobalSettings = Settings();
-  const int32_t code = LoadSettingsFile(GlobalSettings, ConfigPath);
+  const int32_t code = LoadSettingsFile(GlobalSettings, configPath);
   if (code == kSettingsNotOpened) {
     LogMessage("Config file not found, using defaults\n");
   } else if (code == kSettingsNotJson || code == kSettingsUnexpectedStructure) {
     // The unusable file stays in place until the next save replaces it; the
     // copy keeps what the user had for inspection.
-    const std::wstring badPath = ConfigPath + L".bad";
-    CopyFileW(ConfigPath.c_str(), badPath.c_str(), FALSE);
+    const std::wstring badPath = configPath + L".bad";
+    CopyFileW(configPath.c_str(), badPath.c_str(), FALSE);
     GlobalSettings = Settings();
     LogMessage("Config file is invalid, using defaults; copy of the file: %s\n",
                WideToUtf8(badPath).c_str());

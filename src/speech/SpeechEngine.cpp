@@ -1,6 +1,6 @@
 #include "speech/SpeechEngine.h"
 
-#include "plugin/HostInterface.h"
+#include "util/Log.h"
 #include "util/PathUtil.h"
 #include "util/TextUtil.h"
 

@@ -1,8 +1,9 @@
 #include "speech/SpeechWorker.h"
 
-#include "plugin/HostInterface.h"
 #include "speech/SpeechLibrary.h"
+#include "util/Log.h"
 #include "util/PathUtil.h"
+#include "util/PostedPayload.h"
 #include "util/TextUtil.h"
 
 #include <float.h>
@@ -143,8 +144,7 @@ void FailRequest(SpeechResult& result, const char* what) {
 
 void PostResult(std::unique_ptr<SpeechResult> result) {
   if (g_stopFlag.load() != 0) return;
-  const LPARAM payload = reinterpret_cast<LPARAM>(result.get());
-  if (PostMessageW(g_targetWindow, g_messageId, 0, payload)) result.release();
+  PostOwned(g_targetWindow, g_messageId, 0, std::move(result));
 }
 
 void ProcessRequest(EngineCache& cache, const SpeechRequest& request) {

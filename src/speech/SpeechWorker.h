@@ -76,7 +76,4 @@ int32_t StartSpeechWorker(HWND targetWindow, UINT messageId);
 void StopSpeechWorker();
 bool SpeechWorkerRunning();
 
-// Takes ownership of a posted result (for receivers and for draining).
-inline void FreeSpeechResult(LPARAM lParam) { delete reinterpret_cast<SpeechResult*>(lParam); }
-
 }  // namespace parlix

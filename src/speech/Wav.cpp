@@ -1,8 +1,5 @@
 #include "speech/Wav.h"
 
-
-#include <cstdio>
-
 namespace parlix {
 namespace {
 
@@ -42,15 +39,6 @@ void BuildWav(const std::vector<int16_t>& samples, int32_t sampleRate,
   AppendBytes(image, "data");
   AppendU32(image, dataSize);
   for (int16_t sample : samples) AppendU16(image, static_cast<uint16_t>(sample));
-}
-
-int32_t WriteFileBytes(const std::wstring& path, const std::vector<uint8_t>& image) {
-  FILE* file = _wfopen(path.c_str(), L"wb");
-  if (file == nullptr) return kWriteNotCreated;
-  bool written = true;
-  if (!image.empty()) written = fwrite(image.data(), 1, image.size(), file) == image.size();
-  const bool closed = fclose(file) == 0;
-  return written && closed ? kWriteOk : kWriteFailed;
 }
 
 }  // namespace parlix

@@ -1,8 +1,8 @@
 #include "ui/TextEntry.h"
 
-#include "plugin/Lifecycle.h"
 #include "settings/Settings.h"
 #include "speech/SpeechWorker.h"
+#include "util/PluginState.h"
 
 namespace parlix {
 

@@ -10,9 +10,17 @@
 
 namespace parlix {
 
+// The reader throws instead of failing for some input (nesting deeper than
+// its stack limit, for one); such text is just as unusable as any other that
+// is not JSON, and may come from the network or a damaged file.
 bool ParseJson(const std::string& text, Json::Value& value) {
-  Json::Reader reader;
-  return reader.parse(text, value, true);
+  try {
+    Json::Reader reader;
+    return reader.parse(text, value, true);
+  } catch (...) {
+    value = Json::Value();
+    return false;
+  }
 }
 
 std::string WriteCompactJson(const Json::Value& value) {

@@ -9,7 +9,8 @@
 
 namespace parlix {
 
-// Json::Reader with comments collected. False when the text is not JSON.
+// Json::Reader with comments collected. False when the text is not JSON,
+// also when the reader throws (never passes an exception on).
 bool ParseJson(const std::string& text, Json::Value& value);
 // Json::FastWriter output without its trailing line feed.
 std::string WriteCompactJson(const Json::Value& value);

@@ -8,6 +8,16 @@ bool IsPathSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
 size_t FindLastSeparator(const std::wstring& path) { return path.find_last_of(L"\\/"); }
 
+std::wstring WithoutTrailingSeparators(std::wstring path) {
+  while (!path.empty() && IsPathSeparator(path.back())) path.pop_back();
+  return path;
+}
+
+std::wstring LastPathComponent(const std::wstring& path) {
+  const size_t separator = FindLastSeparator(path);
+  return separator == std::wstring::npos ? path : path.substr(separator + 1);
+}
+
 HMODULE GetOwnModule() {
   HMODULE module = nullptr;
   const DWORD flags =

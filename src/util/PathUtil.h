@@ -23,5 +23,9 @@ bool DirectoryExists(const std::wstring& path);
 bool IsPathSeparator(wchar_t c);
 // Position of the last backslash or forward slash, or npos.
 size_t FindLastSeparator(const std::wstring& path);
+// The path without any trailing backslashes or forward slashes.
+std::wstring WithoutTrailingSeparators(std::wstring path);
+// What follows the last separator (the whole path when it has none).
+std::wstring LastPathComponent(const std::wstring& path);
 
 }  // namespace parlix

@@ -44,6 +44,11 @@ bool FitsAnsiCodePage(const std::wstring& text) {
   return length > 0 && !usedDefault;
 }
 
+std::wstring LowerCase(std::wstring text) {
+  if (!text.empty()) CharLowerBuffW(&text[0], static_cast<DWORD>(text.size()));
+  return text;
+}
+
 static bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
 
 std::wstring TrimBlanks(const std::wstring& text) {

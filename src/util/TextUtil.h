@@ -17,6 +17,9 @@ std::string WideToAnsi(const std::wstring& text);
 // True when WideToAnsi loses nothing (no default or best-fit characters).
 bool FitsAnsiCodePage(const std::wstring& text);
 
+// Lower-cased with the system's CharLowerBuffW (locale-independent).
+std::wstring LowerCase(std::wstring text);
+
 // Removes space, tab, CR and LF at both ends; nothing else counts as blank.
 std::wstring TrimBlanks(const std::wstring& text);
 

@@ -13,11 +13,6 @@ constexpr wchar_t kPiperPrefix[] = L"vits-piper-";
 constexpr size_t kPiperPrefixLength = sizeof(kPiperPrefix) / sizeof(kPiperPrefix[0]) - 1;
 constexpr wchar_t kEspeakDataDir[] = L"\\espeak-ng-data";
 
-std::wstring LowerCase(std::wstring text) {
-  if (!text.empty()) CharLowerBuffW(&text[0], static_cast<DWORD>(text.size()));
-  return text;
-}
-
 bool Contains(const std::wstring& text, const wchar_t* part) {
   return text.find(part) != std::wstring::npos;
 }
@@ -59,11 +54,6 @@ std::wstring VoiceNameFromDirectoryName(const std::wstring& name) {
   return name;
 }
 
-std::wstring DirectoryName(const std::wstring& directory) {
-  const size_t separator = FindLastSeparator(directory);
-  return separator == std::wstring::npos ? directory : directory.substr(separator + 1);
-}
-
 // Stores relative\<name as on disk> when the directory holds the file.
 void SetCompanionPath(const std::wstring& directory, const std::wstring& relative,
                       const wchar_t* fileName, std::string& field) {
@@ -78,7 +68,7 @@ bool DetectVoiceInDirectory(const std::wstring& dataDirectory, const std::wstrin
   std::wstring model;
   if (!FindModelFile(directory, model)) return false;
   const std::wstring relative = MakeDataRelative(dataDirectory, directory);
-  const std::wstring name = DirectoryName(directory);
+  const std::wstring name = LastPathComponent(directory);
 
   voice = VoiceConfig();
   voice.ModelType = ModelTypeFromName(name);

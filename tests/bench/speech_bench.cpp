@@ -7,7 +7,6 @@
 //     with the plug-in idle.
 //
 //   parlix-speech-bench LIBRARY_DIR VOICE_DIR [REPEATS]
-#include "plugin/HostInterface.h"
 #include "settings/Settings.h"
 #include "speech/SpeechEngine.h"
 #include "speech/SpeechLibrary.h"

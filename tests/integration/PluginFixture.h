@@ -13,6 +13,18 @@
 
 namespace testing_support {
 
+// The first message-only window of this class that belongs to this process:
+// other test programs run at the same time under the same Wine server.
+inline HWND FindOwnMessageWindow(const wchar_t* className) {
+  HWND window = nullptr;
+  while ((window = FindWindowExW(HWND_MESSAGE, window, className, nullptr)) != nullptr) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == GetCurrentProcessId()) return window;
+  }
+  return nullptr;
+}
+
 struct PluginInstall {
   explicit PluginInstall(const std::wstring& dllName = L"Parlix.dll")
       : root(L"parlix-it"),

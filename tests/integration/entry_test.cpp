@@ -124,29 +124,68 @@ TEST(Entry, HostWithoutCallMethodStillStarts) {
   EXPECT_EQ(install.host.Stop(), 0);
 }
 
+// Counts the host events that the plug-in's message window takes from this
+// thread's queue, seen through a message hook of the test's own thread.
+class HostEventCounter {
+ public:
+  HostEventCounter() {
+    count_ = 0;
+    hook_ = SetWindowsHookExW(WH_GETMESSAGE, &Hook, nullptr, GetCurrentThreadId());
+  }
+  ~HostEventCounter() { UnhookWindowsHookEx(hook_); }
+  HostEventCounter(const HostEventCounter&) = delete;
+  HostEventCounter& operator=(const HostEventCounter&) = delete;
+  bool installed() const { return hook_ != nullptr; }
+  int count() const { return count_; }
+
+ private:
+  static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+    const MSG* msg = reinterpret_cast<const MSG*>(lParam);
+    if (code == HC_ACTION && wParam == PM_REMOVE && msg->message == WM_APP + 2 &&
+        msg->hwnd == testing_support::FindOwnMessageWindow(L"Vrel_Parlix_msg")) {
+      ++count_;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+  static int count_;
+  HHOOK hook_ = nullptr;
+};
+int HostEventCounter::count_ = 0;
+
 TEST(Entry, EventsAreOnlyPostedAndNeverCallTheHostOnTheirThread) {
   PluginInstall install;
   install.host.SetProfileDirectory(install.profileDir);
   install.Attach();
+  HostEventCounter received;
+  ASSERT_TRUE(received.installed());
   // Before start: ignored without harm.
   install.host.SendEvent("call_state", "{\"uid\":1,\"stateName\":\"ESTABLISHED\"}");
   install.host.SendEvent(nullptr, "{}");
   install.host.SendEvent("call_state", nullptr);
   ASSERT_EQ(install.host.Start(), 0);
   const DWORD uiThread = GetCurrentThreadId();
+  int posted = 0;
   for (const char* name : {"call_state", "Call_State", "callstate", "other"}) {
     install.host.SendCallStateFromOtherThread(7, "ESTABLISHED");
     install.host.SendEvent(name, "{\"uid\":7,\"stateName\":\"ESTABLISHED\"}");
     install.host.SendEvent(name, "not json at all");
+    // Nesting beyond the JSON reader's limits: dropped like any bad text.
+    install.host.SendEvent(name, std::string(100000, '[').c_str());
+    posted += std::string(name) == "call_state" ? 4 : 1;
   }
-  hostsim::HostSimulator::PumpMessages(200);
+  hostsim::HostSimulator::PumpMessages(300);
+  // Only events named exactly "call_state" reach the message window's thread;
+  // the host is called on that thread alone.
+  EXPECT_EQ(received.count(), posted);
   for (const hostsim::HostRequest& request : install.host.Requests()) {
     EXPECT_EQ(request.threadId, uiThread) << request.method;
   }
   ASSERT_EQ(install.host.Stop(), 0);
   // After stop: ignored again.
   install.host.SendCallStateFromOtherThread(7, "CLOSED");
+  install.host.SendEvent("call_state", "{\"uid\":7,\"stateName\":\"CLOSED\"}");
   hostsim::HostSimulator::PumpMessages(100);
+  EXPECT_EQ(received.count(), posted);
 }
 
 TEST(Entry, UnloadStopsAndDetaches) {

@@ -1,7 +1,6 @@
 // The plug-in's speech engine inside the host: at start the current voice is
 // loaded on the worker thread from the data directory's sherpa-onnx DLLs.
 #include "PluginFixture.h"
-#include "util/FindFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -15,17 +14,11 @@ std::string Utf8(const std::wstring& text) { return hostsim::ToUtf8(text); }
 
 // The first generated test voice whose directory name starts with `prefix`.
 std::wstring FindTestVoice(const std::wstring& prefix) {
-  std::wstring found;
-  parlix::ForEachFindEntry(testing_support::TestVoicesDir() + L"\\*",
-                           [&](const WIN32_FIND_DATAW& entry) {
-                             const std::wstring name = entry.cFileName;
-                             if (!parlix::IsDirectoryEntry(entry) || name.rfind(prefix, 0) != 0) {
-                               return true;
-                             }
-                             found = name;
-                             return false;
-                           });
-  return found;
+  for (const WIN32_FIND_DATAW& entry : testing_support::ListDirectory(testing_support::TestVoicesDir())) {
+    const std::wstring name = entry.cFileName;
+    if (testing_support::IsDirectory(entry) && name.rfind(prefix, 0) == 0) return name;
+  }
+  return std::wstring();
 }
 
 void InstallLibrary(const PluginInstall& install) {

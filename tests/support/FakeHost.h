@@ -1,5 +1,7 @@
-// An in-process host table for unit tests: scripted replies per method, a
-// record of requests and log lines, and reply release accounting.
+// The one in-process host table for unit tests: scripted replies per method, a
+// record of requests and log lines, and reply release accounting. Attached for
+// its lifetime. Thread-safe: the speech worker logs from its own thread while
+// the test thread reads.
 #pragma once
 
 #include "plugin/HostApi.h"
@@ -7,6 +9,7 @@
 
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -16,6 +19,11 @@ namespace testing_support {
 
 class FakeHost {
  public:
+  struct Request {
+    std::string method;
+    std::string params;
+  };
+
   FakeHost() {
     api_.size = sizeof(HostApi);
     api_.context = this;
@@ -29,29 +37,56 @@ class FakeHost {
   FakeHost& operator=(const FakeHost&) = delete;
 
   HostApi& api() { return api_; }
+
+  // Scripted reply for a method; methods without one answer -3 and no text.
   void Reply(const std::string& method, int32_t code, std::optional<std::string> text) {
+    std::lock_guard<std::mutex> lock(mutex_);
     replies_[method] = {code, std::move(text)};
   }
 
-  std::vector<std::pair<std::string, std::string>> requests;  // method, params
-  std::vector<std::string> logLines;
-  int given = 0;
-  int freed = 0;
+  // Forgets the records (requests, log lines, reply counts), keeps the replies.
+  void Clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    requests_.clear();
+    lines_.clear();
+    given_ = 0;
+    freed_ = 0;
+  }
 
+  std::vector<Request> requests() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return requests_;
+  }
+  // Every log line as the host received it, "Parlix: " prefix included.
+  std::vector<std::string> lines() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lines_;
+  }
   std::string LogText() const {
     std::string all;
-    for (const std::string& line : logLines) all += line;
+    for (const std::string& line : lines()) all += line;
     return all;
+  }
+  int given() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return given_;
+  }
+  int freed() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return freed_;
   }
 
  private:
   static void VREL_STDCALL Log(void* context, const char* text) {
-    static_cast<FakeHost*>(context)->logLines.push_back(text);
+    auto* self = static_cast<FakeHost*>(context);
+    std::lock_guard<std::mutex> lock(self->mutex_);
+    self->lines_.push_back(text);
   }
   static int32_t VREL_STDCALL Call(void* context, const char* method, const char* params,
                                    char** reply) {
     auto* self = static_cast<FakeHost*>(context);
-    self->requests.emplace_back(method, params);
+    std::lock_guard<std::mutex> lock(self->mutex_);
+    self->requests_.push_back({method, params});
     auto found = self->replies_.find(method);
     if (found == self->replies_.end()) return -3;
     if (found->second.second) {
@@ -59,17 +94,24 @@ class FakeHost {
       char* copy = new char[text.size() + 1];
       std::memcpy(copy, text.c_str(), text.size() + 1);
       *reply = copy;
-      ++self->given;
+      ++self->given_;
     }
     return found->second.first;
   }
   static void VREL_STDCALL Free(void* context, char* reply) {
-    ++static_cast<FakeHost*>(context)->freed;
+    auto* self = static_cast<FakeHost*>(context);
+    std::lock_guard<std::mutex> lock(self->mutex_);
+    ++self->freed_;
     delete[] reply;
   }
 
   HostApi api_ = {};
+  mutable std::mutex mutex_;
   std::map<std::string, std::pair<int32_t, std::optional<std::string>>> replies_;
+  std::vector<Request> requests_;
+  std::vector<std::string> lines_;
+  int given_ = 0;
+  int freed_ = 0;
 };
 
 }  // namespace testing_support

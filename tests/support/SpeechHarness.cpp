@@ -51,12 +51,12 @@ bool SilenceDebuggerOutput() {
 
 // ---- Log lines --------------------------------------------------------------
 
-size_t CountLines(const LogCapture& log, const std::string& text) {
+size_t CountLines(const FakeHost& log, const std::string& text) {
   const std::vector<std::string> lines = log.lines();
   return static_cast<size_t>(std::count(lines.begin(), lines.end(), kLogPrefix + text));
 }
 
-size_t CountLinesContaining(const LogCapture& log, const std::string& fragment) {
+size_t CountLinesContaining(const FakeHost& log, const std::string& fragment) {
   const std::vector<std::string> lines = log.lines();
   return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
     return l.find(fragment) != std::string::npos;

@@ -3,9 +3,17 @@
 // journal, named events the stand-in signals or waits for, and voices whose
 // model file tells the stand-in how to behave.
 // Test thread only.
+//
+// The rule for every test that runs a worker thread: act while the worker
+// runs, assert only after it has been stopped. A GoogleTest failure or
+// SCOPED_TRACE raises an exception on the test thread, and under the qemu
+// user-mode emulation that runs these tests an exception on one thread while
+// another thread waits crashes the process now and then; the failure would
+// then end the program instead of being reported. For the same reason call
+// SilenceDebuggerOutput() before starting a worker.
 #pragma once
 
-#include "LogCapture.h"
+#include "FakeHost.h"
 #include "settings/Settings.h"
 #include "speech/SpeechWorker.h"
 
@@ -26,9 +34,9 @@ namespace testing_support {
 bool SilenceDebuggerOutput();
 
 // How many log lines equal "Parlix: " + text exactly.
-size_t CountLines(const LogCapture& log, const std::string& text);
+size_t CountLines(const FakeHost& log, const std::string& text);
 // How many log lines contain the fragment.
-size_t CountLinesContaining(const LogCapture& log, const std::string& fragment);
+size_t CountLinesContaining(const FakeHost& log, const std::string& fragment);
 
 // A message-only window that takes ownership of every posted SpeechResult.
 class ResultWindow {

@@ -1,8 +1,6 @@
 #include "TestSupport.h"
 
 #include "TestConfig.h"
-#include "util/FindFiles.h"
-#include "util/PathUtil.h"
 
 #include <windows.h>
 
@@ -24,20 +22,34 @@ ScratchDir::ScratchDir(const std::wstring& name) {
 
 ScratchDir::~ScratchDir() { RemoveTree(path_); }
 
-// The entries of a directory other than "." and "..".
+// The test helpers keep their own listing: integration tests link none of
+// the plug-in's code.
+std::vector<WIN32_FIND_DATAW> ListDirectory(const std::wstring& dir) {
+  std::vector<WIN32_FIND_DATAW> entries;
+  WIN32_FIND_DATAW entry;
+  HANDLE find = FindFirstFileW((dir + L"\\*").c_str(), &entry);
+  if (find == INVALID_HANDLE_VALUE) return entries;
+  do {
+    const std::wstring name = entry.cFileName;
+    if (name != L"." && name != L"..") entries.push_back(entry);
+  } while (FindNextFileW(find, &entry));
+  FindClose(find);
+  return entries;
+}
+
+bool IsDirectory(const WIN32_FIND_DATAW& entry) {
+  return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 static void ForEachChild(const std::wstring& dir,
                          const std::function<void(const WIN32_FIND_DATAW&)>& visit) {
-  parlix::ForEachFindEntry(dir + L"\\*", [&](const WIN32_FIND_DATAW& entry) {
-    const std::wstring name = entry.cFileName;
-    if (name != L"." && name != L"..") visit(entry);
-    return true;
-  });
+  for (const WIN32_FIND_DATAW& entry : ListDirectory(dir)) visit(entry);
 }
 
 void RemoveTree(const std::wstring& path) {
   ForEachChild(path, [&](const WIN32_FIND_DATAW& entry) {
     const std::wstring child = path + L"\\" + entry.cFileName;
-    if (parlix::IsDirectoryEntry(entry)) {
+    if (IsDirectory(entry)) {
       RemoveTree(child);
     } else {
       SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -76,12 +88,14 @@ bool ReadFileBytes(const std::wstring& path, std::string& content) {
 }
 
 bool CopyTree(const std::wstring& from, const std::wstring& to) {
-  if (!MakeDirectories(to) || !parlix::DirectoryExists(from)) return false;
+  const DWORD attributes = GetFileAttributesW(from.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+  if (!MakeDirectories(to)) return false;
   bool ok = true;
   ForEachChild(from, [&](const WIN32_FIND_DATAW& entry) {
     const std::wstring source = from + L"\\" + entry.cFileName;
     const std::wstring target = to + L"\\" + entry.cFileName;
-    if (parlix::IsDirectoryEntry(entry)) {
+    if (IsDirectory(entry)) {
       ok = CopyTree(source, target) && ok;
     } else {
       ok = CopyFileW(source.c_str(), target.c_str(), FALSE) && ok;

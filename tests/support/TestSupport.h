@@ -1,6 +1,10 @@
 // Small helpers shared by the tests: scratch directories, file contents and
-// the places of the build's artefacts.
+// the places of the build's artefacts. Independent of the plug-in's code, so
+// integration tests can use them and still reach the plug-in only through the
+// built DLL.
 #pragma once
+
+#include <windows.h>
 
 #include <cstdint>
 #include <string>
@@ -21,6 +25,10 @@ class ScratchDir {
  private:
   std::wstring path_;
 };
+
+// The entries of a directory other than "." and "..", in listing order.
+std::vector<WIN32_FIND_DATAW> ListDirectory(const std::wstring& dir);
+bool IsDirectory(const WIN32_FIND_DATAW& entry);
 
 void RemoveTree(const std::wstring& path);
 bool MakeDirectories(const std::wstring& path);

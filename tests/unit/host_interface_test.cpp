@@ -1,6 +1,7 @@
 // CallHost, result code texts and logging, against an in-process host table.
 #include "plugin/HostInterface.h"
 #include "util/Json.h"
+#include "util/Log.h"
 
 #include "FakeHost.h"
 
@@ -44,9 +45,9 @@ TEST(HostInterface, RequestIsCompactWithKeysAscending) {
   Json::Value reply;
   EXPECT_EQ(CallHost("M", params, reply), 0);
   EXPECT_EQ(CallHost("M", Json::Value(Json::objectValue), reply), 0);
-  ASSERT_EQ(host.requests.size(), 2u);
-  EXPECT_EQ(host.requests[0].second, "{\"configured\":true,\"text\":\"a\\\"b\",\"uid\":5}");
-  EXPECT_EQ(host.requests[1].second, "{}");
+  ASSERT_EQ(host.requests().size(), 2u);
+  EXPECT_EQ(host.requests()[0].params, "{\"configured\":true,\"text\":\"a\\\"b\",\"uid\":5}");
+  EXPECT_EQ(host.requests()[1].params, "{}");
 }
 
 TEST(HostInterface, ReplyDecoding) {
@@ -59,6 +60,8 @@ TEST(HostInterface, ReplyDecoding) {
   Json::Value object(Json::objectValue);
   object["a"] = 1;
   const Json::Value empty(Json::objectValue);
+  std::string nestedObjects;
+  for (int i = 0; i < 20000; ++i) nestedObjects += "{\"a\":[";
   const Case cases[] = {
       {"object", 0, std::string("{\"a\":1}"), object},
       {"object with a failure code", -1, std::string("{\"a\":1}"), object},
@@ -68,6 +71,9 @@ TEST(HostInterface, ReplyDecoding) {
       {"number", 0, std::string("42"), empty},
       {"not JSON", 0, std::string("{broken"), empty},
       {"empty text", 0, std::string(""), empty},
+      // The reader throws past its nesting limit; the reply is just not JSON.
+      {"nested too deeply", 0, std::string(100000, '['), empty},
+      {"nested objects", 0, nestedObjects, empty},
       {"no reply", 0, std::nullopt, empty},
   };
   for (const Case& c : cases) {
@@ -77,7 +83,7 @@ TEST(HostInterface, ReplyDecoding) {
     Json::Value reply("stale");
     EXPECT_EQ(CallHost("M", Json::Value(Json::objectValue), reply), c.code);
     EXPECT_EQ(reply, c.expected);
-    EXPECT_EQ(host.freed, host.given) << "each reply text is released exactly once";
+    EXPECT_EQ(host.freed(), host.given()) << "each reply text is released exactly once";
   }
 }
 
@@ -90,16 +96,16 @@ TEST(HostInterface, SizeAndNullCallbacksDecideWhatIsUsed) {
   host.api().size = 16;
   EXPECT_EQ(CallHost("M", Json::Value(Json::objectValue), reply), 0);
   EXPECT_EQ(reply["a"].asInt(), 1);
-  EXPECT_EQ(host.freed, 0);
+  EXPECT_EQ(host.freed(), 0);
 
   // No callMethod: -5 without touching the host.
   host.api().size = 12;
-  const size_t before = host.requests.size();
+  const size_t before = host.requests().size();
   EXPECT_EQ(CallHost("M", Json::Value(Json::objectValue), reply), -5);
   host.api().size = 20;
   host.api().callMethod = nullptr;
   EXPECT_EQ(CallHost("M", Json::Value(Json::objectValue), reply), -5);
-  EXPECT_EQ(host.requests.size(), before);
+  EXPECT_EQ(host.requests().size(), before);
   EXPECT_EQ(reply, Json::Value(Json::objectValue));
 
   // No log callback covered: lines are dropped, nothing crashes.
@@ -108,7 +114,7 @@ TEST(HostInterface, SizeAndNullCallbacksDecideWhatIsUsed) {
   host.api().size = 20;
   host.api().log = nullptr;
   LogMessage("dropped too\n");
-  EXPECT_TRUE(host.logLines.empty());
+  EXPECT_TRUE(host.lines().empty());
 }
 
 TEST(HostInterface, LogMessagePrefixesAndCuts) {
@@ -116,24 +122,21 @@ TEST(HostInterface, LogMessagePrefixesAndCuts) {
   LogMessage("Loaded %s, version %s\n", "C:\\x\\sherpa-onnx-c-api.dll", "1.13.8");
   const std::string longText(3000, 'x');
   LogMessage("%s\n", longText.c_str());
-  ASSERT_EQ(host.logLines.size(), 2u);
-  EXPECT_EQ(host.logLines[0], "Parlix: Loaded C:\\x\\sherpa-onnx-c-api.dll, version 1.13.8\n");
-  EXPECT_EQ(host.logLines[1].size(), 2047u);
-  EXPECT_EQ(host.logLines[1], "Parlix: " + std::string(2047 - 8, 'x'));
+  ASSERT_EQ(host.lines().size(), 2u);
+  EXPECT_EQ(host.lines()[0], "Parlix: Loaded C:\\x\\sherpa-onnx-c-api.dll, version 1.13.8\n");
+  EXPECT_EQ(host.lines()[1].size(), 2047u);
+  EXPECT_EQ(host.lines()[1], "Parlix: " + std::string(2047 - 8, 'x'));
 }
 
 TEST(HostInterface, AfterDetachNothingReachesTheHost) {
-  std::vector<std::string> lines;
-  {
-    FakeHost host;
-    LogMessage("attached\n");
-    lines = host.logLines;
-  }
+  FakeHost host;
+  LogMessage("attached\n");
+  DetachHost();
   LogMessage("detached\n");  // goes to the debugger output
   Json::Value reply;
   EXPECT_EQ(CallHost("M", Json::Value(Json::objectValue), reply), -5);
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0], "Parlix: attached\n");
+  EXPECT_EQ(host.lines(), std::vector<std::string>{"Parlix: attached\n"});
+  EXPECT_TRUE(host.requests().empty());
 }
 
 }  // namespace

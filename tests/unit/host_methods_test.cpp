@@ -1,5 +1,4 @@
 // The host method wrappers: request texts and reply decoding.
-#include "playback/CallState.h"
 #include "plugin/HostMethods.h"
 #include "util/Json.h"
 
@@ -38,8 +37,12 @@ TEST(HostMethods, RequestTexts) {
       {"Sidetone", "{\"level\":150,\"state\":true,\"uid\":12}"},
       {"RunScript", "{\"async\":false,\"script\":\"return GetButtonHandle(-7)\"}"},
   };
-  EXPECT_EQ(host.requests, expected);
-  EXPECT_EQ(host.freed, host.given);
+  std::vector<std::pair<std::string, std::string>> sent;
+  for (const FakeHost::Request& request : host.requests()) {
+    sent.emplace_back(request.method, request.params);
+  }
+  EXPECT_EQ(sent, expected);
+  EXPECT_EQ(host.freed(), host.given());
 }
 
 TEST(HostMethods, ProfileDirectory) {
@@ -144,36 +147,31 @@ TEST(HostMethods, PlayAudioFileResults) {
     uint32_t uid;
     int32_t errors;
     const char* error;
-    bool switched;
   };
   const Case cases[] = {
-      {"played", 0, std::string("{\"uid\":12,\"audioErrorCount\":4}"), 12, 4, "", true},
-      {"played without uid", 0, std::string("{}"), 0, 0, "", true},
-      {"failed without text", -1, std::nullopt, 0, 0, "PlayAudioFile: generic error", false},
+      {"played", 0, std::string("{\"uid\":12,\"audioErrorCount\":4}"), 12, 4, ""},
+      {"played without uid", 0, std::string("{}"), 0, 0, ""},
+      {"failed without text", -1, std::nullopt, 0, 0, "PlayAudioFile: generic error"},
       {"failed with text", -1, std::string("{\"error\":\"no such call\"}"), 0, 0,
-       "no such call", false},
-      {"timeout", -4, std::string("{}"), 0, 0, "PlayAudioFile: timeout", false},
-      {"unknown code", 3, std::string("{}"), 0, 0, "PlayAudioFile: unknown error", false},
-      {"not available", -5, std::nullopt, 0, 0, "", false},
-      {"not available with text", -5, std::string("{\"error\":\"busy\"}"), 0, 0, "busy", false},
-      {"error text on success", 0, std::string("{\"uid\":3,\"error\":\"odd\"}"), 3, 0, "odd",
-       true},
+       "no such call"},
+      {"timeout", -4, std::string("{}"), 0, 0, "PlayAudioFile: timeout"},
+      {"unknown code", 3, std::string("{}"), 0, 0, "PlayAudioFile: unknown error"},
+      {"not available", -5, std::nullopt, 0, 0, ""},
+      {"not available with text", -5, std::string("{\"error\":\"busy\"}"), 0, 0, "busy"},
+      {"error text on success", 0, std::string("{\"uid\":3,\"error\":\"odd\"}"), 3, 0, "odd"},
       {"error not a text", -1, std::string("{\"error\":42}"), 0, 0,
-       "PlayAudioFile: generic error", false},
+       "PlayAudioFile: generic error"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakeHost host;
-    SwitchedCalls.clear();
     host.Reply("PlayAudioFile", c.code, c.reply);
     const PlayAudioFileResult result = HostPlayAudioFile("Parlix_1.wav", 12);
     EXPECT_EQ(result.code, c.code);
     EXPECT_EQ(result.uid, c.uid);
     EXPECT_EQ(result.audioErrorCount, c.errors);
     EXPECT_EQ(result.error, c.error);
-    EXPECT_EQ(SwitchedCalls.count(c.uid) == 1, c.switched);
   }
-  SwitchedCalls.clear();
 }
 
 TEST(HostMethods, SidetoneFailuresAreLoggedExceptNotAvailable) {

@@ -5,7 +5,7 @@
 #include "speech/SpeechLibrary.h"
 #include "util/TextUtil.h"
 
-#include "LogCapture.h"
+#include "FakeHost.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include <windows.h>
 
 using namespace parlix;
-using testing_support::LogCapture;
+using testing_support::FakeHost;
 using testing_support::SherpaLibraryDir;
 using testing_support::TestVoicesDir;
 
@@ -91,7 +91,7 @@ TEST(LibraryGuard, DamagedModelIsCaughtAndTheLibraryStaysUsable) {
 
   // After an exception the DLL stays mapped; only the table is cleared.
   {
-    LogCapture log;
+    FakeHost log;
     UnloadSpeechLibrary();
     EXPECT_EQ(log.lines(), std::vector<std::string>{"Parlix: sherpa-onnx library is not "
                                                     "unloaded (exception occurred in it)\n"});

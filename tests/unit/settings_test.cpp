@@ -1,11 +1,10 @@
 // The settings record and its JSON file: defaults, voice operations, the
 // lenient read rules, the ".bad" copy, the written text and the atomic save.
-#include "plugin/HostInterface.h"
-#include "plugin/Lifecycle.h"
 #include "settings/Settings.h"
 #include "settings/SettingsFile.h"
 #include "util/TextUtil.h"
 
+#include "FakeHost.h"
 #include "SettingsPrinters.h"
 #include "TestSupport.h"
 
@@ -17,36 +16,21 @@
 #include <vector>
 
 using namespace parlix;
+using testing_support::FakeHost;
 using testing_support::ReadFileBytes;
 using testing_support::ScratchDir;
 using testing_support::WriteTextFile;
 
 namespace {
 
-// A host that only keeps the log lines, attached for one test's lifetime.
-std::vector<std::string> g_logLines;
-
-void VREL_STDCALL CaptureLog(void*, const char* text) { g_logLines.push_back(text); }
-
-class LogCapture {
- public:
-  LogCapture() {
-    g_logLines.clear();
-    api_.size = sizeof(api_);
-    api_.log = &CaptureLog;
-    AttachHost(&api_);
-  }
-  ~LogCapture() { DetachHost(); }
-  LogCapture(const LogCapture&) = delete;
-  LogCapture& operator=(const LogCapture&) = delete;
-  const std::vector<std::string>& lines() const { return g_logLines; }
-  void clear() { g_logLines.clear(); }
-
- private:
-  HostApi api_ = {};
-};
-
 using Lines = std::vector<std::string>;
+
+std::string Repeat(const std::string& part, size_t count) {
+  std::string text;
+  text.reserve(part.size() * count);
+  for (size_t i = 0; i < count; ++i) text += part;
+  return text;
+}
 
 VoiceConfig MakeVoice(const std::string& name, const std::string& model) {
   VoiceConfig voice;
@@ -351,11 +335,11 @@ const ReadCase kReadCases[] = {
 TEST(SettingsFileRead, RulesTable) {
   ScratchDir dir;
   const std::wstring path = dir / L"Parlix.cfg";
-  LogCapture log;
+  FakeHost log;
   for (const ReadCase& c : kReadCases) {
     SCOPED_TRACE(testing::Message() << c.name << ": " << c.json);
     ASSERT_TRUE(WriteTextFile(path, c.json));
-    log.clear();
+    log.Clear();
     Settings loaded;
     loaded.X = 999;  // must be reset first
     loaded.Voices = {MakeVoice("stale", "stale.onnx")};
@@ -378,7 +362,7 @@ TEST(SettingsFileRead, RulesTable) {
 
 TEST(SettingsFileRead, MissingFileOrDirectoryCannotBeOpened) {
   ScratchDir dir;
-  LogCapture log;
+  FakeHost log;
   Settings loaded;
   loaded.NumThreads = 9;
   EXPECT_EQ(LoadSettingsFile(loaded, dir / L"missing.cfg"), kSettingsNotOpened);
@@ -387,16 +371,34 @@ TEST(SettingsFileRead, MissingFileOrDirectoryCannotBeOpened) {
   EXPECT_EQ(log.lines(), Lines{});
 }
 
-TEST(SettingsFileRead, LargeFileIsReadWhole) {
-  // Longer than several 4096-byte read chunks; the last member decides.
-  std::string json =
-      "{\"Tts\": {\"LibraryDir\": \"" + std::string(10000, 'd') + "\", \"NumThreads\": 5}}";
+TEST(SettingsFileRead, LargeFilesAreReadWhole) {
+  // Longer than many 4096-byte read chunks, up to several megabytes; the last
+  // member decides.
+  for (size_t length : {size_t(10000), size_t(5) << 20}) {
+    SCOPED_TRACE(length);
+    std::string json = "{\"Tts\": {\"LibraryDir\": \"" + std::string(length, 'd') +
+                       "\", \"NumThreads\": 5}}";
+    ScratchDir dir;
+    ASSERT_TRUE(WriteTextFile(dir / L"big.cfg", json));
+    Settings loaded;
+    ASSERT_EQ(LoadSettingsFile(loaded, dir / L"big.cfg"), kSettingsRead);
+    EXPECT_EQ(loaded.LibraryDir, std::string(length, 'd'));
+    EXPECT_EQ(loaded.NumThreads, 5);
+  }
+}
+
+TEST(SettingsFileRead, InvalidUtf8InStringsIsKeptAsItIs) {
+  // Texts are stored byte for byte; whoever shows them converts them.
+  const std::string bytes = "a\xFF\xC3(\xED\xA0\x80z";
   ScratchDir dir;
-  ASSERT_TRUE(WriteTextFile(dir / L"big.cfg", json));
+  ASSERT_TRUE(WriteTextFile(dir / L"odd.cfg", "{\"Tts\": {\"LibraryDir\": \"" + bytes +
+                                                  "\", \"Voices\": [{\"Name\": \"" + bytes +
+                                                  "\"}]}}"));
   Settings loaded;
-  ASSERT_EQ(LoadSettingsFile(loaded, dir / L"big.cfg"), kSettingsRead);
-  EXPECT_EQ(loaded.LibraryDir, std::string(10000, 'd'));
-  EXPECT_EQ(loaded.NumThreads, 5);
+  ASSERT_EQ(LoadSettingsFile(loaded, dir / L"odd.cfg"), kSettingsRead);
+  EXPECT_EQ(loaded.LibraryDir, bytes);
+  ASSERT_EQ(loaded.Voices.size(), 1u);
+  EXPECT_EQ(loaded.Voices[0].Name, bytes);
 }
 
 // ---- LoadSettings ----------------------------------------------------------
@@ -404,28 +406,25 @@ TEST(SettingsFileRead, LargeFileIsReadWhole) {
 class LoadSettingsTest : public testing::Test {
  protected:
   void SetUp() override {
-    ConfigPath = dir_ / L"Parlix.cfg";
-    badPath_ = ConfigPath + L".bad";
+    badPath_ = configPath_ + L".bad";
     GlobalSettings = Settings();
     GlobalSettings.NumThreads = 9;  // stale state that loading must replace
     GlobalSettings.Voices = {MakeVoice("stale", "stale.onnx")};
   }
-  void TearDown() override {
-    ConfigPath.clear();
-    GlobalSettings = Settings();
-  }
+  void TearDown() override { GlobalSettings = Settings(); }
   std::string InvalidLine() const {
     return "Parlix: Config file is invalid, using defaults; copy of the file: " +
            WideToUtf8(badPath_) + "\n";
   }
 
   ScratchDir dir_;
+  const std::wstring configPath_ = dir_ / L"Parlix.cfg";
   std::wstring badPath_;
-  LogCapture log_;
+  FakeHost log_;
 };
 
 TEST_F(LoadSettingsTest, MissingFileGivesDefaultsAndNoCopy) {
-  LoadSettings();
+  LoadSettings(configPath_);
   EXPECT_EQ(GlobalSettings, Settings());
   EXPECT_EQ(log_.lines(), Lines{"Parlix: Config file not found, using defaults\n"});
   EXPECT_EQ(GetFileAttributesW(badPath_.c_str()), INVALID_FILE_ATTRIBUTES);
@@ -439,9 +438,9 @@ TEST_F(LoadSettingsTest, UsableFilesAreLoadedSilently) {
   } cases[] = {{"only null", "null", 2}, {"values", "{\"Tts\": {\"NumThreads\": 4}}", 4}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(WriteTextFile(ConfigPath, c.json));
-    log_.clear();
-    LoadSettings();
+    ASSERT_TRUE(WriteTextFile(configPath_, c.json));
+    log_.Clear();
+    LoadSettings(configPath_);
     Settings expected;
     expected.NumThreads = c.numThreads;
     EXPECT_EQ(GlobalSettings, expected);
@@ -462,22 +461,27 @@ TEST_F(LoadSettingsTest, InvalidFilesAreCopiedAsideAndGiveDefaults) {
       // X is read before Width fails: the partial record must not survive.
       {"Width above int32", "{\"Window\": {\"X\": 5, \"Width\": 3000000000}, \"Tts\": {}}",
        kUnexpectedStructure},
+      // Nesting beyond the reader's stack limit makes it throw rather than fail.
+      {"100000 brackets", std::string(100000, '['), kParseFailed},
+      {"nested objects", Repeat("[{\"\":", 20000), kParseFailed},
+      {"several megabytes, cut short", "{\"Tts\": {\"LibraryDir\": \"" + std::string(3 << 20, 'd'),
+       kParseFailed},
   };
   // An older copy is overwritten.
   ASSERT_TRUE(WriteTextFile(badPath_, "an older copy that is longer than any case here"));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(WriteTextFile(ConfigPath, c.content));
+    ASSERT_TRUE(WriteTextFile(configPath_, c.content));
     GlobalSettings.X = 77;
-    log_.clear();
-    LoadSettings();
+    log_.Clear();
+    LoadSettings(configPath_);
     EXPECT_EQ(GlobalSettings, Settings());
     EXPECT_EQ(log_.lines(), (Lines{c.firstLine, InvalidLine()}));
     std::string copy;
     ASSERT_TRUE(ReadFileBytes(badPath_, copy));
     EXPECT_EQ(copy, c.content);
     std::string original;  // stays until the next save replaces it
-    ASSERT_TRUE(ReadFileBytes(ConfigPath, original));
+    ASSERT_TRUE(ReadFileBytes(configPath_, original));
     EXPECT_EQ(original, c.content);
   }
 }
@@ -579,7 +583,7 @@ TEST(SettingsFileWrite, ExactTextOfASmallRecord) {
   s.QuickTexts[0] = {"Hi", "Hello", "A"};
   ScratchDir dir;
   const std::wstring path = dir / L"Parlix.cfg";
-  LogCapture log;
+  FakeHost log;
   ASSERT_FALSE(SaveSettings(s, path));
   std::string text;
   ASSERT_TRUE(ReadFileBytes(path, text));
@@ -651,7 +655,7 @@ TEST(SettingsFileWrite, FullRecordRoundTrips) {
   // A longer old file must be replaced whole, not overwritten in part.
   ASSERT_TRUE(WriteTextFile(path, std::string(20000, ' ') + "{}"));
   const Settings original = FullRecord();
-  LogCapture log;
+  FakeHost log;
   ASSERT_FALSE(SaveSettings(original, path));
   EXPECT_EQ(log.lines(), Lines{});
   EXPECT_EQ(GetFileAttributesW((path + L".tmp").c_str()), INVALID_FILE_ATTRIBUTES);
@@ -677,7 +681,7 @@ TEST(SettingsFileWrite, TempFileThatCannotBeCreatedLeavesTheOldFile) {
   ASSERT_TRUE(WriteTextFile(path, kOldContent));
   // The ".tmp" name is taken by a directory.
   ASSERT_TRUE(CreateDirectoryW((path + L".tmp").c_str(), nullptr));
-  LogCapture log;
+  FakeHost log;
   EXPECT_TRUE(SaveSettings(FullRecord(), path));
   EXPECT_EQ(log.lines(), Lines{"Parlix: Failed to create settings file\n"});
   std::string content;
@@ -685,7 +689,7 @@ TEST(SettingsFileWrite, TempFileThatCannotBeCreatedLeavesTheOldFile) {
   EXPECT_EQ(content, kOldContent);
 
   // A directory that does not exist.
-  log.clear();
+  log.Clear();
   EXPECT_TRUE(SaveSettings(FullRecord(), dir / L"missing\\Parlix.cfg"));
   EXPECT_EQ(log.lines(), Lines{"Parlix: Failed to create settings file\n"});
   EXPECT_EQ(GetFileAttributesW((dir / L"missing").c_str()), INVALID_FILE_ATTRIBUTES);
@@ -709,7 +713,7 @@ TEST(SettingsFileWrite, FailedReplaceKeepsTheOldFileAndDeletesTheTempFile) {
     const std::wstring path = dir / L"AsDirectory.cfg";
     ASSERT_TRUE(CreateDirectoryW(path.c_str(), nullptr));
     ASSERT_TRUE(WriteTextFile(path + L"\\inside.txt", kOldContent));
-    LogCapture log;
+    FakeHost log;
     EXPECT_TRUE(SaveSettings(FullRecord(), path));
     ExpectReplaceFailure(path, log.lines());
     std::string content;
@@ -725,7 +729,7 @@ TEST(SettingsFileWrite, FailedReplaceKeepsTheOldFileAndDeletesTheTempFile) {
     HANDLE held = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    LogCapture log;
+    FakeHost log;
     EXPECT_TRUE(SaveSettings(FullRecord(), path));
     CloseHandle(held);
     ExpectReplaceFailure(path, log.lines());

@@ -7,7 +7,7 @@
 #include "speech/SpeechLibrary.h"
 #include "util/TextUtil.h"
 
-#include "LogCapture.h"
+#include "FakeHost.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@
 #include <map>
 
 using namespace parlix;
-using testing_support::LogCapture;
+using testing_support::FakeHost;
 using testing_support::ScratchDir;
 using testing_support::TestVoicesDir;
 
@@ -219,7 +219,7 @@ TEST_F(SpeechEngineTest, EveryFamilyLoadsAndSpeaks) {
     SCOPED_TRACE(voice.name);
     SpeechEngine engine;
     {
-      LogCapture log;
+      FakeHost log;
       Load(engine, voice);
       ASSERT_EQ(log.lines().size(), 1u);
       EXPECT_TRUE(IsLoadLine(log.lines()[0], ConfigFor(voice).model, voice.sampleRate,
@@ -585,6 +585,9 @@ TEST(FloatToPcm16, ScalesTruncatesAndClips) {
   const Case cases[] = {
       {1.5f, 32767},   {1.0f, 32767},    {0.99999994f, 32766}, {0.5f, 16383}, {0.0f, 0},
       {-0.5f, -16383}, {-1.0f, -32767}, {-1.5f, -32768},      {-1e9f, -32768}, {1e9f, 32767},
+      // The product rounds to 16384.0 in single precision; truncating it in
+      // x87 extended precision instead would give 16383.
+      {0.5000152587890625f, 16384}, {-0.5000152587890625f, -16384},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);

@@ -9,7 +9,7 @@
 #include "speech/SpeechLibrary.h"
 #include "util/TextUtil.h"
 
-#include "LogCapture.h"
+#include "FakeHost.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@
 #include <cwctype>
 
 using namespace parlix;
-using testing_support::LogCapture;
+using testing_support::FakeHost;
 using testing_support::ScratchDir;
 using testing_support::SherpaLibraryDir;
 using testing_support::SherpaPackageDir;
@@ -138,7 +138,7 @@ TEST(SpeechLibrary, LoadsOnceAndUnloads) {
     ModuleRef sameRuntime(upperRuntime);
     ASSERT_NE(sameRuntime.module, nullptr);
     ASSERT_NE(ModulePath(sameRuntime.module), SherpaLibraryDir() + L"\\" + kRuntimeDll);
-    LogCapture log;
+    FakeHost log;
     std::string error;
     ASSERT_EQ(LoadSpeechLibrary(SherpaLibraryDir(), error), kLibraryLoaded) << error;
     EXPECT_TRUE(IsSpeechLibraryLoaded());

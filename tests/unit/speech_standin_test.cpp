@@ -50,7 +50,7 @@ class StandinTest : public ::testing::Test {
   }
 
   ScratchDir scratch_{L"parlix-standin"};
-  LogCapture log_;
+  FakeHost log_;
   EngineConfig config_;
 };
 

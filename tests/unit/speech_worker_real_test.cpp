@@ -39,7 +39,7 @@ bool Audible(const std::vector<int16_t>& samples) {
 
 TEST(SpeechWorkerRealLibrary, LoadsSpeaksWithTwoCachedVoicesAndReleasesTheLibrary) {
   ASSERT_TRUE(SilenceDebuggerOutput());
-  LogCapture log;
+  FakeHost log;
   ResultWindow window;
   Settings settings;
   settings.LibraryDir = WideToUtf8(SherpaLibraryDir());

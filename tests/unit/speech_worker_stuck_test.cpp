@@ -24,7 +24,7 @@ constexpr DWORD kAbandonedWorkerLimitMs = 120000;  // a guard against hangs only
 TEST(SpeechWorkerStuck, StopTimesOutDuringALongLoadAndRefusesLaterStarts) {
   ASSERT_TRUE(SilenceDebuggerOutput());
   ScratchDir scratch(L"parlix-stuck");
-  LogCapture log;
+  FakeHost log;
   StandinJournal journal(scratch / L"journal.txt");
   ResultWindow window;
   TestEvent loading;

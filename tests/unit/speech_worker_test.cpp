@@ -3,11 +3,7 @@
 // failures and stopping. Results are collected by a real message-only window.
 //
 // Every test acts while the worker runs and asserts only after Finish() has
-// stopped it: a GoogleTest failure or SCOPED_TRACE starts a watcher thread,
-// and under the qemu user-mode emulation that runs these tests a second
-// waiting thread beside the worker crashes the process now and then. For the
-// same reason failures are kept from the debugger output (see
-// SilenceDebuggerOutput).
+// stopped it (the rule is explained in SpeechHarness.h).
 #include "speech/SpeechWorker.h"
 
 #include "SpeechHarness.h"
@@ -83,7 +79,7 @@ class SpeechWorkerTest : public ::testing::Test {
   }
 
   ScratchDir scratch_{L"parlix-worker"};
-  LogCapture log_;
+  FakeHost log_;
   StandinJournal journal_{scratch_ / L"journal.txt"};
   ResultWindow window_;
   Settings settings_;

@@ -332,8 +332,19 @@ bool CheckModelPath(const std::wstring& path, const char* label, bool required,
   return false;
 }
 
+// The library checks its files as if paths were UTF-8, while espeak-ng opens
+// them with narrow ANSI calls: a path with letters beyond ASCII reaches one of
+// them garbled whichever form it takes. Its short (8.3) form is plain ASCII
+// and serves both, so it is handed over wherever the volume provides one.
 bool ToLibraryPath(const std::wstring& path, const char* label, std::string& out,
                    std::string& error) {
+  if (!IsPlainAscii(path)) {
+    const std::wstring shortPath = ShortPathName(path);
+    if (!shortPath.empty() && IsPlainAscii(shortPath)) {
+      out = WideToAnsi(shortPath);
+      return true;
+    }
+  }
   if (!FitsAnsiCodePage(path)) {
     error = label + std::string(kOutsideCodePage) + WideToUtf8(path);
     return false;

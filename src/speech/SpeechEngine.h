@@ -50,8 +50,12 @@ enum GenerateCode : int32_t { kGenerateDone = 0, kGenerateCancelled = 1, kGenera
 // Process-wide cancel flag owned by the worker; non-zero stops synthesis.
 extern std::atomic<int32_t> SpeechCancelFlag;
 
+// A configured file must exist; an empty path passes unless required.
 bool CheckModelPath(const std::wstring& path, const char* label, bool required,
                     std::string& error);
+// The narrow form of a path for the library: unchanged for plain ASCII; the
+// short (8.3) form for other existing paths where the volume has one;
+// otherwise the ANSI code page form, refused when characters would be lost.
 bool ToLibraryPath(const std::wstring& path, const char* label, std::string& out,
                    std::string& error);
 

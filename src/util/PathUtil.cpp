@@ -77,6 +77,15 @@ std::wstring ResolvePath(const std::wstring& base, const std::wstring& path) {
   return base + L"\\" + path;
 }
 
+std::wstring ShortPathName(const std::wstring& path) {
+  const DWORD size = GetShortPathNameW(path.c_str(), nullptr, 0);
+  if (size == 0) return std::wstring();
+  std::vector<wchar_t> buffer(size);
+  const DWORD length = GetShortPathNameW(path.c_str(), buffer.data(), size);
+  if (length == 0 || length >= size) return std::wstring();
+  return std::wstring(buffer.data(), length);
+}
+
 static DWORD Attributes(const std::wstring& path) { return GetFileAttributesW(path.c_str()); }
 
 bool FileExists(const std::wstring& path) {

@@ -20,6 +20,10 @@ std::wstring ResolvePath(const std::wstring& base, const std::wstring& path);
 bool FileExists(const std::wstring& path);
 bool DirectoryExists(const std::wstring& path);
 
+// The short (8.3) form of an existing path; empty when the system cannot
+// give one (the path does not exist, or the call fails).
+std::wstring ShortPathName(const std::wstring& path);
+
 bool IsPathSeparator(wchar_t c);
 // Position of the last backslash or forward slash, or npos.
 size_t FindLastSeparator(const std::wstring& path);

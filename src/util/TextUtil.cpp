@@ -34,6 +34,13 @@ std::string WideToUtf8(const std::wstring& text) { return WideToCodePage(text, C
 
 std::string WideToAnsi(const std::wstring& text) { return WideToCodePage(text, CP_ACP); }
 
+bool IsPlainAscii(const std::wstring& text) {
+  for (wchar_t c : text) {
+    if (c >= 0x80) return false;
+  }
+  return true;
+}
+
 bool FitsAnsiCodePage(const std::wstring& text) {
   if (text.empty()) return true;
   if (GetACP() == CP_UTF8) return true;

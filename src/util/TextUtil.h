@@ -14,6 +14,9 @@ std::wstring Utf8ToWide(const std::string& text);
 std::string WideToUtf8(const std::wstring& text);
 std::string WideToAnsi(const std::wstring& text);
 
+// True when every character is below U+0080.
+bool IsPlainAscii(const std::wstring& text);
+
 // True when WideToAnsi loses nothing (no default or best-fit characters).
 bool FitsAnsiCodePage(const std::wstring& text);
 

@@ -462,42 +462,116 @@ TEST_F(SpeechEngineTest, ModelTheLibraryRefusesGivesCode2) {
   EXPECT_EQ(engine.tts, nullptr);
 }
 
-TEST_F(SpeechEngineTest, PathsReachTheLibraryInTheAnsiCodePage) {
-  // Wine here runs with code page 1252 unless told otherwise.
+// The long path a narrow path handed to the library names.
+std::wstring LongPathOf(const std::string& narrow) {
+  const std::wstring path = Utf8ToWide(narrow);  // plain ASCII
+  wchar_t buffer[1024] = {};
+  const DWORD length = GetLongPathNameW(path.c_str(), buffer, 1024);
+  return length > 0 && length < 1024 ? std::wstring(buffer, length) : std::wstring();
+}
+
+bool SamePathIgnoringCase(const std::wstring& a, const std::wstring& b) {
+  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+TEST_F(SpeechEngineTest, PathsReachTheLibraryAsPlainAscii) {
+  ScratchDir scratch;
+  struct Case {
+    const char* name;
+    std::wstring directory;
+    bool ascii;
+  };
+  const Case cases[] = {
+      {"ASCII", VoiceDir(kPiper), true},
+      {"accented letter", scratch / L"Coqui \u00E9", false},
+      {"Cyrillic", scratch / L"\u0413\u043E\u043B\u043E\u0441", false},
+      {"Chinese", scratch / L"\u4E2D\u6587\u8BED\u97F3", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.ascii) {
+      ASSERT_TRUE(testing_support::CopyTree(VoiceDir(kPiper), c.directory));
+    }
+    TableSwap<decltype(SpeechLibrary.SherpaOnnxCreateOfflineTts)> spy(
+        SpeechLibrary.SherpaOnnxCreateOfflineTts, &SpyCreate);
+    const EngineConfig config = ConfigFor(kPiper, c.directory);
+    SpeechEngine engine;
+    std::string error;
+    EXPECT_EQ(LoadModel(engine, config, error), kModelRefused);
+    // The error text names the path as the user wrote it.
+    EXPECT_EQ(error, "failed to create TTS from model " + Utf8(config.model) +
+                         " (wrong model type or files?)");
+    const std::pair<size_t, std::wstring> paths[] = {
+        {0, config.model}, {8, config.tokens}, {12, config.dataDir}};
+    for (const auto& path : paths) {
+      const std::string& handed = g_createdConfig.strings[path.first];
+      EXPECT_TRUE(IsPlainAscii(Utf8ToWide(handed))) << handed;
+      if (c.ascii) {
+        EXPECT_EQ(handed, Utf8(path.second));  // handed over unchanged
+      } else {
+        EXPECT_NE(handed, Utf8(path.second));
+        EXPECT_TRUE(SamePathIgnoringCase(LongPathOf(handed), path.second)) << handed;
+      }
+    }
+  }
+}
+
+TEST_F(SpeechEngineTest, VoicesInNonAsciiFoldersLoadAndSpeak) {
+  ScratchDir scratch;
+  struct Case {
+    const char* name;
+    TestVoice voice;
+    std::wstring directory;
+  };
+  const Case cases[] = {
+      {"character VITS, accented letter", kCharacters, scratch / L"Coqui \u00E9"},
+      {"Piper, Cyrillic", kPiper, scratch / L"\u0413\u043E\u043B\u043E\u0441 \u00E9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(testing_support::CopyTree(VoiceDir(c.voice), c.directory));
+    FakeHost log;
+    const EngineConfig config = ConfigFor(c.voice, c.directory);
+    SpeechEngine engine;
+    std::string error;
+    ASSERT_EQ(LoadModel(engine, config, error), kModelLoaded) << error;
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_TRUE(IsLoadLine(log.lines()[0], config.model, c.voice.sampleRate, c.voice.speakers))
+        << log.lines()[0];
+    std::vector<int16_t> samples;
+    ASSERT_EQ(GenerateSpeech(engine, "Hello world", 0, 1.0f, nullptr, samples, error),
+              kGenerateDone)
+        << error;
+    EXPECT_GT(PeakOf(samples), 1000);
+  }
+}
+
+TEST_F(SpeechEngineTest, WithoutAShortFormPathsGoInTheAnsiCodePage) {
+  // Only existing paths have a short form; for others the ANSI code page
+  // conversion applies, and it refuses what would be lost.
   const UINT codePage = GetACP();
   if (codePage != 1252) GTEST_SKIP() << "ANSI code page " << codePage << ", not 1252";
   ScratchDir scratch;
-  const std::wstring latin = scratch / L"voix fran\u00E7aise";
-  const std::wstring chinese = scratch / L"\u4E2D\u6587\u8BED\u97F3";
-  ASSERT_TRUE(testing_support::CopyTree(VoiceDir(kCharacters), latin));
-  ASSERT_TRUE(testing_support::CopyTree(VoiceDir(kCharacters), chinese));
-  SpeechEngine engine;
+  std::string out;
   std::string error;
+  const std::wstring latin = scratch / L"voix fran\u00E7aise\\model.onnx";
+  EXPECT_TRUE(ToLibraryPath(latin, "model", out, error));
+  EXPECT_EQ(out, WideToAnsi(latin));
+  EXPECT_NE(out.find("fran\xE7" "aise"), std::string::npos);
 
-  // A character of the code page is passed as its single ANSI byte.
-  {
-    TableSwap<decltype(SpeechLibrary.SherpaOnnxCreateOfflineTts)> spy(
-        SpeechLibrary.SherpaOnnxCreateOfflineTts, &SpyCreate);
-    const EngineConfig config = ConfigFor(kCharacters, latin);
-    EXPECT_EQ(LoadModel(engine, config, error), kModelRefused);
-    EXPECT_EQ(g_createdConfig.strings[0], WideToAnsi(config.model));
-    EXPECT_NE(g_createdConfig.strings[0].find("fran\xE7" "aise"), std::string::npos);
-  }
-
-  // Characters outside it are refused before the library sees the path.
-  const EngineConfig config = ConfigFor(kCharacters, chinese);
-  EXPECT_EQ(LoadModel(engine, config, error), kModelBadConfig);
-  EXPECT_EQ(error,
-            "model: path contains characters not supported by sherpa-onnx (outside system "
-            "code page): " +
-                Utf8(config.model));
-  EngineConfig tokensOnly = ConfigFor(kCharacters);
-  tokensOnly.tokens = config.tokens;
-  EXPECT_EQ(LoadModel(engine, tokensOnly, error), kModelBadConfig);
+  const std::wstring chinese = scratch / L"\u4E2D\u6587\\tokens.txt";
+  EXPECT_FALSE(ToLibraryPath(chinese, "tokens", out, error));
   EXPECT_EQ(error,
             "tokens: path contains characters not supported by sherpa-onnx (outside system "
             "code page): " +
-                Utf8(config.tokens));
+                Utf8(chinese));
+
+  // A missing file in such a folder is reported with its long name.
+  EngineConfig config = ConfigFor(kCharacters, scratch / L"\u0413\u043E\u043B\u043E\u0441");
+  SpeechEngine engine;
+  EXPECT_EQ(LoadModel(engine, config, error), kModelBadConfig);
+  EXPECT_EQ(error, "model not found: " + Utf8(config.model));
 }
 
 // ---------------------------------------------------------------- the configuration record

@@ -1,12 +1,14 @@
 #include "playback/MessageWindow.h"
 
+#include "playback/CallState.h"
+#include "playback/PlaybackController.h"
+#include "settings/Settings.h"
 #include "speech/SpeechWorker.h"
-#include "ui/TextEntry.h"
+#include "ui/MainWindow.h"
 #include "util/Json.h"
 #include "util/Log.h"
 #include "util/PluginState.h"
 #include "util/PostedPayload.h"
-#include "util/TextUtil.h"
 
 #include <memory>
 #include <string>
@@ -14,24 +16,23 @@
 namespace parlix {
 namespace {
 
-void OnSpeechResult(std::unique_ptr<SpeechResult> result) {
-  if (!Started.load()) return;
-  if (result->kind == kRequestLoad) {
-    if (result->status == kSpeechDone) {
-      SetStatusText(std::wstring());
-    } else {
-      SetStatusText(L"Error: " + Utf8ToWide(result->error));
-    }
-  }
-}
+constexpr char kCallStateEvent[] = "call_state";
 
 void OnHostEvent(std::unique_ptr<std::string> text) {
   if (!Started.load()) return;
   const size_t newline = text->find('\n');
-  if (newline == std::string::npos || text->compare(0, newline, "call_state") != 0) return;
+  if (newline == std::string::npos || text->compare(0, newline, kCallStateEvent) != 0) return;
   Json::Value event;
   if (!ParseJson(text->substr(newline + 1), event) || !IsObjectOrNull(event)) return;
-  // Call states are followed by the call handling, which hooks in here.
+  HandleCallState(event);
+}
+
+void OnTimer(UINT_PTR id) {
+  if (id == kPlaybackTimerId) {
+    PollPlayback();
+  } else if (id == kEmbedTimerId && GlobalSettings.EmbedButtonId >= 1) {
+    CheckEmbeddedWindow();
+  }
 }
 
 }  // namespace
@@ -40,12 +41,13 @@ LRESULT CALLBACK MessageWindowProc(HWND window, UINT message, WPARAM wParam, LPA
   try {
     switch (message) {
       case WM_SPEECH_RESULT:
-        OnSpeechResult(AdoptPosted<SpeechResult>(lParam));
+        HandleSpeechResult(AdoptPosted<SpeechResult>(lParam));
         return 0;
       case WM_HOST_EVENT:
         OnHostEvent(AdoptPosted<std::string>(lParam));
         return 0;
       case WM_TIMER:
+        OnTimer(wParam);
         return 0;
       default:
         break;

@@ -3,6 +3,8 @@
 // caller's business). UI thread only (they go through CallHost).
 #pragma once
 
+#include "plugin/HostApi.h"
+
 #include <windows.h>
 #include <json/value.h>
 

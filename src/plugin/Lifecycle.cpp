@@ -1,11 +1,15 @@
 #include "plugin/Lifecycle.h"
 
+#include "playback/CallState.h"
 #include "playback/MessageWindow.h"
+#include "playback/PlaybackController.h"
 #include "plugin/HostInterface.h"
 #include "plugin/HostMethods.h"
 #include "settings/SettingsFile.h"
 #include "speech/SpeechWorker.h"
 #include "speech/Wav.h"
+#include "ui/MainWindow.h"
+#include "ui/SettingsDialog.h"
 #include "ui/TextEntry.h"
 #include "util/Log.h"
 #include "util/PathUtil.h"
@@ -39,7 +43,7 @@ bool RegisterWindowClasses() {
 
   WNDCLASSEXW mainClass = {};
   mainClass.cbSize = sizeof(mainClass);
-  mainClass.lpfnWndProc = &DefWindowProcW;
+  mainClass.lpfnWndProc = &MainWindowProc;
   mainClass.hInstance = PluginModule;
   mainClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   mainClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
@@ -141,7 +145,9 @@ int32_t StartPlugin() {
   StartEngine();
   SetStatusText(std::wstring());
   LoadCurrentVoice();
+  CreateMainWindow();
   SetTimer(window, kEmbedTimerId, kEmbedTimerMs, nullptr);
+  TakeOverHostCalls();
 
   LogMessage("Started, data directory: %s, config: %s\n", WideToUtf8(DataDirectory).c_str(),
              WideToUtf8(ConfigPath).c_str());
@@ -152,7 +158,10 @@ int32_t StopPlugin() {
   if (!Started.load()) return 0;
   Started.store(false);
   StopSpeechWorker();
+  DiscardPlayback();
+  RestoreCallsAtStop();
   EngineRunning = false;
+  DestroyMainWindow();
   DestroyMessageWindow();
   if (UiFont != nullptr) {
     DeleteObject(UiFont);
@@ -160,6 +169,7 @@ int32_t StopPlugin() {
   }
   UnregisterWindowClasses();
   if (SaveSettings(GlobalSettings, ConfigPath)) LogMessage("Failed to save settings\n");
+  ForgetLastItem();
   LogMessage("Stopped\n");
   return 0;
 }
@@ -169,11 +179,13 @@ void UnloadPlugin() {
   DetachHost();
 }
 
-void ShowSettingsEntry(int32_t /*parentWindow*/) {
+void ShowSettingsEntry(int32_t parentWindow) {
   if (!Started.load()) {
     ResolvePaths();
     LoadSettings(ConfigPath);
   }
+  // The host passes its window handle as a 32-bit number.
+  ShowSettingsDialog(reinterpret_cast<HWND>(static_cast<uintptr_t>(static_cast<uint32_t>(parentWindow))));
 }
 
 }  // namespace parlix

@@ -23,6 +23,9 @@ bool FitsAnsiCodePage(const std::wstring& text);
 // Lower-cased with the system's CharLowerBuffW (locale-independent).
 std::wstring LowerCase(std::wstring text);
 
+// Line breaks for edit controls: a CR before every LF that has none.
+std::wstring WithCrLf(const std::wstring& text);
+
 // Removes space, tab, CR and LF at both ends; nothing else counts as blank.
 std::wstring TrimBlanks(const std::wstring& text);
 

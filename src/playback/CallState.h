@@ -1,0 +1,42 @@
+// The calls the plug-in knows and has changed, microphone silencing and
+// sidetone. Message window thread (the host's UI thread) only; emptied by stop.
+#pragma once
+
+#include "plugin/HostMethods.h"
+
+#include <json/value.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+
+namespace parlix {
+
+// Calls seen "ESTABLISHED" and not yet "CLOSED".
+extern std::set<uint32_t> KnownCalls;
+// Calls whose input the plug-in switched to a file; given their microphone
+// back at stop.
+extern std::set<uint32_t> SwitchedCalls;
+// Calls on which the plug-in switched sidetone on; switched off at stop.
+extern std::set<uint32_t> SidetoneCalls;
+
+// "PlayAudioFile" for a file in the profile directory; a success records the
+// call the host played into as switched. uid 0 names no call.
+PlayAudioFileResult PlayFileIntoCall(const std::string& fileName, uint32_t uid);
+
+// A "call_state" event, or one call of the "GetCalls" reply.
+void HandleCallState(const Json::Value& call);
+// Feeds the silence file into the call, or gives it its microphone back,
+// according to SilenceMicrophone. Results are not checked.
+void ApplyMicrophoneMode(uint32_t uid);
+// Switches sidetone on every known call (and any still on) according to the
+// settings Sidetone and SidetoneLevel.
+void ApplySidetone();
+
+// Start: takes over the calls the host already has ("GetCalls").
+void TakeOverHostCalls();
+// Stop: every switched call gets its microphone back, sidetone goes off where
+// the plug-in switched it on, and all three sets are emptied.
+void RestoreCallsAtStop();
+
+}  // namespace parlix

@@ -151,7 +151,8 @@ void CallTable::EndFile(Call& call, DWORD now, PlayEnd how) {
       Resample(call.file.samples.data(), played, entry.sampleRate, kRecordingRate);
   call.record.recording.insert(call.record.recording.end(), resampled.begin(), resampled.end());
   call.file = PcmSound();
-  call.record.input = how == PlayEnd::kInputRestored ? AudioInput::kMicrophone : AudioInput::kSilence;
+  call.record.input =
+      how == PlayEnd::kInputRestored ? AudioInput::kMicrophone : AudioInput::kSilence;
 }
 
 }  // namespace hostsim

@@ -176,11 +176,13 @@ void HostSimulator::SetPlaybackAvailable(bool available) {
 
 void HostSimulator::SetAudioErrorCountFrozen(bool frozen) {
   std::lock_guard<std::mutex> lock(mutex_);
+  AdvanceLocked();  // files that ended before count by the old rule
   audioErrorCountFrozen_ = frozen;
 }
 
 void HostSimulator::SetClock(std::function<DWORD()> clock) {
   std::lock_guard<std::mutex> lock(mutex_);
+  AdvanceLocked();
   clock_ = std::move(clock);
 }
 
@@ -256,6 +258,7 @@ void HostSimulator::ClearRecords() {
   logLines_.clear();
   logThreads_.clear();
   sentEvents_.clear();
+  buttonClicks_.clear();
 }
 
 int HostSimulator::RepliesGiven() const {

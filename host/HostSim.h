@@ -64,6 +64,9 @@
 //   anything else       -3 (unknown method), no reply.
 // Parameters that are not a JSON object give -2 {"error":"parameters are not a JSON object"}
 // for the methods above that read parameters.
+//
+// Helpers that drive windows as a user would (finding the plug-in's windows,
+// typing, clicking, screenshots) are in UiDriver.h.
 #pragma once
 
 #include "CallAudio.h"
@@ -206,7 +209,8 @@ class HostSimulator {
   std::vector<DWORD> LogThreads() const;
   std::string LogText() const;  // all lines joined
   std::vector<SentEvent> SentEvents() const;
-  // Forgets requests, log lines and sent events (calls keep their records).
+  // Forgets requests, log lines, sent events and button clicks (calls keep
+  // their records).
   void ClearRecords();
   int RepliesGiven() const;
   int RepliesFreed() const;

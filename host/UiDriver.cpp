@@ -235,17 +235,24 @@ void DragSlider(HWND slider, int position) {
   SendMessageW(parent, WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0), from);
 }
 
-bool SaveWindowBitmap(HWND window, const std::wstring& path, std::string* error) {
+bool SaveWindowBitmap(HWND window, const std::wstring& path, std::string* error,
+                      CaptureArea area) {
   if (!IsWindow(window)) return Fail(error, "no such window");
   RedrawWindow(window, nullptr, nullptr,
                RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  const bool whole = area == CaptureArea::kWindow;
   RECT bounds = {};
-  GetWindowRect(window, &bounds);
+  if (whole) {
+    GetWindowRect(window, &bounds);
+  } else {
+    GetClientRect(window, &bounds);
+  }
   const int width = bounds.right - bounds.left;
   const int height = bounds.bottom - bounds.top;
   if (width <= 0 || height <= 0) return Fail(error, "the window has no area");
 
-  std::unique_ptr<HDC__, DcReleaser> source(GetWindowDC(window), DcReleaser{window});
+  std::unique_ptr<HDC__, DcReleaser> source(whole ? GetWindowDC(window) : GetDC(window),
+                                            DcReleaser{window});
   std::unique_ptr<HDC__, DcDeleter> memory(CreateCompatibleDC(source.get()));
   if (!source || !memory) return Fail(error, "no device context");
   BITMAPINFO info = {};

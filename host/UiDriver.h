@@ -92,8 +92,15 @@ void DragSlider(HWND slider, int position);
 
 // --- Pictures ---
 
-// Saves what the window shows (frame included for top-level windows) as a
-// 24-bit BMP file. The window is redrawn first.
-bool SaveWindowBitmap(HWND window, const std::wstring& path, std::string* error = nullptr);
+enum class CaptureArea {
+  kClient,  // the client area (under Xvfb without a window manager nobody
+            // draws a top-level window's frame, which then shows black)
+  kWindow,  // the whole window rectangle, frame included
+};
+
+// Saves what the window shows as a 24-bit BMP file (bottom-up rows, BGR),
+// after redrawing it. ImageMagick's `convert` turns it into a PNG.
+bool SaveWindowBitmap(HWND window, const std::wstring& path, std::string* error = nullptr,
+                      CaptureArea area = CaptureArea::kClient);
 
 }  // namespace hostsim

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -369,6 +370,10 @@ TEST(UiDriver, ClicksReachButtonsCheckBoxesCombosAndTrackbars) {
   EXPECT_EQ(host.ButtonClicks(), std::vector<int>{4});
 }
 
+struct WindowDestroyer {
+  void operator()(HWND window) const { DestroyWindow(window); }
+};
+
 // The BMP of a window whose client area is red on the left, blue on the right.
 LRESULT CALLBACK TwoColourProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_PAINT) {
@@ -399,51 +404,65 @@ TEST(UiDriver, SavesWhatAWindowShowsAsA24BitBitmap) {
   windowClass.hInstance = GetModuleHandleW(nullptr);
   windowClass.lpszClassName = L"ParlixHostSimTest_TwoColour";
   RegisterClassExW(&windowClass);
-  HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"colours",
-                                WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 301, 201, nullptr,
-                                nullptr, GetModuleHandleW(nullptr), nullptr);
+  std::unique_ptr<HWND__, WindowDestroyer> owner(CreateWindowExW(
+      0, windowClass.lpszClassName, L"colours", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 301,
+      201, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr));
+  HWND window = owner.get();
   ASSERT_NE(window, nullptr);
   HostSimulator::PumpMessages(200);
 
   testing_support::ScratchDir dir(L"parlix-shot");
-  const std::wstring path = dir / L"shot.bmp";
-  std::string error;
-  ASSERT_TRUE(hostsim::SaveWindowBitmap(window, path, &error)) << error;
-  std::string bytes;
-  ASSERT_TRUE(testing_support::ReadFileBytes(path, bytes));
-  ASSERT_GE(bytes.size(), 54u);
-  BITMAPFILEHEADER file;
-  BITMAPINFOHEADER info;
-  std::memcpy(&file, bytes.data(), sizeof(file));
-  std::memcpy(&info, bytes.data() + sizeof(file), sizeof(info));
   RECT bounds;
   GetWindowRect(window, &bounds);
-  EXPECT_EQ(file.bfType, 0x4D42);
-  EXPECT_EQ(info.biBitCount, 24);
-  EXPECT_EQ(info.biCompression, static_cast<DWORD>(BI_RGB));
-  EXPECT_EQ(info.biWidth, bounds.right - bounds.left);
-  EXPECT_EQ(info.biHeight, bounds.bottom - bounds.top);
-  const size_t stride = (static_cast<size_t>(info.biWidth) * 3 + 3) & ~size_t{3};
-  ASSERT_EQ(bytes.size(), file.bfOffBits + stride * static_cast<size_t>(info.biHeight));
-
-  // Sample the middle of each half of the client area (rows are bottom-up, BGR).
   POINT origin = {0, 0};
   ClientToScreen(window, &origin);
   RECT client;
   GetClientRect(window, &client);
-  auto pixel = [&](int clientX, int clientY) {
-    const size_t x = static_cast<size_t>(origin.x - bounds.left + clientX);
-    const size_t y = static_cast<size_t>(origin.y - bounds.top + clientY);
-    const size_t row = static_cast<size_t>(info.biHeight) - 1 - y;
-    const unsigned char* p =
-        reinterpret_cast<const unsigned char*>(bytes.data()) + file.bfOffBits + row * stride + x * 3;
-    return RGB(p[2], p[1], p[0]);
+  struct Case {
+    const char* name;
+    hostsim::CaptureArea area;
+    LONG width;
+    LONG height;
+    POINT clientOrigin;  // where the client area starts in the picture
   };
-  EXPECT_EQ(pixel(client.right / 4, client.bottom / 2), RGB(255, 0, 0));
-  EXPECT_EQ(pixel(client.right * 3 / 4, client.bottom / 2), RGB(0, 0, 255));
-  DestroyWindow(window);
-
-  EXPECT_FALSE(hostsim::SaveWindowBitmap(nullptr, path, &error));
+  const Case cases[] = {
+      {"client area", hostsim::CaptureArea::kClient, client.right, client.bottom, {0, 0}},
+      {"whole window", hostsim::CaptureArea::kWindow, bounds.right - bounds.left,
+       bounds.bottom - bounds.top, {origin.x - bounds.left, origin.y - bounds.top}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::wstring path = dir / L"shot.bmp";
+    std::string error;
+    ASSERT_TRUE(hostsim::SaveWindowBitmap(window, path, &error, c.area)) << error;
+    std::string bytes;
+    ASSERT_TRUE(testing_support::ReadFileBytes(path, bytes));
+    BITMAPFILEHEADER file;
+    BITMAPINFOHEADER info;
+    ASSERT_GE(bytes.size(), sizeof(file) + sizeof(info));
+    std::memcpy(&file, bytes.data(), sizeof(file));
+    std::memcpy(&info, bytes.data() + sizeof(file), sizeof(info));
+    EXPECT_EQ(file.bfType, 0x4D42);
+    EXPECT_EQ(info.biBitCount, 24);
+    EXPECT_EQ(info.biCompression, static_cast<DWORD>(BI_RGB));
+    ASSERT_EQ(info.biWidth, c.width);
+    ASSERT_EQ(info.biHeight, c.height);
+    const size_t stride = (static_cast<size_t>(info.biWidth) * 3 + 3) & ~size_t{3};
+    ASSERT_EQ(bytes.size(), file.bfOffBits + stride * static_cast<size_t>(info.biHeight));
+    // The middle of each half of the client area (rows are bottom-up, BGR).
+    auto pixel = [&](int clientX, int clientY) {
+      const size_t x = static_cast<size_t>(c.clientOrigin.x + clientX);
+      const size_t y = static_cast<size_t>(c.clientOrigin.y + clientY);
+      const size_t row = static_cast<size_t>(info.biHeight) - 1 - y;
+      const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + file.bfOffBits +
+                      row * stride + x * 3;
+      return RGB(p[2], p[1], p[0]);
+    };
+    EXPECT_EQ(pixel(client.right / 4, client.bottom / 2), RGB(255, 0, 0));
+    EXPECT_EQ(pixel(client.right * 3 / 4, client.bottom / 2), RGB(0, 0, 255));
+  }
+  owner.reset();
+  EXPECT_FALSE(hostsim::SaveWindowBitmap(window, dir / L"gone.bmp"));
 }
 
 }  // namespace

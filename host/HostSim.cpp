@@ -1,5 +1,8 @@
 #include "HostSim.h"
 
+#include "HostWindow.h"
+
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -58,7 +61,11 @@ std::string JsonQuote(const std::string& text) {
   return out + "\"";
 }
 
-HostSimulator::HostSimulator() {
+HostSimulator::HostSimulator()
+    : window_(std::make_unique<HostWindow>([this](int number) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        buttonClicks_.push_back(number);
+      })) {
   hostApi_.size = sizeof(HostApi);
   hostApi_.context = this;
   hostApi_.log = &HostSimulator::OnLog;
@@ -109,6 +116,12 @@ bool HostSimulator::GuardIntact() const {
 
 void HostSimulator::Release() {
   if (attached_) Unload();
+  // Before the DLL goes: a window the plug-in left in a button still runs its code.
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    buttons_.clear();
+  }
+  window_->Close();
   if (module_ != nullptr) {
     FreeLibrary(module_);
     module_ = nullptr;
@@ -128,6 +141,11 @@ void HostSimulator::Unload() {
 }
 
 void HostSimulator::SendEvent(const char* name, const char* json) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    sentEvents_.push_back(
+        SentEvent{name != nullptr ? name : "", json != nullptr ? json : "", GetCurrentThreadId()});
+  }
   plugin_.api.onEvent(name, json);
 }
 
@@ -151,29 +169,21 @@ void HostSimulator::SetProfileDirectory(const std::wstring& directory) {
   profileDirectory_ = directory;
 }
 
-void HostSimulator::SetCalls(const std::vector<SimulatedCall>& calls) {
+void HostSimulator::SetPlaybackAvailable(bool available) {
   std::lock_guard<std::mutex> lock(mutex_);
-  calls_ = calls;
+  playbackAvailable_ = available;
 }
 
-std::optional<std::string> HostSimulator::DefaultReply(const std::string& method,
-                                                       int32_t& code) const {
-  code = 0;
-  if (method == "GetAppInfo") {
-    if (profileDirectory_.empty()) return std::string("{}");
-    return "{\"profileDir\":" + JsonQuote(ToUtf8(profileDirectory_)) + "}";
-  }
-  if (method == "GetCalls") {
-    std::string list;
-    for (const SimulatedCall& call : calls_) {
-      if (!list.empty()) list += ",";
-      list += "{\"uid\":" + std::to_string(call.uid) +
-              ",\"stateName\":" + JsonQuote(call.stateName) + "}";
-    }
-    return "{\"calls\":[" + list + "]}";
-  }
-  code = -3;
-  return std::nullopt;
+void HostSimulator::SetAudioErrorCountFrozen(bool frozen) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  AdvanceLocked();  // files that ended before count by the old rule
+  audioErrorCountFrozen_ = frozen;
+}
+
+void HostSimulator::SetClock(std::function<DWORD()> clock) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  AdvanceLocked();
+  clock_ = std::move(clock);
 }
 
 void VREL_STDCALL HostSimulator::OnLog(void* context, const char* text) {
@@ -190,20 +200,15 @@ int32_t VREL_STDCALL HostSimulator::OnCallMethod(void* context, const char* meth
   const std::string name = method != nullptr ? method : "";
   self->requests_.push_back(
       HostRequest{name, paramsJson != nullptr ? paramsJson : "", GetCurrentThreadId()});
-  int32_t code = 0;
-  std::optional<std::string> reply;
   auto scripted = self->replies_.find(name);
-  if (scripted != self->replies_.end()) {
-    code = scripted->second.code;
-    reply = scripted->second.reply;
-  } else {
-    reply = self->DefaultReply(name, code);
-  }
-  if (reply && replyJson != nullptr) {
-    *replyJson = CopyReply(*reply);
+  const ScriptedReply answer = scripted != self->replies_.end()
+                                   ? scripted->second
+                                   : self->DefaultReply(name, paramsJson);
+  if (answer.reply && replyJson != nullptr) {
+    *replyJson = CopyReply(*answer.reply);
     ++self->repliesGiven_;
   }
-  return code;
+  return answer.code;
 }
 
 void VREL_STDCALL HostSimulator::OnFreeResult(void* context, char* replyJson) {
@@ -242,11 +247,18 @@ std::string HostSimulator::LogText() const {
   return text;
 }
 
+std::vector<SentEvent> HostSimulator::SentEvents() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return sentEvents_;
+}
+
 void HostSimulator::ClearRecords() {
   std::lock_guard<std::mutex> lock(mutex_);
   requests_.clear();
   logLines_.clear();
   logThreads_.clear();
+  sentEvents_.clear();
+  buttonClicks_.clear();
 }
 
 int HostSimulator::RepliesGiven() const {
@@ -273,20 +285,143 @@ void HostSimulator::PumpMessages(DWORD milliseconds) {
   }
 }
 
-bool HostSimulator::WaitForLog(const std::string& text, DWORD timeoutMs) {
+bool HostSimulator::WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
   const DWORD start = GetTickCount();
   for (;;) {
-    if (LogText().find(text) != std::string::npos) return true;
-    if (GetTickCount() - start >= timeoutMs) return false;
+    if (condition()) return true;
+    if (GetTickCount() - start >= timeoutMs) return condition();
     PumpMessages(20);
   }
 }
 
+bool HostSimulator::WaitForLog(const std::string& text, DWORD timeoutMs) {
+  return WaitUntil([&] { return LogText().find(text) != std::string::npos; }, timeoutMs);
+}
+
 void HostSimulator::SendCallStateFromOtherThread(uint32_t uid, const std::string& stateName) {
+  DeliverCallState(uid, stateName, CallEvent::kOtherThread);
+}
+
+// --- Calls ---
+
+void HostSimulator::SetCalls(const std::vector<SimulatedCall>& calls) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  AdvanceLocked();
+  calls_.Reset(calls);
+}
+
+void HostSimulator::AddCall(uint32_t uid, const std::string& stateName, CallEvent event) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    AdvanceLocked();
+    calls_.SetState(uid, stateName);
+  }
+  if (CanDeliverEvents()) DeliverCallState(uid, stateName, event);
+}
+
+void HostSimulator::EstablishCall(uint32_t uid, CallEvent event) {
+  AddCall(uid, "ESTABLISHED", event);
+}
+
+void HostSimulator::CloseCall(uint32_t uid, CallEvent event) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    AdvanceLocked();
+    calls_.Close(uid, NowLocked());
+  }
+  if (CanDeliverEvents()) DeliverCallState(uid, "CLOSED", event);
+}
+
+void HostSimulator::SetCurrentCall(uint32_t uid) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  calls_.ChooseCurrent(uid);
+}
+
+std::optional<CallRecord> HostSimulator::Call(uint32_t uid) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  AdvanceLocked();
+  return calls_.Snapshot(uid);
+}
+
+bool HostSimulator::SaveRecording(uint32_t uid, const std::wstring& path) {
+  const std::optional<CallRecord> call = Call(uid);
+  if (!call) return false;
+  PcmSound sound;
+  sound.sampleRate = kRecordingRate;
+  sound.samples = call->recording;
+  return WritePcmWav(path, sound);
+}
+
+DWORD HostSimulator::NowLocked() const { return clock_ ? clock_() : GetTickCount(); }
+
+void HostSimulator::AdvanceLocked() { calls_.Advance(NowLocked(), !audioErrorCountFrozen_); }
+
+// --- Events ---
+
+bool HostSimulator::CanDeliverEvents() const {
+  return attached_ && plugin_.api.size >= 24 && plugin_.api.onEvent != nullptr;
+}
+
+void HostSimulator::DeliverEvent(const std::string& name, const std::string& json,
+                                 CallEvent how) {
+  if (how == CallEvent::kNone) return;
+  if (how == CallEvent::kThisThread) {
+    SendEvent(name.c_str(), json.c_str());
+    return;
+  }
+  std::thread sender([this, name, json] { SendEvent(name.c_str(), json.c_str()); });
+  sender.join();
+}
+
+void HostSimulator::DeliverCallState(uint32_t uid, const std::string& stateName,
+                                     CallEvent how) {
   const std::string json =
       "{\"uid\":" + std::to_string(uid) + ",\"stateName\":" + JsonQuote(stateName) + "}";
-  std::thread sender([this, json] { SendEvent("call_state", json.c_str()); });
-  sender.join();
+  DeliverEvent("call_state", json, how);
+}
+
+// --- Host window ---
+
+HWND HostSimulator::HostWindowHandle() { return window_->Window(); }
+
+HWND HostSimulator::CreateButton(int number, int width, int height) {
+  const ButtonPlace place = window_->PlaceFor(number, width, height);
+  return CreateButtonAt(number, place.x, place.y, width, height);
+}
+
+HWND HostSimulator::CreateButtonAt(int number, int x, int y, int width, int height) {
+  HWND button = window_->CreateButton(number, ButtonPlace{x, y, width, height});
+  if (button != nullptr) RememberButton(number, button);
+  return button;
+}
+
+bool HostSimulator::DestroyButton(int number) {
+  RememberButton(number, nullptr);
+  return window_->DestroyButton(number);
+}
+
+bool HostSimulator::ResizeButton(int number, int width, int height) {
+  return window_->ResizeButton(number, width, height);
+}
+
+HWND HostSimulator::ButtonHandle(int number) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto found = buttons_.find(number);
+  return found != buttons_.end() && IsWindow(found->second) ? found->second : nullptr;
+}
+
+std::vector<int> HostSimulator::ButtonClicks() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return buttonClicks_;
+}
+
+void HostSimulator::RememberButton(int number, HWND button) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (button != nullptr) {
+    buttons_[number] = button;
+  } else {
+    buttons_.erase(number);
+  }
 }
 
 }  // namespace hostsim

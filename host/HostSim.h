@@ -1,22 +1,92 @@
 // A stand-in for the Vrel softphone: loads a plug-in DLL by path, hands it the
-// host table, answers host methods from a script, simulates calls and records
-// everything the plug-in asks. Used by the integration tests and the demo.
-// Thread roles: the thread that calls Start/Stop is the host's UI thread;
-// log lines and events may come and go on any thread.
+// host table, answers host methods, keeps calls with a life of their own
+// (states, audio input, files played into them in real time, audio error
+// counters, sidetone, recordings), owns a host window with numbered buttons
+// for embedding, sends "call_state" events, and records everything the
+// plug-in asks. Used by the integration tests and the demo. It shares only
+// plugin/HostApi.h with the plug-in.
+//
+// Threads
+// - The host's UI thread is the thread that calls Load, Init, Start, Stop,
+//   Unload, Release and ShowSettings; the plug-in creates its windows on it.
+//   The host window and its buttons belong to it too: call the host window
+//   functions (CreateButton, DestroyButton, ResizeButton, HostWindowHandle)
+//   on that thread only.
+// - Everything else (replies, options, calls, records) may be used from any
+//   thread. All state is behind one mutex. The simulator never holds it while
+//   it calls into the plug-in (start, stop, onEvent, ...) or creates or
+//   destroys windows, because the plug-in calls back from there (log lines,
+//   host methods, its windows' WM_DESTROY).
+// - The plug-in may log from any thread; it calls host methods on its UI
+//   thread, but the simulator answers them on whatever thread they come.
+// - "call_state" events for AddCall, EstablishCall and CloseCall go out on a
+//   thread of their own (as the real softphone may send them); the function
+//   returns when onEvent has returned.
+//
+// Host methods answered when no SetReply scripts the method (a scripted reply
+// replaces all of the behaviour below, including playback and records).
+// Replies are compact JSON with keys in ascending order. Calls are "live"
+// from AddCall/EstablishCall/SetCalls until CloseCall.
+//   "GetAppInfo"        0 {"profileDir":DIR}, or 0 {} without a profile directory.
+//   "GetCalls"          0 {"calls":[{"stateName":S,"uid":N},...]}: live calls, ascending uid.
+//   "GetCallAudioState" {"uid":N}: 0 {"audioErrorCount":C,"uid":N} for a live call,
+//                       -5 without reply for a closed or unknown call.
+//                       {}: the current call (the one SetCurrentCall chose while it
+//                       is established, else the lowest established call) as above;
+//                       -1 {"error":"no established call"} when there is none.
+//   "PlayAudioFile"     {"file":NAME[,"uid":N]}. In this order:
+//                       playback switched off (SetPlaybackAvailable(false)): -5, no reply;
+//                       "file" not a text, "uid" not an unsigned number: -2 {"error":..};
+//                       NAME empty, holding '\', '/' or ':' or "..": -2 {"error":..};
+//                       no profile directory: -1 {"error":"no profile directory"};
+//                       NAME in the profile directory not readable or not RIFF/WAVE
+//                       PCM 16-bit mono: -1 {"error":"NAME: <reason>"};
+//                       uid N (non-zero) not a live established call, or no uid and no
+//                       established call: -1 {"error":..};
+//                       else the file plays into the call from now on, cutting a file
+//                       that plays there at the elapsed position:
+//                       0 {"audioErrorCount":C,"uid":N} with the counter as it was.
+//                       When a file has played to its end (GetTickCount, or the clock
+//                       given to SetClock, passes start + duration), the call's counter
+//                       goes up by one (unless SetAudioErrorCountFrozen(true)) and the
+//                       call's input stays silent until "SetAudioInput".
+//   "SetAudioInput"     {"configured":true,"uid":N}: the microphone again (a playing file
+//                       is cut): 0 {}; no live call N: -1 {"error":..}; "uid" missing or
+//                       "configured" not true: -2 {"error":..}.
+//   "Sidetone"          {"level":L,"state":B,"uid":N}: recorded per call: 0 {}; no live
+//                       call N: -1 {"error":..}; a member missing or mistyped: -2 {"error":..}.
+//   "RunScript"         {"async":false,"script":"return GetButtonHandle(N)"}:
+//                       0 {"return":"<decimal handle>"} for host button N; for a missing
+//                       button 0 {"return":"0"}, as the softphone's Lua function returns 0.
+//                       "async":true: 0 {} (an asynchronous script returns nothing).
+//                       Any other script: -1 {"error":"unsupported script: ..."};
+//                       no "script" text: -2 {"error":..}.
+//   anything else       -3 (unknown method), no reply.
+// Parameters that are not a JSON object give -2 {"error":"parameters are not a JSON object"}
+// for the methods above that read parameters.
+//
+// Helpers that drive windows as a user would (finding the plug-in's windows,
+// typing, clicking, screenshots) are in UiDriver.h.
 #pragma once
 
+#include "CallAudio.h"
 #include "plugin/HostApi.h"
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace hostsim {
+
+class HostWindow;
 
 struct HostRequest {
   std::string method;
@@ -29,9 +99,18 @@ struct ScriptedReply {
   std::optional<std::string> reply;  // none: no reply text at all
 };
 
-struct SimulatedCall {
-  uint32_t uid = 0;
-  std::string stateName;  // "ESTABLISHED", "CLOSED", ...
+// An event handed to the plug-in's onEvent.
+struct SentEvent {
+  std::string name;
+  std::string json;
+  DWORD threadId = 0;  // the thread it was delivered on
+};
+
+// How the call functions tell the plug-in about a state change.
+enum class CallEvent {
+  kNone,         // only the call list changes
+  kOtherThread,  // "call_state" from a new thread (as the softphone may), joined
+  kThisThread,   // "call_state" on the calling thread
 };
 
 class HostSimulator {
@@ -41,6 +120,8 @@ class HostSimulator {
   HostSimulator(const HostSimulator&) = delete;
   HostSimulator& operator=(const HostSimulator&) = delete;
 
+  // --- The plug-in (UI thread) ---
+
   // Loads the DLL and resolves VrelPluginInit; false with a reason on failure.
   bool Load(const std::wstring& dllPath, std::string* error = nullptr);
   // Calls VrelPluginInit with tables of the given sizes; returns its result.
@@ -48,7 +129,8 @@ class HostSimulator {
   // Calls VrelPluginInit with the given pointers as they are (for the
   // argument checks); the simulator's own tables are not involved.
   int32_t InitRaw(HostApi* hostApi, PluginApi* pluginApi) { return init_(hostApi, pluginApi); }
-  // Unloads the plug-in (when attached) and frees the DLL.
+  // Unloads the plug-in (when attached), destroys the host window (buttons
+  // can be created again later) and frees the DLL.
   void Release();
 
   HostApi& hostApi() { return hostApi_; }
@@ -61,33 +143,89 @@ class HostSimulator {
   int32_t Start();
   int32_t Stop();
   void Unload();
+  // Hands an event to onEvent on the calling thread, as it is (null allowed).
   void SendEvent(const char* name, const char* json);
   void ShowSettings(int32_t parentWindow);
 
-  // Replies. A scripted reply wins; otherwise "GetAppInfo" answers with the
-  // profile directory, "GetCalls" with the simulated calls, and every other
-  // method with -3 (unknown method) and no reply.
+  // --- Replies (any thread) ---
+
+  // A scripted reply wins over the default behaviour of the method.
   void SetReply(const std::string& method, int32_t code, std::optional<std::string> reply);
   void ClearReply(const std::string& method);
   void SetProfileDirectory(const std::wstring& directory);
-  void SetCalls(const std::vector<SimulatedCall>& calls);
+  // false: "PlayAudioFile" answers -5 without an error text (a softphone that
+  // cannot play files into calls). Default true.
+  void SetPlaybackAvailable(bool available);
+  // true: the audio error counters never change (a softphone that does not
+  // report the end of a file). Default false.
+  void SetAudioErrorCountFrozen(bool frozen);
+  // The clock that decides when a file has played to its end; null restores
+  // GetTickCount. It is called with the simulator's mutex held and must not
+  // call the simulator.
+  void SetClock(std::function<DWORD()> clock);
 
-  // Records.
+  // --- Calls (any thread) ---
+
+  // Replaces all calls by fresh live calls with the given states (no events).
+  void SetCalls(const std::vector<SimulatedCall>& calls);
+  // A call in the given state (a fresh one unless the uid is live), then an event.
+  void AddCall(uint32_t uid, const std::string& stateName = "CALLING",
+               CallEvent event = CallEvent::kOtherThread);
+  void EstablishCall(uint32_t uid, CallEvent event = CallEvent::kOtherThread);
+  // Ends a live call (a playing file is cut); its record stays for queries.
+  // The event says "CLOSED" even when the uid was not live.
+  void CloseCall(uint32_t uid, CallEvent event = CallEvent::kOtherThread);
+  // The call "GetCallAudioState" without uid names while it is established;
+  // 0: the lowest established call.
+  void SetCurrentCall(uint32_t uid);
+  // A copy of a live or closed call with everything played into it.
+  std::optional<CallRecord> Call(uint32_t uid);
+  // Writes the call's recording as a WAV file (kRecordingRate, mono, 16-bit);
+  // false for an unknown call or a file that cannot be written.
+  bool SaveRecording(uint32_t uid, const std::wstring& path);
+
+  // --- Host window (UI thread) ---
+
+  // The softphone's window, created and shown on first use.
+  HWND HostWindowHandle();
+  // Creates button `number` (control id and caption "Button N") in the host
+  // window, at the place it had before or below all other buttons; null when
+  // it exists already.
+  HWND CreateButton(int number, int width, int height);
+  HWND CreateButtonAt(int number, int x, int y, int width, int height);
+  // Destroys the button and with it any window the plug-in embedded there.
+  bool DestroyButton(int number);
+  bool ResizeButton(int number, int width, int height);
+  // Any thread: the button's handle, or null.
+  HWND ButtonHandle(int number) const;
+  // Any thread: numbers of host buttons clicked (BN_CLICKED), in order.
+  std::vector<int> ButtonClicks() const;
+
+  // --- Records (any thread) ---
+
   std::vector<HostRequest> Requests() const;
   std::vector<HostRequest> RequestsFor(const std::string& method) const;
   std::vector<std::string> LogLines() const;
   std::vector<DWORD> LogThreads() const;
   std::string LogText() const;  // all lines joined
+  std::vector<SentEvent> SentEvents() const;
+  // Forgets requests, log lines, sent events and button clicks (calls keep
+  // their records).
   void ClearRecords();
   int RepliesGiven() const;
   int RepliesFreed() const;
 
+  // --- Waiting (the calling thread's message pump runs meanwhile) ---
+
   // Runs the message pump of the calling thread for `milliseconds`.
   static void PumpMessages(DWORD milliseconds);
+  // Pumps messages until `condition` holds (true) or the time is up (false).
+  static bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs);
   // Pumps messages until a log line contains `text` or the time is up.
   bool WaitForLog(const std::string& text, DWORD timeoutMs);
-  // Posts a "call_state" event from a separate thread and waits for it to be
-  // delivered (the plug-in handles it on its own thread later).
+  // Sends a "call_state" event from a separate thread and waits until onEvent
+  // has returned (the plug-in handles it on its own thread later). The call
+  // list is not changed.
   void SendCallStateFromOtherThread(uint32_t uid, const std::string& stateName);
 
  private:
@@ -95,7 +233,23 @@ class HostSimulator {
   static int32_t VREL_STDCALL OnCallMethod(void* context, const char* method,
                                            const char* paramsJson, char** replyJson);
   static void VREL_STDCALL OnFreeResult(void* context, char* replyJson);
-  std::optional<std::string> DefaultReply(const std::string& method, int32_t& code) const;
+
+  // Default replies; called with the mutex held (SimReplies.cpp).
+  ScriptedReply DefaultReply(const std::string& method, const char* paramsJson);
+  ScriptedReply ReplyGetAppInfo() const;
+  ScriptedReply ReplyGetCalls() const;
+  ScriptedReply ReplyGetCallAudioState(const char* paramsJson);
+  ScriptedReply ReplyPlayAudioFile(const char* paramsJson);
+  ScriptedReply ReplySetAudioInput(const char* paramsJson);
+  ScriptedReply ReplySidetone(const char* paramsJson);
+  ScriptedReply ReplyRunScript(const char* paramsJson) const;
+  DWORD NowLocked() const;
+  void AdvanceLocked();
+
+  bool CanDeliverEvents() const;
+  void DeliverEvent(const std::string& name, const std::string& json, CallEvent how);
+  void DeliverCallState(uint32_t uid, const std::string& stateName, CallEvent how);
+  void RememberButton(int number, HWND button);
 
   struct GuardedPluginApi {
     PluginApi api;
@@ -106,15 +260,22 @@ class HostSimulator {
   VrelPluginInitFn init_ = nullptr;
   HostApi hostApi_ = {};
   GuardedPluginApi plugin_ = {};
-  bool attached_ = false;
+  std::atomic<bool> attached_{false};
+  std::unique_ptr<HostWindow> window_;  // UI thread only
 
   mutable std::mutex mutex_;
   std::map<std::string, ScriptedReply> replies_;
   std::wstring profileDirectory_;
-  std::vector<SimulatedCall> calls_;
+  bool playbackAvailable_ = true;
+  bool audioErrorCountFrozen_ = false;
+  std::function<DWORD()> clock_;
+  CallTable calls_;
+  std::map<int, HWND> buttons_;  // mirror of the host window's buttons for "RunScript"
+  std::vector<int> buttonClicks_;
   std::vector<HostRequest> requests_;
   std::vector<std::string> logLines_;
   std::vector<DWORD> logThreads_;
+  std::vector<SentEvent> sentEvents_;
   int repliesGiven_ = 0;
   int repliesFreed_ = 0;
 };

@@ -1,0 +1,106 @@
+// Driving windows the way a user would, for the integration tests and the
+// demo: finding a window of a class (within this process only), reading
+// control texts, typing into an edit, pressing keys, clicking buttons, moving
+// a trackbar, choosing a combo box item, and saving a screenshot.
+//
+// Thread: the thread that owns the windows (the host's UI thread). Messages
+// are sent, not posted, so each helper has taken effect when it returns;
+// whatever the window posts to itself runs at the next PumpMessages.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace hostsim {
+
+// The plug-in's main window and its controls, as a user sees them.
+namespace parlix_ui {
+constexpr wchar_t kMainWindowClass[] = L"Vrel_Parlix_ui";
+constexpr wchar_t kMessageWindowClass[] = L"Vrel_Parlix_msg";
+constexpr int kVoiceCombo = 100;
+constexpr int kStatusLabel = 101;
+constexpr int kMenuButton = 102;
+constexpr int kHistoryLog = 103;
+constexpr int kActivityLabel = 104;
+constexpr int kRepeatButton = 105;
+constexpr int kStopButton = 106;
+constexpr int kInputBox = 107;
+constexpr int kSendButton = 108;
+constexpr int kSendOnEnterCheck = 109;
+constexpr int kSidetoneCheck = 110;
+constexpr int kSidetoneSlider = 111;
+constexpr int kClearLogButton = 112;
+constexpr int kFirstQuickTextButton = 130;  // 130 to 135
+constexpr int kQuickTextButtonCount = 6;
+}  // namespace parlix_ui
+
+// --- Finding windows (this process only) ---
+
+// Top-level windows of this process of the class, and their descendants
+// (an embedded window is a child of a host button), in enumeration order.
+std::vector<HWND> FindProcessWindows(const std::wstring& className);
+// The first of them, or null.
+HWND FindProcessWindow(const std::wstring& className);
+// A message-only window (HWND_MESSAGE) of this process of the class, or null.
+HWND FindProcessMessageWindow(const std::wstring& className);
+
+// --- Reading ---
+
+std::wstring WindowText(HWND window);
+std::string WindowTextUtf8(HWND window);
+// The text of the child with control id `id` (empty when there is none).
+std::wstring ControlText(HWND parent, int id);
+std::string ControlTextUtf8(HWND parent, int id);
+bool IsChecked(HWND checkBox);
+
+// --- Keyboard ---
+
+enum KeyModifiers : unsigned {
+  kNoModifiers = 0,
+  kShift = 1,
+  kControl = 2,
+};
+
+// Types each character into the window as the keyboard would deliver it:
+// WM_KEYDOWN (when the layout has a key for it), WM_CHAR, WM_KEYUP.
+void TypeText(HWND window, const std::wstring& text);
+// WM_KEYDOWN VK_RETURN, WM_CHAR '\r', WM_KEYUP VK_RETURN.
+void PressEnter(HWND window);
+// WM_KEYDOWN `virtualKey`, WM_CHAR `character` when it is not 0, WM_KEYUP,
+// with the modifiers held (the thread's key state says so meanwhile, so
+// GetKeyState sees them).
+void PressKey(HWND window, UINT virtualKey, unsigned modifiers = kNoModifiers,
+              wchar_t character = 0);
+
+// --- Mouse-like actions ---
+
+// BM_CLICK: the button is pressed and released, and its parent receives
+// BN_CLICKED (check boxes toggle as when clicked). False, and nothing sent,
+// for a hidden or disabled button, which a user could not click.
+bool ClickButton(HWND button);
+// WM_COMMAND for control `id` of `window` with the notification code, from
+// the control's handle, as the control itself would send it.
+void SendCommand(HWND window, int id, WORD notification = BN_CLICKED);
+// Chooses item `index` and notifies the parent with CBN_SELCHANGE.
+bool SelectComboItem(HWND combo, int index);
+std::vector<std::wstring> ComboItems(HWND combo);
+// Drags the thumb to `position`: TBM_SETPOS, then WM_HSCROLL TB_THUMBTRACK,
+// TB_THUMBPOSITION and TB_ENDTRACK to the parent, as a mouse drag ends.
+void DragSlider(HWND slider, int position);
+
+// --- Pictures ---
+
+enum class CaptureArea {
+  kClient,  // the client area (under Xvfb without a window manager nobody
+            // draws a top-level window's frame, which then shows black)
+  kWindow,  // the whole window rectangle, frame included
+};
+
+// Saves what the window shows as a 24-bit BMP file (bottom-up rows, BGR),
+// after redrawing it. ImageMagick's `convert` turns it into a PNG.
+bool SaveWindowBitmap(HWND window, const std::wstring& path, std::string* error = nullptr,
+                      CaptureArea area = CaptureArea::kClient);
+
+}  // namespace hostsim

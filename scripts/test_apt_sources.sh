@@ -9,15 +9,16 @@ HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 
-# Origins as apt records them after an update (URI, suite, Origin).
-MIRROR=http://mirror.example.net/debian
+# Origins as apt records them after an update (URI, suite, Origin). The
+# archives are local directories (file: URIs); the parsing is the same for any.
+MIRROR=file:/srv/mirror/debian
 export PARLIX_APT_ORIGINS="$WORK/origins"
 printf '%s\t%s\t%s\n' \
   "$MIRROR/" bookworm Debian \
   "$MIRROR/" bookworm-updates Debian \
   "$MIRROR/" bookworm-backports "Debian Backports" \
-  "http://security.example.net/debian-security/" bookworm-security Debian \
-  "https://vendor.example.com/apt/" bookworm Vendor >"$PARLIX_APT_ORIGINS"
+  "file:/srv/mirror/debian-security/" bookworm-security Debian \
+  "file:/srv/vendor/apt/" bookworm Vendor >"$PARLIX_APT_ORIGINS"
 
 failures=0
 # check NAME KIND EXPECTED_STATUS EXPECTED_LINE...: runs apt-sources.sh on the
@@ -54,7 +55,7 @@ config() { mkdir -p "$WORK/$1/sources.list.d"; cat >"$WORK/$1/$2"; }
 # apt ignores and an older setup's file with another address.
 config deb822 sources.list.d/a-vendor.sources <<EOF
 Types: deb
-URIs: https://vendor.example.com/apt
+URIs: file:/srv/vendor/apt
 Suites: bookworm
 Components: main
 Signed-By: /usr/share/keyrings/vendor.gpg
@@ -68,20 +69,20 @@ Components: main non-free-firmware
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 
 Types: deb
-URIs: http://security.example.net/debian-security
+URIs: file:/srv/mirror/debian-security
 Suites: bookworm-security
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 EOF
 config deb822 sources.list.d/old.sources.disabled <<EOF
 Types: deb deb-src
-URIs: http://other.example.org/debian
+URIs: file:/srv/other/debian
 Suites: bookworm bookworm-backports
 Components: main
 EOF
 config deb822 sources.list.d/parlix-deb-src.sources <<EOF
 Types: deb-src
-URIs: http://old.example.org/debian
+URIs: file:/srv/old/debian
 Suites: bookworm
 Components: main
 EOF
@@ -90,7 +91,7 @@ check deb822 deb-src 0 "Types: deb-src" "URIs: $MIRROR" "Suites: bookworm bookwo
 check deb822 backports 0 "Types: deb" "URIs: $MIRROR" "Suites: bookworm-backports" "Components: main" \
   "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg"
 lacks deb822 deb-src vendor
-lacks deb822 backports other.example.org
+lacks deb822 backports /srv/other
 
 # The classic one-line sources.list with options, a commented-out line, the
 # updates suite on its own line and a trailing comment.
@@ -99,7 +100,7 @@ config oneline sources.list <<EOF
 #deb-src $MIRROR bookworm main
 deb [arch=amd64,i386 signed-by=/usr/share/keyrings/debian-archive-keyring.gpg check-valid-until=no] $MIRROR/ bookworm main contrib
 deb $MIRROR/ bookworm-updates main # the updates
-deb http://security.example.net/debian-security bookworm-security main
+deb file:/srv/mirror/debian-security bookworm-security main
 EOF
 check oneline deb-src 0 "Types: deb-src" "URIs: $MIRROR/" "Suites: bookworm bookworm-updates" \
   "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" "check-valid-until: no"
@@ -151,14 +152,14 @@ check disabled deb-src 4
 
 # Only third-party repositories (one of them with a Release file saying so).
 config vendor sources.list.d/vendor.list <<EOF
-deb https://vendor.example.com/apt bookworm main
-deb https://download.example.com/linux/debian bookworm stable
+deb file:/srv/vendor/apt bookworm main
+deb file:/srv/download/linux/debian bookworm stable
 EOF
 check vendor backports 4
 
 # Debian's entry with no Release file fetched yet.
 config unfetched sources.list <<EOF
-deb http://unfetched.example.net/debian bookworm main
+deb file:/srv/unfetched/debian bookworm main
 EOF
 check unfetched deb-src 5
 

@@ -1,6 +1,13 @@
 #!/usr/bin/env python3
 """Draws the Parlix icon (a speech bubble with sound waves) at 16, 32 and 48
-pixels and writes it as a Windows .ico file with 32-bit images."""
+pixels and writes it as a Windows .ico file with 32-bit images.
+
+The icon is committed as src/resources/Parlix.ico, so no build needs Python.
+After changing the drawing, regenerate it from the repository root and commit
+the result:
+
+    python3 scripts/make_icon.py src/resources/Parlix.ico
+"""
 import math
 import struct
 import sys

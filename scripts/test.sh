@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test under Wine in a virtual X display.
+# Builds everything and runs every test under Wine in a virtual X display,
+# after the check of setup's apt entry derivation (quiet unless it fails).
 # Prints CTest's summary, then the total of GoogleTest cases.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -9,6 +10,10 @@ bash "$ROOT/scripts/build.sh"
 rm -rf "$BUILD/test-results"
 mkdir -p "$BUILD/test-results"
 status=0
+bash "$ROOT/scripts/test_apt_sources.sh" >"$BUILD/test-results/apt-sources.log" 2>&1 || {
+  cat "$BUILD/test-results/apt-sources.log"
+  status=1
+}
 (cd "$BUILD" && xvfb-run -a -s "-screen 0 1280x1024x24" \
    ctest --output-on-failure -j 2 "$@") || status=$?
 /usr/bin/python3 "$ROOT/scripts/test_summary.py" "$BUILD/test-results" || status=1

@@ -2,13 +2,30 @@
 # Runs a Windows program under 32-bit Wine with the project's own prefix, which
 # lives in the build tree (created on first use). Used by CTest as the
 # cross-compiling emulator and by the demo.
+#
+# Sound: the program gets a sound device that accepts audio and plays it in real
+# time, also on machines without a sound card: a PulseAudio server with a null
+# sink, private to this run, reached through Wine's PulseAudio driver. (ALSA's
+# null device needs no server but swallows samples as fast as they come, so a
+# synchronous PlaySoundW returns long before the sound's length.) Wine's ALSA
+# and OSS drivers are off: a real sound card never plays test sounds, and the
+# user's own sound configuration plays no part.
+#
+# PARLIX_SOUND=none runs the program without any sound device instead; then
+# waveOutGetNumDevs() is 0 and a synchronous PlaySoundW returns FALSE.
 set -euo pipefail
 
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 export WINEPREFIX="${PARLIX_WINEPREFIX:-$HERE/../build/wineprefix}"
 export WINEDEBUG="${WINEDEBUG:--all}"
+
+case "${PARLIX_SOUND:-null}" in
+  null) AUDIO_OFF="winealsa.drv,wineoss.drv=d" ;;
+  none) AUDIO_OFF="winepulse.drv,winealsa.drv,wineoss.drv=d" ;;
+  *) echo "wine-run.sh: PARLIX_SOUND is null (default) or none, not \"$PARLIX_SOUND\"" >&2; exit 2 ;;
+esac
 # No menu entries or file associations in the user's desktop; no Gecko/Mono.
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-winemenubuilder.exe=d;mscoree=d;mshtml=d}"
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-winemenubuilder.exe=d;mscoree=d;mshtml=d};$AUDIO_OFF"
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   mkdir -p "$(dirname "$WINEPREFIX")"
@@ -27,4 +44,67 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   flock -u 9
 fi
 
-exec wine "$@"
+SOUND_DIR=""
+SOUND_PID=""
+WATCH_PID=""
+
+stop_sound() {
+  if [ -n "$WATCH_PID" ]; then kill "$WATCH_PID" 2>/dev/null || true; fi
+  if [ -n "$SOUND_PID" ]; then
+    kill "$SOUND_PID" 2>/dev/null || true
+    wait "$SOUND_PID" 2>/dev/null || true
+  fi
+  if [ -n "$SOUND_DIR" ]; then rm -rf "$SOUND_DIR"; fi
+}
+
+# Everything of the server (socket, cookie, state) stays in its own temporary
+# directory; the user's PulseAudio configuration and home are not read.
+start_sound() {
+  if ! command -v pulseaudio >/dev/null; then
+    echo "wine-run.sh: pulseaudio is missing: run scripts/setup.sh" >&2
+    exit 1
+  fi
+  SOUND_DIR=$(mktemp -d "${TMPDIR:-/tmp}/parlix-sound.XXXXXX")
+  printf 'autospawn = no\ncookie-file = %s/cookie\n' "$SOUND_DIR" >"$SOUND_DIR/client.conf"
+  HOME="$SOUND_DIR" XDG_CONFIG_HOME="$SOUND_DIR" PULSE_RUNTIME_PATH="$SOUND_DIR" \
+  PULSE_STATE_PATH="$SOUND_DIR" \
+    pulseaudio -n --daemonize=no --use-pid-file=no --system=no --exit-idle-time=-1 \
+      --realtime=no --high-priority=no --no-cpu-limit=yes --log-target=stderr \
+      -L "module-null-sink sink_name=parlix_null" \
+      -L "module-native-protocol-unix auth-anonymous=1 auth-cookie-enabled=0 socket=$SOUND_DIR/native" \
+      >"$SOUND_DIR/server.log" 2>&1 &
+  SOUND_PID=$!
+  # Ends the server should this script be killed without its exit trap.
+  (
+    trap - EXIT
+    while kill -0 $$ 2>/dev/null; do sleep 2; done
+    kill "$SOUND_PID" 2>/dev/null
+    rm -rf "$SOUND_DIR"
+  ) </dev/null >/dev/null 2>&1 &
+  WATCH_PID=$!
+
+  export PULSE_SERVER="unix:$SOUND_DIR/native"
+  export PULSE_CLIENTCONFIG="$SOUND_DIR/client.conf"
+  export PULSE_RUNTIME_PATH="$SOUND_DIR"
+  local tries=0
+  until pactl info >/dev/null 2>&1; do
+    tries=$((tries + 1))
+    if ! kill -0 "$SOUND_PID" 2>/dev/null || [ "$tries" -gt 200 ]; then
+      echo "wine-run.sh: the sound server did not start:" >&2
+      cat "$SOUND_DIR/server.log" >&2
+      exit 1
+    fi
+    sleep 0.05
+  done
+}
+
+trap stop_sound EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+if [ "${PARLIX_SOUND:-null}" = null ]; then
+  start_sound
+fi
+
+status=0
+wine "$@" || status=$?
+exit "$status"

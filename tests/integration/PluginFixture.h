@@ -5,6 +5,7 @@
 
 #include "HostSim.h"
 #include "TestSupport.h"
+#include "UiDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -12,18 +13,6 @@
 #include <string>
 
 namespace testing_support {
-
-// The first message-only window of this class that belongs to this process:
-// other test programs run at the same time under the same Wine server.
-inline HWND FindOwnMessageWindow(const wchar_t* className) {
-  HWND window = nullptr;
-  while ((window = FindWindowExW(HWND_MESSAGE, window, className, nullptr)) != nullptr) {
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    if (process == GetCurrentProcessId()) return window;
-  }
-  return nullptr;
-}
 
 struct PluginInstall {
   explicit PluginInstall(const std::wstring& dllName = L"Parlix.dll")
@@ -46,6 +35,31 @@ struct PluginInstall {
     const bool hasDot = dllPath.find(L'.', dllPath.find_last_of(L"\\/") + 1) != std::wstring::npos;
     ASSERT_TRUE(host.Load(hasDot ? dllPath : dllPath + L".", &error)) << error;
     ASSERT_EQ(host.Init(hostTableSize, pluginTableSize), 0);
+  }
+
+  // The real sherpa-onnx 1.13.8 DLLs in the data directory.
+  void InstallLibrary() {
+    ASSERT_TRUE(MakeDirectories(dataDir));
+    const std::wstring from = SherpaLibraryDir();
+    for (const wchar_t* file :
+         {L"sherpa-onnx-c-api.dll", L"onnxruntime.dll", L"onnxruntime_providers_shared.dll"}) {
+      const std::wstring source = from + L"\\" + file;
+      const std::wstring target = dataDir + L"\\" + file;
+      ASSERT_TRUE(CopyFileW(source.c_str(), target.c_str(), FALSE)) << hostsim::ToUtf8(source);
+    }
+  }
+
+  // A copy of a generated test voice in the data directory, under `name`
+  // (its own name when empty); returns the directory.
+  std::wstring InstallVoice(const std::wstring& generated, const std::wstring& name = L"") {
+    const std::wstring target = dataDir + L"\\" + (name.empty() ? generated : name);
+    EXPECT_TRUE(CopyTree(TestVoicesDir() + L"\\" + generated, target)) << hostsim::ToUtf8(target);
+    return target;
+  }
+
+  // The settings file the plug-in reads at start (profile directory).
+  void WriteSettings(const std::string& json) {
+    ASSERT_TRUE(WriteTextFile(profileDir + L"\\Parlix.cfg", json));
   }
 
   ScratchDir root;

@@ -142,7 +142,7 @@ class HostEventCounter {
   static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
     const MSG* msg = reinterpret_cast<const MSG*>(lParam);
     if (code == HC_ACTION && wParam == PM_REMOVE && msg->message == WM_APP + 2 &&
-        msg->hwnd == testing_support::FindOwnMessageWindow(L"Vrel_Parlix_msg")) {
+        msg->hwnd == hostsim::FindProcessMessageWindow(L"Vrel_Parlix_msg")) {
       ++count_;
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);

@@ -224,6 +224,33 @@ TEST(Speaking, WithoutACallOrWhenTheHostCannotPlaySpeechPlaysLocally) {
   }
 }
 
+TEST(Speaking, TheVoiceComboLoadsAndSpeaksWithTheChosenVoice) {
+  Speaking plugin(5);
+  plugin.install.InstallVoice(L"vits-coqui-en-parlix-test-3spk");
+  ASSERT_TRUE(plugin.Start()) << plugin.install.host.LogText();
+  HWND combo = plugin.Control(ui::kVoiceCombo);
+  EXPECT_EQ(hostsim::ComboItems(combo),
+            (std::vector<std::wstring>{kVoice, L"vits-coqui-en-parlix-test-3spk"}));
+  EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 0);
+  ASSERT_TRUE(hostsim::SelectComboItem(combo, 1));
+  EXPECT_EQ(hostsim::ControlText(plugin.window, ui::kStatusLabel), L"Loading...");
+  ASSERT_TRUE(plugin.install.host.WaitForLog("-3spk\\model.onnx loaded in ", kLongWaitMs));
+  ASSERT_TRUE(HostSimulator::WaitUntil(
+      [&] { return hostsim::ControlText(plugin.window, ui::kStatusLabel).empty(); }, kLongWaitMs));
+  // Choosing the voice that is already current loads nothing.
+  ASSERT_TRUE(hostsim::SelectComboItem(combo, 1));
+  EXPECT_EQ(hostsim::ControlText(plugin.window, ui::kStatusLabel), L"");
+  plugin.Type(L"With the other voice");
+  ASSERT_TRUE(plugin.WaitForHistory("(vits-coqui-en-parlix-test-3spk) With the other voice\r\n"))
+      << plugin.History();
+  ASSERT_EQ(plugin.install.host.Stop(), 0);
+  EXPECT_EQ(Count(plugin.install.host.LogText(), " loaded in "), 2u);
+  std::string saved;
+  ASSERT_TRUE(
+      testing_support::ReadFileBytes(plugin.install.profileDir + L"\\Parlix.cfg", saved));
+  EXPECT_NE(saved.find("\"CurrentVoice\" : 1"), std::string::npos) << saved;
+}
+
 TEST(Speaking, StopOfThePluginInTheMiddleLeavesNothingBehind) {
   enum class Moment { kSynthesis, kInCall, kLocal };
   struct Case {

@@ -193,6 +193,22 @@ TEST(Speaking, ACallThatEndsWhileSpokenIntoEndsTheItem) {
   EXPECT_TRUE(plugin.Played("SetAudioInput").empty());
 }
 
+TEST(Speaking, AHostThatNeverReportsTheEndOfAFileIsTimedOut) {
+  Speaking plugin(5);
+  plugin.install.host.SetAudioErrorCountFrozen(true);
+  ASSERT_TRUE(plugin.Start()) << plugin.install.host.LogText();
+  plugin.Type(L"Short");
+  ASSERT_TRUE(WaitForSpeechFile(plugin, 1));
+  const DWORD played = GetTickCount();
+  ASSERT_TRUE(plugin.WaitForHistory(kPrefix + "Short\r\n")) << plugin.History();
+  // Not before the item's length (about 0.3 s here) plus five seconds.
+  EXPECT_GE(GetTickCount() - played, 5000u);
+  EXPECT_EQ(Count(plugin.install.host.LogText(),
+                  "Parlix: End of playback not reported, assuming finished\n"),
+            1u);
+  ASSERT_EQ(plugin.install.host.Stop(), 0);
+}
+
 TEST(Speaking, WithoutACallOrWhenTheHostCannotPlaySpeechPlaysLocally) {
   struct Case {
     const char* name;

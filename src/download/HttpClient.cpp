@@ -168,9 +168,14 @@ ResultCode ReceiveBody(HINTERNET request, DataSink sink, void* sinkContext, Canc
   for (;;) {
     if (IsRaised(cancel)) return Cancel(error);
     DWORD count = 0;
-    if (!WinHttpReadData(request, buffer.data(), static_cast<DWORD>(buffer.size()), &count)) {
-      return FailTransfer(error, "receiving data", GetLastError(), cancel);
-    }
+    const BOOL read =
+        WinHttpReadData(request, buffer.data(), static_cast<DWORD>(buffer.size()), &count);
+    const DWORD errorNumber = GetLastError();
+    // A read may block until the receive time-out; whatever it brings back
+    // after the user cancelled (data, the end, a failure), the transfer was
+    // cancelled.
+    if (IsRaised(cancel)) return Cancel(error);
+    if (!read) return Fail(error, "receiving data", errorNumber);
     if (count == 0) return ResultCode::Ok;
     if (!sink(sinkContext, buffer.data(), count)) {
       if (error.empty()) error = kStoreFailedText;

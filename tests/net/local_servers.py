@@ -16,8 +16,9 @@ Modes:
     long     announces "announce" bytes, sends the whole body, closes
     reset    sends "cut" bytes, waits "reset_delay" seconds (default 1; the
              client reads what came so far) and resets the connection
-    stall    sends "cut" bytes, then nothing for "stall_seconds" (default 120)
-             or until the file named by "release" appears in the state directory
+    stall    sends "cut" bytes, then nothing for "stall_seconds" (default 120);
+             when the file named by "release" appears in the state directory
+             meanwhile, it sends the rest
     slow     sends "chunk" bytes every "delay" seconds
 Other keys: "location" (redirects), "headers" (extra reply headers).
 A path without a route gets 404.
@@ -161,9 +162,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.wfile.write(b"%x\r\n%s\r\n" % (len(part), part))
             self.wfile.write(b"0\r\n\r\n")
         elif mode in ("short", "reset", "stall"):
-            self.wfile.write(body[:int(route["cut"])])
+            cut = int(route["cut"])
+            self.wfile.write(body[:cut])
             self.wfile.flush()
-            self.finish_early(route)
+            if self.finish_early(route):
+                self.wfile.write(body[cut:])
         elif mode == "slow":
             self.send_slowly(route, body)
         else:
@@ -173,16 +176,22 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.start_reply(route, length)
         mode = route.get("mode", "length")
         limit = int(route["cut"]) if mode in ("short", "reset", "stall") else length
-        sent = 0
-        while sent < limit:
-            part = PATTERN[:min(len(PATTERN), limit - sent)]
+        sent = self.send_pattern(route, 0, limit)
+        if sent < length and self.finish_early(route):
+            self.send_pattern(route, sent, length)
+
+    def send_pattern(self, route, start, end):
+        """Bytes start..end of the generated body: byte i is i mod 256."""
+        sent = start
+        while sent < end:
+            offset = sent % 256
+            part = PATTERN[offset:offset + min(len(PATTERN) - offset, end - sent)]
             self.wfile.write(part)
             sent += len(part)
-            if mode == "slow":
+            if route.get("mode") == "slow":
                 time.sleep(float(route.get("delay", 0.05)))
         self.wfile.flush()
-        if limit < length:
-            self.finish_early(route)
+        return sent
 
     def send_slowly(self, route, body):
         chunk = int(route.get("chunk", 16384))
@@ -206,9 +215,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             deadline = time.time() + float(route.get("stall_seconds", 120))
             while time.time() < deadline and not self.server.stopping.is_set():
                 if release and os.path.exists(self.state_path(release)):
-                    break
+                    return True
                 time.sleep(0.1)
         self.close_connection = True
+        return False
 
 
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):

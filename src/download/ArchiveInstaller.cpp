@@ -503,7 +503,9 @@ bool CreateDirectoryTree(const std::wstring& path) {
   if (separator != std::wstring::npos && separator >= 3) {
     if (!CreateDirectoryTree(path.substr(0, separator))) return false;
   }
-  return CreateDirectoryW(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+  if (CreateDirectoryW(path.c_str(), nullptr)) return true;
+  // Made meanwhile by someone else is fine; a file of that name is not.
+  return GetLastError() == ERROR_ALREADY_EXISTS && DirectoryExists(path);
 }
 
 ResultCode InstallArchive(const std::wstring& archivePath, const std::wstring& dataDirectory,

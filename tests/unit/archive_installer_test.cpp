@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <winioctl.h>
 
 #include <algorithm>
 #include <atomic>
@@ -671,6 +672,50 @@ TEST(RemoveDirectoryTree, LeavesFilesShortPathsAndMissingPathsAlone) {
   RemoveDirectoryTree(L"ab");
   SetCurrentDirectoryW(previous);
   EXPECT_TRUE(FileExists(scratch / L"ab\\keep.txt"));
+}
+
+// Makes `link` a junction to `target`; false where the system cannot (Wine
+// 8 has no reparse points).
+bool MakeJunction(const std::wstring& link, const std::wstring& target) {
+  if (!CreateDirectoryW(link.c_str(), nullptr)) return false;
+  HANDLE handle = CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const std::wstring substitute = L"\\??\\" + target;
+  const WORD substituteBytes = static_cast<WORD>(substitute.size() * sizeof(wchar_t));
+  std::vector<BYTE> buffer(8 + 8 + substituteBytes + 2 * sizeof(wchar_t), 0);
+  auto put16 = [&](size_t at, WORD value) { memcpy(&buffer[at], &value, sizeof(value)); };
+  const DWORD tag = IO_REPARSE_TAG_MOUNT_POINT;
+  memcpy(&buffer[0], &tag, sizeof(tag));
+  put16(4, static_cast<WORD>(buffer.size() - 8));  // data length
+  put16(8, 0);                                      // substitute name offset
+  put16(10, substituteBytes);                       // and length
+  put16(12, static_cast<WORD>(substituteBytes + sizeof(wchar_t)));  // print name offset
+  put16(14, 0);
+  memcpy(&buffer[16], substitute.data(), substituteBytes);
+  DWORD returned = 0;
+  const BOOL set = DeviceIoControl(handle, FSCTL_SET_REPARSE_POINT, buffer.data(),
+                                   static_cast<DWORD>(buffer.size()), nullptr, 0, &returned,
+                                   nullptr);
+  CloseHandle(handle);
+  if (!set) RemoveDirectoryW(link.c_str());
+  return set && (GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+TEST(RemoveDirectoryTree, NeverEntersAJunction) {
+  ScratchDir scratch(L"parlix-remove");
+  ASSERT_TRUE(MakeDirectories(scratch / L"elsewhere"));
+  ASSERT_TRUE(WriteTextFile(scratch / L"elsewhere\\precious.txt", "x"));
+  ASSERT_TRUE(MakeDirectories(scratch / L"tree"));
+  if (!MakeJunction(scratch / L"tree\\link", scratch / L"elsewhere") ||
+      !MakeJunction(scratch / L"junction", scratch / L"elsewhere")) {
+    GTEST_SKIP() << "this system cannot make junctions";
+  }
+  RemoveDirectoryTree(scratch / L"tree");
+  EXPECT_EQ(GetFileAttributesW((scratch / L"tree").c_str()), INVALID_FILE_ATTRIBUTES);
+  RemoveDirectoryTree(scratch / L"junction");  // only unlinked
+  EXPECT_EQ(GetFileAttributesW((scratch / L"junction").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(FileExists(scratch / L"elsewhere\\precious.txt"));
 }
 
 TEST(CreateDirectoryTree, Cases) {

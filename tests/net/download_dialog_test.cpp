@@ -51,12 +51,10 @@ void CaptureLog(const char* line) {
   g_log.push_back(line);
 }
 
-class DialogEnvironment : public ::testing::Environment {
+class DialogEnvironment : public LocalServerEnvironment {
  public:
   void SetUp() override {
-    ASSERT_TRUE(LocalServers::Available()) << "run through tests/net/run_with_servers.py";
-    authority_ = std::make_unique<TrustedTestAuthority>();
-    ASSERT_TRUE(authority_->trusted());
+    LocalServerEnvironment::SetUp();
     g_resources = LoadLibraryExW((BinDir() + L"\\Parlix.dll").c_str(), nullptr,
                                  LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(g_resources, nullptr);
@@ -66,11 +64,8 @@ class DialogEnvironment : public ::testing::Environment {
   void TearDown() override {
     SetLogSink(nullptr);
     FreeLibrary(g_resources);
-    authority_.reset();
+    LocalServerEnvironment::TearDown();
   }
-
- private:
-  std::unique_ptr<TrustedTestAuthority> authority_;
 };
 const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new DialogEnvironment);
 
@@ -324,6 +319,17 @@ class DownloadDialogTest : public ::testing::Test {
     ASSERT_TRUE(LocalServers::SetRoutes(routes));
   }
 
+  // One voice whose download takes long: 3 MB in pieces of 64 KiB, one per
+  // tenth of a second.
+  void ServeSlowVoice() {
+    Json::Value routes;
+    Json::Value& route = routes[kReleasePath + "vits-piper-en_US-slow.tar.bz2"];
+    route["generate"] = 3 << 20;
+    route["mode"] = "slow";
+    route["delay"] = 0.1;
+    Serve({{"vits-piper-en_US-slow.tar.bz2", 3 << 20}}, routes);
+  }
+
   std::vector<std::string> Log() const {
     std::lock_guard<std::mutex> lock(g_logMutex);
     return g_log;
@@ -350,6 +356,36 @@ class DownloadDialogTest : public ::testing::Test {
   static Step WaitIdle(DialogScript& s, const std::wstring& status) {
     return {"idle with status " + WideToUtf8(status),
             [&s, status] { return s.Idle() && s.Status() == status; }};
+  }
+  // Selects the lines containing each part and presses "Download selected".
+  static Step Download(DialogScript& s, std::vector<std::wstring> parts) {
+    return {"download", [&s, parts] {
+              for (const std::wstring& part : parts) s.Select(part);
+              s.Press(IDC_DOWNLOAD_SELECTED);
+              return true;
+            }};
+  }
+  // Presses "Install from file...", then types the path into the file
+  // dialog and presses its OK button.
+  static Step InstallFromFile(DialogScript& s, const std::wstring& path,
+                              bool* fileDialogSeen = nullptr) {
+    auto pressed = std::make_shared<bool>(false);
+    return {"install from file", [&s, path, fileDialogSeen, pressed] {
+              if (!*pressed) {
+                s.Press(IDC_DOWNLOAD_FROM_FILE);
+                *pressed = true;
+                return false;
+              }
+              HWND box = s.FileDialog();
+              if (box == nullptr) return false;
+              if (fileDialogSeen != nullptr) *fileDialogSeen = true;
+              HWND name = GetDlgItem(box, cmb13);
+              if (name == nullptr) name = GetDlgItem(box, edt1);
+              SetWindowTextW(name, path.c_str());
+              PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                           reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
+              return true;
+            }};
   }
   static Step Close(DialogScript& s) {
     return {"close", [&s] {
@@ -542,12 +578,7 @@ TEST_F(DownloadDialogTest, DownloadsTheSelectedVoicesOneAfterAnother) {
   s = DialogScript({
       WaitForList(s),
       ShowAll(s),
-      {"select a and b, download", [&] {
-         s.Select(L"en_US-a ");
-         s.Select(L"en_US-b ");
-         s.Press(IDC_DOWNLOAD_SELECTED);
-         return true;
-       }},
+      Download(s, {L"en_US-a ", L"en_US-b "}),
       {"done", [&] { return s.Idle() && s.StatusStartsWith(L"Installed: "); }},
       {"the marks", [&] {
          finalLines = s.Lines();
@@ -611,30 +642,16 @@ TEST_F(DownloadDialogTest, AFailedVoiceDoesNotStopTheNext) {
   EXPECT_FALSE(FileExists(data_ + L"\\vits-piper-en_US-a.tar.bz2.part"));
 }
 
-// A download that takes long: 3 MB in small pieces.
-Json::Value SlowRoute() {
-  Json::Value route;
-  route["generate"] = 3 << 20;
-  route["mode"] = "slow";
-  route["delay"] = 0.1;
-  return route;
-}
 
 TEST_F(DownloadDialogTest, CancelOnceStopsTheJobAndKeepsTheDialog) {
-  Json::Value slow;
-  slow[kReleasePath + "vits-piper-en_US-slow.tar.bz2"] = SlowRoute();
-  Serve({{"vits-piper-en_US-slow.tar.bz2", 3 << 20}}, slow);
+  ServeSlowVoice();
   std::wstring afterPress;
   bool partExisted = false;
   DialogScript s({});
   s = DialogScript({
       WaitForList(s),
       ShowAll(s),
-      {"download", [&] {
-         s.Select(L"slow");
-         s.Press(IDC_DOWNLOAD_SELECTED);
-         return true;
-       }},
+      Download(s, {L"slow"}),
       {"progress, then cancel", [&] {
          if (!s.StatusStartsWith(L"(1/1) Downloading ") || s.Progress() == 0) return false;
          partExisted = FileExists(data_ + L"\\vits-piper-en_US-slow.tar.bz2.part");
@@ -656,19 +673,13 @@ TEST_F(DownloadDialogTest, CancelOnceStopsTheJobAndKeepsTheDialog) {
 }
 
 TEST_F(DownloadDialogTest, CancelTwiceClosesTheDialogOnceTheJobHasStopped) {
-  Json::Value slow;
-  slow[kReleasePath + "vits-piper-en_US-slow.tar.bz2"] = SlowRoute();
-  Serve({{"vits-piper-en_US-slow.tar.bz2", 3 << 20}}, slow);
+  ServeSlowVoice();
   std::wstring afterSecond;
   DialogScript s({});
   s = DialogScript({
       WaitForList(s),
       ShowAll(s),
-      {"download", [&] {
-         s.Select(L"slow");
-         s.Press(IDC_DOWNLOAD_SELECTED);
-         return true;
-       }},
+      Download(s, {L"slow"}),
       {"cancel twice", [&] {
          if (!s.StatusStartsWith(L"(1/1) Downloading ")) return false;
          s.SendCancel();
@@ -687,18 +698,12 @@ TEST_F(DownloadDialogTest, CancelTwiceClosesTheDialogOnceTheJobHasStopped) {
 }
 
 TEST_F(DownloadDialogTest, ClosedByOtherMeansWhileDownloading) {
-  Json::Value slow;
-  slow[kReleasePath + "vits-piper-en_US-slow.tar.bz2"] = SlowRoute();
-  Serve({{"vits-piper-en_US-slow.tar.bz2", 3 << 20}}, slow);
+  ServeSlowVoice();
   DialogScript s({});
   s = DialogScript({
       WaitForList(s),
       ShowAll(s),
-      {"download", [&] {
-         s.Select(L"slow");
-         s.Press(IDC_DOWNLOAD_SELECTED);
-         return true;
-       }},
+      Download(s, {L"slow"}),
       {"destroy the owner", [&] {
          if (!s.StatusStartsWith(L"(1/1) Downloading ")) return false;
          DestroyWindow(s.owner());  // takes the dialog with it
@@ -723,28 +728,10 @@ TEST_F(DownloadDialogTest, InstallsFromAFileAndNamesEveryInstallation) {
   DialogScript s({});
   s = DialogScript({
       WaitForList(s),
-      {"install from file", [&] {
-         s.Press(IDC_DOWNLOAD_FROM_FILE);
-         return true;
-       }},
-      {"type the path and press OK", [&] {
-         HWND box = s.FileDialog();
-         if (box == nullptr) return false;
-         fileDialogSeen = true;
-         HWND name = GetDlgItem(box, cmb13);
-         if (name == nullptr) name = GetDlgItem(box, edt1);
-         SetWindowTextW(name, archive.c_str());
-         PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                      reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
-         return true;
-       }},
+      InstallFromFile(s, archive, &fileDialogSeen),
       {"installed", [&] { return s.Idle() && s.StatusStartsWith(L"Installed: "); }},
       ShowAll(s),
-      {"then a download", [&] {
-         s.Select(L"en_US-a ");
-         s.Press(IDC_DOWNLOAD_SELECTED);
-         return true;
-       }},
+      Download(s, {L"en_US-a "}),
       {"both named", [&] {
          return s.Idle() && s.Status().find(L"vits-piper-en_US-a") != std::wstring::npos;
        }},
@@ -768,20 +755,7 @@ TEST_F(DownloadDialogTest, ArchiveFromFileThatFails) {
   DialogScript s({});
   s = DialogScript({
       WaitForList(s),
-      {"install from file", [&] {
-         s.Press(IDC_DOWNLOAD_FROM_FILE);
-         return true;
-       }},
-      {"type the path and press OK", [&] {
-         HWND box = s.FileDialog();
-         if (box == nullptr) return false;
-         HWND name = GetDlgItem(box, cmb13);
-         if (name == nullptr) name = GetDlgItem(box, edt1);
-         SetWindowTextW(name, archive.c_str());
-         PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                      reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
-         return true;
-       }},
+      InstallFromFile(s, archive),
       {"the error box", [&] { return s.Idle() && !s.messageBoxes.empty(); }},
       Close(s),
   });

@@ -23,19 +23,8 @@ using namespace testing_support;
 
 namespace {
 
-class ServerEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    ASSERT_TRUE(LocalServers::Available()) << "run through tests/net/run_with_servers.py";
-    authority_ = std::make_unique<TrustedTestAuthority>();
-    ASSERT_TRUE(authority_->trusted());
-  }
-  void TearDown() override { authority_.reset(); }
-
- private:
-  std::unique_ptr<TrustedTestAuthority> authority_;
-};
-const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new ServerEnvironment);
+const auto* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new LocalServerEnvironment);
 
 // A body that is not all the same byte, so a wrong offset shows.
 std::string Pattern(size_t size) {
@@ -49,32 +38,6 @@ std::string Generated(size_t size) {
   std::string text(size, '\0');
   for (size_t i = 0; i < size; ++i) text[i] = static_cast<char>(i % 256);
   return text;
-}
-
-// Binary bodies travel as files in the servers' state directory.
-Json::Value FileRoute(const std::string& name, const std::string& content,
-                      const char* mode = "length") {
-  const std::wstring path = LocalServers::StateDir() + L"\\" + Utf8ToWide(name);
-  EXPECT_TRUE(WriteTextFile(path, content));
-  Json::Value route;
-  route["file"] = name;
-  route["mode"] = mode;
-  return route;
-}
-
-Json::Value TextRoute(const std::string& text, int status = 200, const char* mode = "length") {
-  Json::Value route;
-  route["text"] = text;
-  route["status"] = status;
-  route["mode"] = mode;
-  return route;
-}
-
-Json::Value GeneratedRoute(uint64_t size, const char* mode = "length") {
-  Json::Value route;
-  route["generate"] = Json::UInt64(size);
-  route["mode"] = mode;
-  return route;
 }
 
 Json::Value Redirect(const std::string& location, int status = 302) {

@@ -25,19 +25,8 @@ using namespace testing_support;
 
 namespace {
 
-class ServerEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    ASSERT_TRUE(LocalServers::Available()) << "run through tests/net/run_with_servers.py";
-    authority_ = std::make_unique<TrustedTestAuthority>();
-    ASSERT_TRUE(authority_->trusted());
-  }
-  void TearDown() override { authority_.reset(); }
-
- private:
-  std::unique_ptr<TrustedTestAuthority> authority_;
-};
-const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new ServerEnvironment);
+const auto* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new LocalServerEnvironment);
 
 struct Transfer {
   std::atomic<int32_t> cancel{0};

@@ -17,19 +17,8 @@ using namespace testing_support;
 
 namespace {
 
-class ServerEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    ASSERT_TRUE(LocalServers::Available()) << "run through tests/net/run_with_servers.py";
-    authority_ = std::make_unique<TrustedTestAuthority>();
-    ASSERT_TRUE(authority_->trusted());
-  }
-  void TearDown() override { authority_.reset(); }
-
- private:
-  std::unique_ptr<TrustedTestAuthority> authority_;
-};
-const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new ServerEnvironment);
+const auto* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new LocalServerEnvironment);
 
 const std::string kDownload = "https://github.com/k2-fsa/sherpa-onnx/releases/download/tts-models/";
 
@@ -57,14 +46,6 @@ const char kListing[] = R"({
   ]
 })";
 
-Json::Value ListingRoute(const std::string& text, int status = 200, const char* mode = "length") {
-  Json::Value route;
-  route["text"] = text;
-  route["status"] = status;
-  route["mode"] = mode;
-  return route;
-}
-
 bool ServeListing(const Json::Value& route) {
   Json::Value routes;
   routes[ReleaseListingPath] = route;
@@ -72,7 +53,7 @@ bool ServeListing(const Json::Value& route) {
 }
 
 TEST(FetchVoiceCatalogue, AsksTheReleaseAndKeepsUsableVoices) {
-  ASSERT_TRUE(ServeListing(ListingRoute(kListing)));
+  ASSERT_TRUE(ServeListing(TextRoute(kListing)));
   LocalServers::ClearRequests();
   std::vector<RemoteVoice> catalogue;
   std::string error = "untouched";
@@ -98,22 +79,22 @@ TEST(FetchVoiceCatalogue, AsksTheReleaseAndKeepsUsableVoices) {
 TEST(FetchVoiceCatalogue, Failures) {
   Json::Value huge;
   huge["generate"] = 40 << 20;
-  Json::Value cut = ListingRoute(kListing, 200, "short");
+  Json::Value cut = TextRoute(kListing, 200, "short");
   cut["cut"] = 300;
   const struct {
     const char* name;
     Json::Value route;
     std::string error;
   } cases[] = {
-      {"rate limited", ListingRoute("{\"message\": \"API rate limit exceeded\"}", 403),
+      {"rate limited", TextRoute("{\"message\": \"API rate limit exceeded\"}", 403),
        "HTTP status 403 (GitHub API rate limit? try again later)"},
-      {"no such release", ListingRoute("{\"message\": \"Not Found\"}", 404), "HTTP status 404"},
+      {"no such release", TextRoute("{\"message\": \"Not Found\"}", 404), "HTTP status 404"},
       {"over 32 MiB", huge, "failed to store received data"},
       {"cut short", cut, "unexpected reply from GitHub API"},
-      {"an array", ListingRoute("[]"), "unexpected reply from GitHub API"},
-      {"not JSON", ListingRoute("<html>busy</html>", 200, "close"),
+      {"an array", TextRoute("[]"), "unexpected reply from GitHub API"},
+      {"not JSON", TextRoute("<html>busy</html>", 200, "close"),
        "unexpected reply from GitHub API"},
-      {"no assets", ListingRoute("{}", 200, "chunked"), "no voices found in GitHub reply"},
+      {"no assets", TextRoute("{}", 200, "chunked"), "no voices found in GitHub reply"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -126,7 +107,7 @@ TEST(FetchVoiceCatalogue, Failures) {
 }
 
 TEST(FetchVoiceCatalogue, Cancelled) {
-  ASSERT_TRUE(ServeListing(ListingRoute(kListing)));
+  ASSERT_TRUE(ServeListing(TextRoute(kListing)));
   std::atomic<int32_t> cancel{1};
   std::vector<RemoteVoice> catalogue;
   std::string error;

@@ -70,28 +70,27 @@ TarBuilder& TarBuilder::Add(const TarHeader& header) {
   return *this;
 }
 
-TarBuilder& TarBuilder::File(const std::string& name, const std::string& data) {
+TarBuilder& TarBuilder::Entry(const std::string& name, char type, const std::string& data,
+                              const std::string& linkName) {
   TarHeader header;
   header.name = name;
+  header.type = type;
   header.data = data;
+  header.linkName = linkName;
   return Add(header);
 }
 
-TarBuilder& TarBuilder::Directory(const std::string& name) {
-  TarHeader header;
-  header.name = name;
-  header.type = '5';
-  return Add(header);
+TarBuilder& TarBuilder::File(const std::string& name, const std::string& data) {
+  return Entry(name, '0', data);
 }
+
+TarBuilder& TarBuilder::Directory(const std::string& name) { return Entry(name, '5'); }
 
 TarBuilder& TarBuilder::Symlink(const std::string& name, const std::string& target) {
-  TarHeader header;
-  header.name = name;
-  header.type = '2';
-  header.linkName = target;
-  return Add(header);
+  return Entry(name, '2', "", target);
 }
 
+// GNU tar's own spelling of a long-name header.
 TarBuilder& TarBuilder::LongName(const std::string& name) {
   TarHeader header;
   header.name = "././@LongLink";
@@ -102,11 +101,7 @@ TarBuilder& TarBuilder::LongName(const std::string& name) {
 }
 
 TarBuilder& TarBuilder::Pax(const std::string& records) {
-  TarHeader header;
-  header.name = "PaxHeaders/entry";
-  header.type = 'x';
-  header.data = records;
-  return Add(header);
+  return Entry("PaxHeaders/entry", 'x', records);
 }
 
 TarBuilder& TarBuilder::ZeroBlocks(int count) {

@@ -23,6 +23,9 @@ struct TarHeader {
 class TarBuilder {
  public:
   TarBuilder& Add(const TarHeader& header);
+  // A ustar entry of the given type.
+  TarBuilder& Entry(const std::string& name, char type, const std::string& data = "",
+                    const std::string& linkName = "");
   TarBuilder& File(const std::string& name, const std::string& data);
   TarBuilder& Directory(const std::string& name);
   TarBuilder& Symlink(const std::string& name, const std::string& target);

@@ -90,6 +90,30 @@ bool LocalServers::Release(const std::string& name) {
   return WriteTextFile(StateDir() + L"\\" + std::wstring(name.begin(), name.end()), "go");
 }
 
+Json::Value TextRoute(const std::string& text, int status, const char* mode) {
+  Json::Value route;
+  route["text"] = text;
+  route["status"] = status;
+  route["mode"] = mode;
+  return route;
+}
+
+Json::Value GeneratedRoute(uint64_t size, const char* mode) {
+  Json::Value route;
+  route["generate"] = Json::UInt64(size);
+  route["mode"] = mode;
+  return route;
+}
+
+Json::Value FileRoute(const std::string& name, const std::string& content, const char* mode) {
+  WriteTextFile(LocalServers::StateDir() + L"\\" + std::wstring(name.begin(), name.end()),
+                content);
+  Json::Value route;
+  route["file"] = name;
+  route["mode"] = mode;
+  return route;
+}
+
 TrustedTestAuthority::TrustedTestAuthority() {
   std::string der;
   if (!ReadFileBytes(Environment(L"PARLIX_TEST_CA"), der) || der.empty()) return;
@@ -116,5 +140,13 @@ TrustedTestAuthority::~TrustedTestAuthority() {
   }
   CertCloseStore(store, 0);
 }
+
+void LocalServerEnvironment::SetUp() {
+  ASSERT_TRUE(LocalServers::Available()) << "run through tests/net/run_with_servers.py";
+  authority_ = std::make_unique<TrustedTestAuthority>();
+  ASSERT_TRUE(authority_->trusted());
+}
+
+void LocalServerEnvironment::TearDown() { authority_.reset(); }
 
 }  // namespace testing_support

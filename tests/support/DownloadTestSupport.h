@@ -5,10 +5,13 @@
 // trusts for its lifetime). Test thread only.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <json/json.h>
 
 #include <windows.h>
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,6 +42,15 @@ class LocalServers {
   static bool Release(const std::string& name);
 };
 
+// Routes for LocalServers::SetRoutes (see tests/net/local_servers.py for the
+// modes).
+Json::Value TextRoute(const std::string& text, int status = 200, const char* mode = "length");
+// `size` bytes where byte i is i mod 256.
+Json::Value GeneratedRoute(uint64_t size, const char* mode = "length");
+// A binary body: written as a file into the servers' state directory.
+Json::Value FileRoute(const std::string& name, const std::string& content,
+                      const char* mode = "length");
+
 // Adds the run's test certificate authority to the current user's root
 // store of the Wine prefix while it lives (the servers' certificates are
 // signed by it), and removes it again.
@@ -53,6 +65,17 @@ class TrustedTestAuthority {
  private:
   std::vector<BYTE> certificate_;
   bool trusted_ = false;
+};
+
+// For the programs run by tests/net/run_with_servers.py: fails the program
+// early without the servers, and trusts their authority while it runs.
+class LocalServerEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override;
+  void TearDown() override;
+
+ private:
+  std::unique_ptr<TrustedTestAuthority> authority_;
 };
 
 }  // namespace testing_support

@@ -240,6 +240,15 @@ class InstallerTest : public ::testing::Test {
     return installation;
   }
 
+  // Installs with the cancel flag raised after `chunks` progress reports.
+  Installation InstallCancelledAfter(const std::wstring& archive, size_t chunks) {
+    std::atomic<int32_t> cancel{0};
+    ProgressLog log;
+    log.cancelAfter = &cancel;
+    log.cancelAt = chunks;
+    return Install(archive, &cancel, &log);
+  }
+
   // Beside the watched tree, so the archives are no change in it.
   std::wstring WriteArchive(const std::string& bytes) {
     const std::wstring path =
@@ -440,7 +449,7 @@ TEST_F(InstallerTest, ArchivesBuiltByHand) {
       {TarBuilder().File("vits-a/model.onnx", "m").LongName("vits-a/../../escape.txt")
            .File("vits-a/harmless", "x").ZeroBlocks(2).bytes(),
        Fails("GNU long name with dot-dot", std::string(kUnsafe) + "vits-a/../../escape.txt")},
-      {TarBuilder().Add(Header("././@LongLink", 'L', std::string(65537, 'a'))).bytes(),
+      {TarBuilder().Entry("././@LongLink", 'L', std::string(65537, 'a')).bytes(),
        Fails("GNU long name over 64 KiB", kLongHeader)},
       {TarBuilder().Pax(paxMax).File("vits-x/model.onnx", "m").ZeroBlocks(2).bytes(),
        Installs("pax header of exactly 64 KiB", L"vits-x", {{L"model.onnx", "m"}})},
@@ -466,20 +475,20 @@ TEST_F(InstallerTest, ArchivesBuiltByHand) {
       {TarBuilder().Pax(PaxRecord("path", std::string("vits-p/a\0b", 10)))
            .File("vits-p/own.txt", "d").ZeroBlocks(2).bytes(),
        Fails("pax path with a NUL", kUnsafe + std::string("vits-p/a\0b", 10))},
-      {TarBuilder().Add(Header("pax_global_header", 'g', PaxRecord("path", "../escape")))
+      {TarBuilder().Entry("pax_global_header", 'g', PaxRecord("path", "../escape"))
            .File("vits-p/own.txt", "d").ZeroBlocks(2).bytes(),
        Installs("a global pax header is skipped", L"vits-p", {{L"own.txt", "d"}})},
-      {TarBuilder().Add(Header("././@LongLink", 'K', "../../target"))
+      {TarBuilder().Entry("././@LongLink", 'K', "../../target")
            .File("vits-p/own.txt", "d").ZeroBlocks(2).bytes(),
        Installs("GNU long link names are skipped", L"vits-p", {{L"own.txt", "d"}})},
-      {TarBuilder().Add(Header("vits-t/hard", '1')).Add(Header("vits-t/char", '3'))
-           .Add(Header("vits-t/block", '4')).Add(Header("vits-t/fifo", '6'))
-           .Add(Header("../../escape", '2')).File("vits-t/model.onnx", "m").ZeroBlocks(2).bytes(),
+      {TarBuilder().Entry("vits-t/hard", '1').Entry("vits-t/char", '3')
+           .Entry("vits-t/block", '4').Entry("vits-t/fifo", '6')
+           .Entry("../../escape", '2').File("vits-t/model.onnx", "m").ZeroBlocks(2).bytes(),
        Installs("links, devices and FIFOs are skipped", L"vits-t", {{L"model.onnx", "m"}})},
-      {TarBuilder().Add(Header("vits-t/old", '\0', "old")).Add(Header("vits-t/contiguous", '7', "c"))
+      {TarBuilder().Entry("vits-t/old", '\0', "old").Entry("vits-t/contiguous", '7', "c")
            .ZeroBlocks(2).bytes(),
        Installs("NUL and '7' are regular files", L"vits-t", {{L"old", "old"}, {L"contiguous", "c"}})},
-      {TarBuilder().Add(Header("vits-d/", '5', std::string(700, 'z'))).File("vits-d/m", "m")
+      {TarBuilder().Entry("vits-d/", '5', std::string(700, 'z')).File("vits-d/m", "m")
            .ZeroBlocks(2).bytes(),
        Installs("a directory's data is skipped", L"vits-d", {{L"m", "m"}})},
       {TarBuilder().File("vits-d/m", "first").File("vits-d/m", "second").ZeroBlocks(2).bytes(),
@@ -585,11 +594,7 @@ TEST_F(ReplaceTest, NeverReplacesAFile) {
 }
 
 TEST_F(ReplaceTest, CancelKeepsTheOlderCopy) {
-  std::atomic<int32_t> cancel{0};
-  ProgressLog log;
-  log.cancelAfter = &cancel;
-  log.cancelAt = 1;
-  const Installation installation = Install(archive_, &cancel, &log);
+  const Installation installation = InstallCancelledAfter(archive_, 1);
   EXPECT_EQ(installation.result, ResultCode::Cancelled);
   EXPECT_EQ(installation.error, "cancelled");
   ExpectOldVoice();
@@ -614,11 +619,7 @@ TEST_F(InstallerTest, CancelledInTheMiddleOfALargeFile) {
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 7919) >> 8);
   const std::wstring archive =
       WriteArchive(Bzip2(TarBuilder().File("vits-big/model.onnx", big).ZeroBlocks(2).bytes()));
-  std::atomic<int32_t> cancel{0};
-  ProgressLog log;
-  log.cancelAfter = &cancel;
-  log.cancelAt = 2;
-  const Installation installation = Install(archive, &cancel, &log);
+  const Installation installation = InstallCancelledAfter(archive, 2);
   EXPECT_EQ(installation.result, ResultCode::Cancelled);
   EXPECT_EQ(installation.error, "cancelled");
   EXPECT_EQ(installation.progress, (std::vector<uint64_t>{65536, 131072}));

@@ -14,6 +14,7 @@
 #include "util/TextUtil.h"
 
 #include "ArchiveBuilder.h"
+#include "DialogScript.h"
 #include "DownloadTestSupport.h"
 #include "SpeechHarness.h"
 #include "TestSupport.h"
@@ -37,8 +38,6 @@ using namespace testing_support;
 namespace {
 
 const std::string kReleasePath = "/k2-fsa/sherpa-onnx/releases/download/tts-models/";
-constexpr DWORD kStepLimitMs = 90000;  // a guard against hangs only
-constexpr UINT kTickMs = 30;
 
 // ---- Environment: the servers' authority, the DLL's resources, the log -------
 
@@ -69,192 +68,6 @@ class DialogEnvironment : public LocalServerEnvironment {
 };
 const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new DialogEnvironment);
 
-std::wstring WindowText(HWND window) {
-  wchar_t text[1024] = {};
-  GetWindowTextW(window, text, 1024);
-  return text;
-}
-
-std::wstring ClassOf(HWND window) {
-  wchar_t name[64] = {};
-  GetClassNameW(window, name, 64);
-  return name;
-}
-
-BOOL CALLBACK CollectWindow(HWND window, LPARAM list) {
-  reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
-  return TRUE;
-}
-
-// Top-level windows of this thread.
-std::vector<HWND> ThreadWindows() {
-  std::vector<HWND> windows;
-  EnumThreadWindows(GetCurrentThreadId(), CollectWindow, reinterpret_cast<LPARAM>(&windows));
-  return windows;
-}
-
-// ---- The script ----------------------------------------------------------------
-
-struct Step {
-  std::string what;
-  std::function<bool()> done;  // acts; true when the step is complete
-};
-
-class DialogScript {
- public:
-  explicit DialogScript(std::vector<Step> steps) : steps_(std::move(steps)) {}
-
-  // Runs the dialog with this script; returns the installed directories.
-  std::vector<std::wstring> Run(const std::wstring& dataDirectory) {
-    current_ = this;
-    owner_ = CreateWindowExW(0, L"STATIC", L"Parlix test owner", WS_OVERLAPPEDWINDOW, 0, 0, 200,
-                             100, nullptr, nullptr, nullptr, nullptr);
-    stepStart_ = GetTickCount();
-    const UINT_PTR timer = SetTimer(nullptr, 0, kTickMs, &DialogScript::Tick);
-    std::vector<std::wstring> installed;
-    RunDownloadDialog(g_resources, owner_, dataDirectory, installed);
-    KillTimer(nullptr, timer);
-    if (IsWindow(owner_)) DestroyWindow(owner_);
-    current_ = nullptr;
-    if (next_ < steps_.size()) problems.push_back("dialog closed before: " + steps_[next_].what);
-    return installed;
-  }
-
-  // What the steps use.
-  HWND dialog() const { return dialog_; }
-  HWND owner() const { return owner_; }
-  HWND Item(int id) const { return GetDlgItem(dialog_, id); }
-  std::wstring Status() const { return WindowText(Item(IDC_DOWNLOAD_STATUS)); }
-  bool Enabled(int id) const { return IsWindowEnabled(Item(id)) != FALSE; }
-  std::wstring CancelText() const { return WindowText(Item(IDCANCEL)); }
-  bool Idle() const {
-    return CancelText() == L"Close" && Enabled(IDC_DOWNLOAD_REFRESH) &&
-           Enabled(IDC_DOWNLOAD_FROM_FILE);
-  }
-  int Progress() const {
-    return static_cast<int>(SendMessageW(Item(IDC_DOWNLOAD_PROGRESS), PBM_GETPOS, 0, 0));
-  }
-  std::vector<std::wstring> Lines() const {
-    std::vector<std::wstring> lines;
-    const int count = static_cast<int>(SendMessageW(Item(IDC_DOWNLOAD_LIST), LB_GETCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i) {
-      wchar_t line[512] = {};
-      SendMessageW(Item(IDC_DOWNLOAD_LIST), LB_GETTEXT, i, reinterpret_cast<LPARAM>(line));
-      lines.push_back(line);
-    }
-    return lines;
-  }
-  int SelectedCount() const {
-    return static_cast<int>(SendMessageW(Item(IDC_DOWNLOAD_LIST), LB_GETSELCOUNT, 0, 0));
-  }
-  // Selects the lines that contain `part`; false when none does.
-  bool Select(const std::wstring& part) const {
-    bool any = false;
-    const std::vector<std::wstring> lines = Lines();
-    for (size_t i = 0; i < lines.size(); ++i) {
-      if (lines[i].find(part) == std::wstring::npos) continue;
-      SendMessageW(Item(IDC_DOWNLOAD_LIST), LB_SETSEL, TRUE, static_cast<LPARAM>(i));
-      any = true;
-    }
-    return any;
-  }
-  void SetFilter(const std::wstring& text) const {
-    SetWindowTextW(Item(IDC_DOWNLOAD_FILTER), text.c_str());
-  }
-  // A click as the button sends it; posted, so a modal loop it opens runs
-  // outside this tick.
-  void Press(int id) const {
-    PostMessageW(dialog_, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(Item(id)));
-  }
-  void SendCancel() const {
-    SendMessageW(dialog_, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(Item(IDCANCEL)));
-  }
-  bool StatusStartsWith(const std::wstring& prefix) const { return Status().rfind(prefix, 0) == 0; }
-  bool SawStatus(const std::wstring& prefix) const {
-    return std::any_of(statuses.begin(), statuses.end(),
-                       [&](const std::wstring& s) { return s.rfind(prefix, 0) == 0; });
-  }
-  // The common file dialog of this thread, when it is open.
-  HWND FileDialog() const {
-    for (HWND window : ThreadWindows()) {
-      if (window != dialog_ && ClassOf(window) == L"#32770" && WindowText(window) == L"Open" &&
-          IsWindowVisible(window)) {
-        return window;
-      }
-    }
-    return nullptr;
-  }
-
-  std::vector<std::string> problems;
-  std::vector<std::wstring> statuses;      // every status text seen, in order
-  std::vector<std::wstring> messageBoxes;  // texts of the error boxes answered
-  std::vector<int> progressSeen;           // every progress bar position seen
-
- private:
-  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-    if (current_ != nullptr) current_->OnTick();
-  }
-
-  void OnTick() {
-    if (busy_) return;
-    busy_ = true;
-    FindWindows();
-    if (dialog_ != nullptr && IsWindow(dialog_)) {
-      Observe();
-      Advance();
-    }
-    busy_ = false;
-  }
-
-  // The dialog holds the voice list; error boxes share its caption.
-  void FindWindows() {
-    for (HWND window : ThreadWindows()) {
-      if (ClassOf(window) != L"#32770" || WindowText(window) != L"Download voices") continue;
-      if (GetDlgItem(window, IDC_DOWNLOAD_LIST) != nullptr) {
-        dialog_ = window;
-      } else if (IsWindowVisible(window) &&
-                 std::find(answered_.begin(), answered_.end(), window) == answered_.end()) {
-        messageBoxes.push_back(WindowText(GetDlgItem(window, 0xFFFF)));
-        answered_.push_back(window);
-        PostMessageW(window, WM_COMMAND, IDOK, 0);
-      }
-    }
-  }
-
-  void Observe() {
-    const std::wstring status = Status();
-    if (statuses.empty() || statuses.back() != status) statuses.push_back(status);
-    const int position = Progress();
-    if (progressSeen.empty() || progressSeen.back() != position) progressSeen.push_back(position);
-  }
-
-  void Advance() {
-    while (next_ < steps_.size()) {
-      if (!steps_[next_].done()) {
-        if (GetTickCount() - stepStart_ > kStepLimitMs) {
-          problems.push_back("timed out: " + steps_[next_].what);
-          next_ = steps_.size();
-          EndDialog(dialog_, IDCANCEL);
-        }
-        return;
-      }
-      ++next_;
-      stepStart_ = GetTickCount();
-    }
-  }
-
-  static DialogScript* current_;
-  std::vector<Step> steps_;
-  size_t next_ = 0;
-  DWORD stepStart_ = 0;
-  bool busy_ = false;
-  HWND owner_ = nullptr;
-  HWND dialog_ = nullptr;
-  std::vector<HWND> answered_;
-};
-DialogScript* DialogScript::current_ = nullptr;
 
 // ---- Served voices -------------------------------------------------------------
 
@@ -412,8 +225,8 @@ TEST_F(DownloadDialogTest, ListsVoicesWithSizesMarksAndFilters) {
   bool downloadEnabled = false, refreshEnabled = false;
   std::wstring closeText, hint;
   int selectedAfterFilter = -1, selectedAfterToggle = -1;
-  DialogScript s({});
-  s = DialogScript({
+  DialogScript s;
+  s.SetSteps({
       WaitForList(s),
       {"read the first list", [&] {
          initialFilter = WindowText(s.Item(IDC_DOWNLOAD_FILTER));
@@ -457,7 +270,7 @@ TEST_F(DownloadDialogTest, ListsVoicesWithSizesMarksAndFilters) {
        }},
       Close(s),
   });
-  const std::vector<std::wstring> installed = s.Run(data_);
+  const std::vector<std::wstring> installed = s.Run(g_resources, data_);
 
   EXPECT_EQ(s.problems, std::vector<std::string>());
   EXPECT_TRUE(installed.empty());
@@ -496,8 +309,8 @@ TEST_F(DownloadDialogTest, ListsVoicesWithSizesMarksAndFilters) {
 TEST_F(DownloadDialogTest, FailedRefreshKeepsTheList) {
   Serve({{"vits-piper-en_US-a.tar.bz2", 1}, {"vits-piper-en_US-b.tar.bz2", 2}});
   std::vector<std::wstring> before, after;
-  DialogScript s({});
-  s = DialogScript({
+  DialogScript s;
+  s.SetSteps({
       WaitForList(s),
       ShowAll(s),
       {"refresh against a rate limit", [&] {
@@ -516,7 +329,7 @@ TEST_F(DownloadDialogTest, FailedRefreshKeepsTheList) {
        }},
       Close(s),
   });
-  s.Run(data_);
+  s.Run(g_resources, data_);
   EXPECT_EQ(s.problems, std::vector<std::string>());
   EXPECT_EQ(s.statuses.back(),
             L"Failed to get list of voices: HTTP status 403 (GitHub API rate limit? try again later)");
@@ -529,8 +342,8 @@ TEST_F(DownloadDialogTest, ListThatCannotBeFetched) {
   routes["/repos/k2-fsa/sherpa-onnx/releases/tags/tts-models"]["text"] = "[]";
   ASSERT_TRUE(LocalServers::SetRoutes(routes));
   bool downloadEnabled = true;
-  DialogScript s({});
-  s = DialogScript({
+  DialogScript s;
+  s.SetSteps({
       {"the failure", [&] {
          if (!s.StatusStartsWith(L"Failed") || !s.Idle()) return false;
          downloadEnabled = s.Enabled(IDC_DOWNLOAD_SELECTED);
@@ -538,7 +351,7 @@ TEST_F(DownloadDialogTest, ListThatCannotBeFetched) {
        }},
       Close(s),
   });
-  s.Run(data_);
+  s.Run(g_resources, data_);
   EXPECT_EQ(s.problems, std::vector<std::string>());
   EXPECT_EQ(s.statuses.back(), L"Failed to get list of voices: unexpected reply from GitHub API");
   EXPECT_FALSE(downloadEnabled);  // nothing to download
@@ -548,12 +361,12 @@ TEST_F(DownloadDialogTest, DataDirectoryThatCannotBeCreated) {
   Serve({{"vits-piper-en_US-a.tar.bz2", 1}});
   LocalServers::ClearRequests();
   const std::wstring unreachable = scratch_ / L"missing\\parent\\Parlix";
-  DialogScript s({});
-  s = DialogScript({
+  DialogScript s;
+  s.SetSteps({
       {"the status", [&] { return s.StatusStartsWith(L"Cannot") && s.Idle(); }},
       Close(s),
   });
-  s.Run(unreachable);
+  s.Run(g_resources, unreachable);
   EXPECT_EQ(s.problems, std::vector<std::string>());
   EXPECT_EQ(s.statuses.back(), L"Cannot create directory " + unreachable);
   EXPECT_TRUE(LocalServers::Requests().empty());  // the list fetch never started
@@ -574,8 +387,8 @@ TEST_F(DownloadDialogTest, DownloadsTheSelectedVoicesOneAfterAnother) {
          {"vits-piper-en_US-c.tar.bz2", 3}},
         slow);
   std::vector<std::wstring> finalLines;
-  DialogScript s({});
-  s = DialogScript({
+  DialogScript s;
+  s.SetSteps({
       WaitForList(s),
       ShowAll(s),
       Download(s, {L"en_US-a ", L"en_US-b "}),
@@ -586,7 +399,7 @@ TEST_F(DownloadDialogTest, DownloadsTheSelectedVoicesOneAfterAnother) {
        }},
       Close(s),
   });
-  const std::vector<std::wstring> installed = s.Run(data_);
+  const std::vector<std::wstring> installed = s.Run(g_resources, data_);
 
   EXPECT_EQ(s.problems, std::vector<std::string>());
   EXPECT_EQ(installed, (std::vector<std::wstring>{data_ + L"\\vits-piper-en_US-a",
@@ -617,8 +430,8 @@ TEST_F(DownloadDialogTest, AFailedVoiceDoesNotStopTheNext) {
   missing[kReleasePath + "vits-piper-en_US-a.tar.bz2"]["text"] = "gone";
   missing[kReleasePath + "vits-piper-en_US-a.tar.bz2"]["status"] = 404;
   Serve({{"vits-piper-en_US-a.tar.bz2", 1}, {"vits-piper-en_US-b.tar.bz2", 2}}, missing);
-  DialogScript s({});
-  s = DialogScript({
+  DialogScript s;
+  s.SetSteps({
       WaitForList(s),
       ShowAll(s),
       {"select both by a double click", [&] {
@@ -630,7 +443,7 @@ TEST_F(DownloadDialogTest, AFailedVoiceDoesNotStopTheNext) {
       {"done", [&] { return s.Idle() && s.StatusStartsWith(L"Installed: ") && !s.messageBoxes.empty(); }},
       Close(s),
   });
-  const std::vector<std::wstring> installed = s.Run(data_);
+  const std::vector<std::wstring> installed = s.Run(g_resources, data_);
   EXPECT_EQ(s.problems, std::vector<std::string>());
   EXPECT_EQ(s.messageBoxes, (std::vector<std::wstring>{L"vits-piper-en_US-a.tar.bz2: HTTP status 404"}));
   EXPECT_EQ(installed, (std::vector<std::wstring>{data_ + L"\\vits-piper-en_US-b"}));
@@ -647,8 +460,8 @@ TEST_F(DownloadDialogTest, CancelOnceStopsTheJobAndKeepsTheDialog) {
   ServeSlowVoice();
   std::wstring afterPress;
   bool partExisted = false;
-  DialogScript s({});
-  s = DialogScript({
+  DialogScript s;
+  s.SetSteps({
       WaitForList(s),
       ShowAll(s),
       Download(s, {L"slow"}),
@@ -662,7 +475,7 @@ TEST_F(DownloadDialogTest, CancelOnceStopsTheJobAndKeepsTheDialog) {
       WaitIdle(s, L"Cancelled"),
       Close(s),
   });
-  const std::vector<std::wstring> installed = s.Run(data_);
+  const std::vector<std::wstring> installed = s.Run(g_resources, data_);
   EXPECT_EQ(s.problems, std::vector<std::string>());
   EXPECT_EQ(afterPress, L"Cancelling...");
   EXPECT_TRUE(partExisted);
@@ -675,8 +488,8 @@ TEST_F(DownloadDialogTest, CancelOnceStopsTheJobAndKeepsTheDialog) {
 TEST_F(DownloadDialogTest, CancelTwiceClosesTheDialogOnceTheJobHasStopped) {
   ServeSlowVoice();
   std::wstring afterSecond;
-  DialogScript s({});
-  s = DialogScript({
+  DialogScript s;
+  s.SetSteps({
       WaitForList(s),
       ShowAll(s),
       Download(s, {L"slow"}),
@@ -689,7 +502,7 @@ TEST_F(DownloadDialogTest, CancelTwiceClosesTheDialogOnceTheJobHasStopped) {
        }},
       // Nothing more: the dialog must close by itself.
   });
-  const std::vector<std::wstring> installed = s.Run(data_);
+  const std::vector<std::wstring> installed = s.Run(g_resources, data_);
   EXPECT_EQ(s.problems, std::vector<std::string>());
   EXPECT_EQ(afterSecond, L"Cancelling...");
   EXPECT_TRUE(installed.empty());
@@ -699,8 +512,8 @@ TEST_F(DownloadDialogTest, CancelTwiceClosesTheDialogOnceTheJobHasStopped) {
 
 TEST_F(DownloadDialogTest, ClosedByOtherMeansWhileDownloading) {
   ServeSlowVoice();
-  DialogScript s({});
-  s = DialogScript({
+  DialogScript s;
+  s.SetSteps({
       WaitForList(s),
       ShowAll(s),
       Download(s, {L"slow"}),
@@ -710,7 +523,7 @@ TEST_F(DownloadDialogTest, ClosedByOtherMeansWhileDownloading) {
          return true;
        }},
   });
-  const std::vector<std::wstring> installed = s.Run(data_);
+  const std::vector<std::wstring> installed = s.Run(g_resources, data_);
   EXPECT_EQ(s.problems, std::vector<std::string>());
   EXPECT_TRUE(installed.empty());
   // The worker was stopped before the call returned and cleaned up after itself.
@@ -725,8 +538,8 @@ TEST_F(DownloadDialogTest, InstallsFromAFileAndNamesEveryInstallation) {
   const std::wstring archive = scratch_ / L"kokoro-local.tar.bz2";
   ASSERT_TRUE(WriteTextFile(archive, ArchiveFor("kokoro-local.tar.bz2")));
   bool fileDialogSeen = false;
-  DialogScript s({});
-  s = DialogScript({
+  DialogScript s;
+  s.SetSteps({
       WaitForList(s),
       InstallFromFile(s, archive, &fileDialogSeen),
       {"installed", [&] { return s.Idle() && s.StatusStartsWith(L"Installed: "); }},
@@ -737,7 +550,7 @@ TEST_F(DownloadDialogTest, InstallsFromAFileAndNamesEveryInstallation) {
        }},
       Close(s),
   });
-  const std::vector<std::wstring> installed = s.Run(data_);
+  const std::vector<std::wstring> installed = s.Run(g_resources, data_);
   EXPECT_EQ(s.problems, std::vector<std::string>());
   EXPECT_TRUE(fileDialogSeen);
   EXPECT_TRUE(s.SawStatus(L"Installed: kokoro-local (added to voice list)"));
@@ -752,14 +565,14 @@ TEST_F(DownloadDialogTest, ArchiveFromFileThatFails) {
   Serve({{"vits-piper-en_US-a.tar.bz2", 1}});
   const std::wstring archive = scratch_ / L"broken.tar.bz2";
   ASSERT_TRUE(WriteTextFile(archive, "not an archive at all"));
-  DialogScript s({});
-  s = DialogScript({
+  DialogScript s;
+  s.SetSteps({
       WaitForList(s),
       InstallFromFile(s, archive),
       {"the error box", [&] { return s.Idle() && !s.messageBoxes.empty(); }},
       Close(s),
   });
-  const std::vector<std::wstring> installed = s.Run(data_);
+  const std::vector<std::wstring> installed = s.Run(g_resources, data_);
   EXPECT_EQ(s.problems, std::vector<std::string>());
   EXPECT_TRUE(installed.empty());
   EXPECT_EQ(s.messageBoxes,

@@ -23,7 +23,7 @@ PACKAGES=(
   mingw-w64 g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
   wine wine32 wine64 xvfb xauth x11-apps imagemagick
   python3-onnx python3-numpy espeak-ng-data
-  ca-certificates
+  ca-certificates curl
 )
 
 need_install() {

@@ -14,6 +14,7 @@ Wine prefix's root store (and removes again); nothing else trusts it.
 The command gets in its environment:
     PARLIX_TEST_SERVER_STATE  the servers' state directory (Windows path)
     PARLIX_TEST_CA            the authority's certificate, DER (Windows path)
+    PARLIX_TEST_CA_PEM        the same as PEM (Unix path, for Unix clients such as curl)
     PARLIX_TEST_SERVER_IP     the loopback address
 
 Needs root (the mount namespace and the privileged ports); otherwise it exits
@@ -82,6 +83,7 @@ def run_sandboxed(command):
         env.pop(SANDBOX_MARK, None)
         env["PARLIX_TEST_SERVER_STATE"] = windows_path(state_dir)
         env["PARLIX_TEST_CA"] = windows_path(os.path.join(cert_dir, "ca.der"))
+        env["PARLIX_TEST_CA_PEM"] = os.path.join(cert_dir, "ca.pem")
         env["PARLIX_TEST_SERVER_IP"] = address
         try:
             return subprocess.call(command, env=env)

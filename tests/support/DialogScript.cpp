@@ -10,7 +10,6 @@
 namespace testing_support {
 namespace {
 
-constexpr DWORD kStepLimitMs = 90000;  // a guard against hangs only
 constexpr UINT kTickMs = 30;
 
 std::wstring ClassOf(HWND window) {
@@ -169,7 +168,7 @@ void DialogScript::Observe() {
 void DialogScript::Advance() {
   while (next_ < steps_.size()) {
     if (!steps_[next_].done()) {
-      if (GetTickCount() - stepStart_ > kStepLimitMs) {
+      if (GetTickCount() - stepStart_ > stepLimitMs_) {
         problems.push_back("timed out: " + steps_[next_].what);
         next_ = steps_.size();
         EndDialog(dialog_, IDCANCEL);

@@ -28,6 +28,9 @@ class DialogScript {
   DialogScript& operator=(const DialogScript&) = delete;
   // The steps may refer to the script itself, so they come after it exists.
   void SetSteps(std::vector<Step> steps) { steps_ = std::move(steps); }
+  // How long one step may take before the script gives up (a guard against
+  // hangs only; 90 s unless set).
+  void SetStepLimit(DWORD milliseconds) { stepLimitMs_ = milliseconds; }
 
   // Runs the dialog (resource 300 of `resources`) over an owner window of
   // its own; returns the installed directories.
@@ -74,6 +77,7 @@ class DialogScript {
   std::vector<Step> steps_;
   size_t next_ = 0;
   DWORD stepStart_ = 0;
+  DWORD stepLimitMs_ = 90000;
   bool busy_ = false;
   HWND owner_ = nullptr;
   HWND dialog_ = nullptr;

@@ -55,6 +55,18 @@ double Now() {
   return static_cast<double>(counter.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
 }
 
+// CPU time of the calling thread, user and kernel, in milliseconds: less
+// disturbed than the wall clock by other work on a shared machine.
+double ThreadCpuMs() {
+  FILETIME created, exited, kernel, user;
+  GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+  auto ms = [](const FILETIME& t) {
+    return static_cast<double>((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime) /
+           10000.0;
+  };
+  return ms(kernel) + ms(user);
+}
+
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values.empty() ? 0.0 : values[values.size() / 2];
@@ -103,20 +115,24 @@ void CountProgress(void*, uint64_t, uint64_t) {}
 void BenchInstall(const std::wstring& archive, const std::wstring& work, int repeats) {
   const std::wstring data = work + L"\\data";
   CreateDirectoryTree(data);
-  std::vector<double> bareMs, installMs;
+  std::vector<double> bareMs, installMs, bareCpuMs, installCpuMs;
   uint64_t unpacked = 0;
   uint64_t installedBytes = 0;
   for (int i = 0; i < repeats; ++i) {
     double start = Now();
+    double cpu = ThreadCpuMs();
     unpacked = DecompressOnly(archive);
     bareMs.push_back(Now() - start);
+    bareCpuMs.push_back(ThreadCpuMs() - cpu);
 
     std::wstring top;
     std::string error;
     start = Now();
+    cpu = ThreadCpuMs();
     const ResultCode result =
         InstallArchive(archive, data, top, CountProgress, nullptr, nullptr, error);
     installMs.push_back(Now() - start);
+    installCpuMs.push_back(ThreadCpuMs() - cpu);
     if (result != ResultCode::Ok) {
       std::printf("installation failed: %s\n", error.c_str());
       return;
@@ -137,6 +153,9 @@ void BenchInstall(const std::wstring& archive, const std::wstring& work, int rep
   std::printf("installation (median):                %.2f s, %.2f MB/s unpacked\n", install,
               unpacked / kMegabyte / install);
   std::printf("throughput ratio installation / bare: %.3f (goal >= 0.9)\n", bare / install);
+  std::printf("the same by CPU time of the thread:    %.3f (%.2f s / %.2f s)\n",
+              Median(bareCpuMs) / Median(installCpuMs), Median(bareCpuMs) / 1000.0,
+              Median(installCpuMs) / 1000.0);
 }
 
 // ---- 2. Download --------------------------------------------------------------

@@ -17,7 +17,8 @@ constexpr char kLogPrefix[] = "Parlix: ";
 
 void WINAPI IgnoreDebuggerOutput(LPCSTR) {}
 
-// Points the program's import slots of `function` at `replacement`.
+}  // namespace
+
 bool ReplaceImport(const char* function, const void* replacement) {
   auto* base = reinterpret_cast<unsigned char*>(GetModuleHandleW(nullptr));
   auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
@@ -42,8 +43,6 @@ bool ReplaceImport(const char* function, const void* replacement) {
   }
   return replaced;
 }
-
-}  // namespace
 
 bool SilenceDebuggerOutput() {
   return ReplaceImport("OutputDebugStringA", reinterpret_cast<const void*>(&IgnoreDebuggerOutput));

@@ -33,6 +33,10 @@ namespace testing_support {
 // starting a worker. Returns false when the import was not found.
 bool SilenceDebuggerOutput();
 
+// Points this program's import slots of `function` (any DLL) at
+// `replacement`; false when the program imports no such function.
+bool ReplaceImport(const char* function, const void* replacement);
+
 // How many log lines equal "Parlix: " + text exactly.
 size_t CountLines(const FakeHost& log, const std::string& text);
 // How many log lines contain the fragment.

@@ -13,6 +13,7 @@
 #include <windows.h>
 #include <winhttp.h>
 
+#include <atomic>
 #include <map>
 #include <string>
 #include <vector>
@@ -43,9 +44,13 @@ struct Recorder {
   std::vector<std::string> body;  // chunks the reads return
   size_t nextChunk = 0;
   std::vector<uintptr_t> closed;
+  // The user presses Cancel while this step blocks.
+  std::string cancelDuring;
+  std::atomic<int32_t>* cancel = nullptr;
 
   bool Fails(const std::string& step) {
     calls.push_back(step);
+    if (step == cancelDuring && cancel != nullptr) cancel->exchange(1);
     const auto found = failures.find(step);
     if (found == failures.end()) return false;
     SetLastError(found->second);
@@ -265,6 +270,40 @@ TEST_F(HttpStepsTest, FailureOfEachStep) {
     EXPECT_EQ(Get("https://github.com/x", body, error), ResultCode::Error);
     EXPECT_EQ(error, c.error);
     EXPECT_EQ(recorder.closed, c.closed);
+  }
+}
+
+// Once Cancel was pressed, whatever a blocked call brings back (a time-out,
+// the end of the body, more data) ends the transfer as cancelled.
+TEST_F(HttpStepsTest, CancelPressedDuringABlockedCall) {
+  const struct {
+    const char* name;
+    std::string during;
+    std::map<std::string, DWORD> failures;
+    std::vector<std::string> body;
+  } cases[] = {
+      {"sending, then a time-out", "send", {{"send", 12002}}, {"x"}},
+      {"waiting for the reply, then a reset", "receive", {{"receive", 12030}}, {"x"}},
+      {"reading, then a time-out", "read", {{"read", 12002}}, {"x"}},
+      {"reading, then the end", "read", {}, {}},
+      {"reading, then data", "read", {}, {"x", "y"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::atomic<int32_t> cancel{0};
+    Recorder recorder;
+    recorder.failures = c.failures;
+    recorder.body = c.body;
+    recorder.cancelDuring = c.during;
+    recorder.cancel = &cancel;
+    g_recorder = &recorder;
+    std::string body, error;
+    uint64_t length = 0;
+    EXPECT_EQ(HttpGet("https://github.com/x", StringSink, &body, length, &cancel, error),
+              ResultCode::Cancelled);
+    EXPECT_EQ(error, "cancelled");
+    EXPECT_TRUE(body.empty());
+    EXPECT_EQ(recorder.closed, (std::vector<uintptr_t>{3, 2, 1}));
   }
 }
 

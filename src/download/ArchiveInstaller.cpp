@@ -174,10 +174,6 @@ std::string PaxPath(const std::string& data) {
 
 bool IsRegularFileType(char type) { return type == '0' || type == '\0' || type == '7'; }
 
-bool IsRaised(CancelFlag cancel) {
-  return cancel != nullptr && cancel->load(std::memory_order_relaxed) != 0;
-}
-
 // ---- Names -----------------------------------------------------------------
 
 bool IsDeviceDigit(wchar_t c) {
@@ -319,7 +315,7 @@ ResultCode ExtractFile(Extraction& x, const std::wstring& relative, uint64_t siz
     size -= written;
     x.bytesWritten += written;
     if (x.progress != nullptr) x.progress(x.userData, x.bytesWritten, 0);
-    if (IsRaised(x.cancel)) return x.Cancel();
+    if (IsCancelRequested(x.cancel)) return x.Cancel();
   }
   const bool closed = fclose(file.release()) == 0;
   if (writeFailed) return ResultCode::Error;
@@ -367,7 +363,7 @@ ResultCode ExtractEntries(Extraction& x) {
   uint8_t block[kBlockSize];
   int zeroBlocks = 0;
   for (;;) {
-    if (IsRaised(x.cancel)) return x.Cancel();
+    if (IsCancelRequested(x.cancel)) return x.Cancel();
     if (!ReadExact(x.reader, block, kBlockSize)) {
       if (x.reader.error || x.reader.lastCount > 0) return x.Fail(kTruncatedText);
       if (zeroBlocks == 1 || !x.topName.empty()) return EndOfArchive(x);

@@ -18,10 +18,6 @@ constexpr DWORD kExtractPostIntervalMs = 300;
 constexpr double kBytesPerMegabyte = 1048576.0;
 constexpr size_t kNumberTextChars = 64;
 
-bool IsRaised(const std::atomic<int32_t>* cancel) {
-  return cancel != nullptr && cancel->load(std::memory_order_relaxed) != 0;
-}
-
 void PostProgress(HWND window, const std::wstring& text, int32_t percent) {
   PostOwned(window, WM_DOWNLOAD_PROGRESS, static_cast<WPARAM>(percent),
             std::make_unique<std::wstring>(text));
@@ -76,7 +72,7 @@ void FetchList(const DownloadJob& job) {
 
 void DownloadVoices(const DownloadJob& job) {
   for (size_t i = 0; i < job.voices.size(); ++i) {
-    if (IsRaised(job.cancel)) break;
+    if (IsCancelRequested(job.cancel)) break;
     PostOwned(job.window, WM_DOWNLOAD_VOICE_DONE, 0, DownloadVoice(job, i));
   }
 }

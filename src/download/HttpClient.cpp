@@ -55,10 +55,6 @@ struct FileSinkState {
   void* userData = nullptr;
 };
 
-bool IsRaised(CancelFlag cancel) {
-  return cancel != nullptr && cancel->load(std::memory_order_relaxed) != 0;
-}
-
 // "<label> failed (error <n>)" with the error number the failing call left.
 ResultCode Fail(std::string& error, const char* label, DWORD errorNumber) {
   char text[kNumberTextBytes];
@@ -77,7 +73,7 @@ ResultCode Cancel(std::string& error) {
 // must not report it as a failed download.
 ResultCode FailTransfer(std::string& error, const char* label, DWORD errorNumber,
                         CancelFlag cancel) {
-  if (IsRaised(cancel)) return Cancel(error);
+  if (IsCancelRequested(cancel)) return Cancel(error);
   return Fail(error, label, errorNumber);
 }
 
@@ -166,7 +162,7 @@ ResultCode ReceiveBody(HINTERNET request, DataSink sink, void* sinkContext, Canc
                        std::string& error) {
   std::vector<uint8_t> buffer(ReadBufferSize);
   for (;;) {
-    if (IsRaised(cancel)) return Cancel(error);
+    if (IsCancelRequested(cancel)) return Cancel(error);
     DWORD count = 0;
     const BOOL read =
         WinHttpReadData(request, buffer.data(), static_cast<DWORD>(buffer.size()), &count);
@@ -174,7 +170,7 @@ ResultCode ReceiveBody(HINTERNET request, DataSink sink, void* sinkContext, Canc
     // A read may block until the receive time-out; whatever it brings back
     // after the user cancelled (data, the end, a failure), the transfer was
     // cancelled.
-    if (IsRaised(cancel)) return Cancel(error);
+    if (IsCancelRequested(cancel)) return Cancel(error);
     if (!read) return Fail(error, "receiving data", errorNumber);
     if (count == 0) return ResultCode::Ok;
     if (!sink(sinkContext, buffer.data(), count)) {

@@ -26,6 +26,10 @@ enum class ResultCode : int32_t {
 // means "stop". Raised with an atomic exchange, read with plain loads.
 using CancelFlag = const std::atomic<int32_t>*;
 
+inline bool IsCancelRequested(CancelFlag cancel) {
+  return cancel != nullptr && cancel->load(std::memory_order_relaxed) != 0;
+}
+
 // Called after each stored chunk with the bytes done so far and the bytes
 // expected (0 when the total is not known in advance).
 typedef void (*ProgressCallback)(void* userData, uint64_t bytesDone, uint64_t bytesExpected);

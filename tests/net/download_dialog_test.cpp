@@ -687,7 +687,7 @@ bool ReadDialogTemplate(HMODULE module, int id, DialogTemplate& out) {
   return true;
 }
 
-TEST(DownloadDialogResource, ControlsAsSpecified) {
+TEST(DownloadDialogResource, ControlsTextsAndLayout) {
   DialogTemplate dialog;
   ASSERT_TRUE(ReadDialogTemplate(g_resources, IDD_DOWNLOAD, dialog));
   EXPECT_EQ(dialog.caption, L"Download voices");

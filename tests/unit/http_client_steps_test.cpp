@@ -186,7 +186,7 @@ class HttpStepsTest : public ::testing::Test {
   uint64_t contentLength_ = 0;
 };
 
-TEST_F(HttpStepsTest, MakesTheRequestAsSpecified) {
+TEST_F(HttpStepsTest, MakesThePlainestRequest) {
   recorder_.body = {"abc", "defg"};
   recorder_.contentLength = L"7";
   std::string body, error = "untouched";

@@ -76,22 +76,11 @@ struct ServedVoice {
   uint64_t size = 0;
 };
 
-// A voice archive whose model is `modelBytes` of noise (which bzip2 cannot
-// shrink, so the archive is about as large).
+// The archive served for a catalogue name: its top directory is the name
+// without ".tar.bz2".
 std::string ArchiveFor(const std::string& archiveName, size_t modelBytes = 20000) {
   const std::string top = archiveName.substr(0, archiveName.size() - 8);
-  std::string model(modelBytes, '\0');
-  uint32_t state = 12345;
-  for (char& byte : model) {
-    state = state * 1103515245u + 12345u;
-    byte = static_cast<char>(state >> 24);
-  }
-  return Bzip2(TarBuilder()
-                   .Directory(top + "/")
-                   .File(top + "/" + top + ".onnx", model)
-                   .File(top + "/tokens.txt", "a 1\n")
-                   .ZeroBlocks(2)
-                   .bytes());
+  return NoiseVoiceArchive(top, top + ".onnx", modelBytes);
 }
 
 Json::Value Asset(const std::string& name, uint64_t size) {

@@ -132,4 +132,20 @@ std::string Bzip2(const std::string& data) {
   return std::string(out.data(), outLength);
 }
 
+std::string NoiseVoiceArchive(const std::string& top, const std::string& modelName,
+                              size_t modelBytes) {
+  std::string model(modelBytes, '\0');
+  uint32_t state = 12345;
+  for (char& byte : model) {
+    state = state * 1103515245u + 12345u;
+    byte = static_cast<char>(state >> 24);
+  }
+  return Bzip2(TarBuilder()
+                   .Directory(top + "/")
+                   .File(top + "/" + modelName, model)
+                   .File(top + "/tokens.txt", "_ 0\n")
+                   .ZeroBlocks(2)
+                   .bytes());
+}
+
 }  // namespace testing_support

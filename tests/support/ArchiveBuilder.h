@@ -47,4 +47,10 @@ std::string PaxRecord(const std::string& key, const std::string& value);
 std::string TarHeaderBlock(const TarHeader& header);
 std::string Bzip2(const std::string& data);
 
+// A voice archive: directory `top` with the model `modelName` made of
+// `modelBytes` of noise (which bzip2 cannot shrink, so the archive is about
+// as large) and a tokens file.
+std::string NoiseVoiceArchive(const std::string& top, const std::string& modelName,
+                              size_t modelBytes);
+
 }  // namespace testing_support

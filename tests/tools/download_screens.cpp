@@ -85,23 +85,6 @@ bool SaveWindow(HWND window, const std::wstring& path) {
   return WriteTextFile(path, bytes);
 }
 
-// A voice archive of `modelBytes` noise, so a slow server takes a while.
-std::string VoiceArchive(const std::string& top, size_t modelBytes) {
-  std::string model(modelBytes, '\0');
-  uint32_t state = 1;
-  for (char& byte : model) {
-    state = state * 1103515245u + 12345u;
-    byte = static_cast<char>(state >> 24);
-  }
-  return Bzip2(TarBuilder()
-                   .Directory(top + "/")
-                   .File(top + "/en_US-amy-low.onnx", model)
-                   .File(top + "/tokens.txt", "_ 0\n")
-                   .Directory(top + "/espeak-ng-data/")
-                   .ZeroBlocks(2)
-                   .bytes());
-}
-
 void Serve() {
   Json::Value listing;
   listing["tag_name"] = "tts-models";
@@ -116,7 +99,7 @@ void Serve() {
   routes["/repos/k2-fsa/sherpa-onnx/releases/tags/tts-models"]["text"] =
       Json::writeString(Json::StreamWriterBuilder(), listing);
   Json::Value& route = routes[kReleasePath + kDownloaded];
-  route = FileRoute("amy.tar.bz2", VoiceArchive("vits-piper-en_US-amy-low", 3 << 20), "slow");
+  route = FileRoute("amy.tar.bz2", NoiseVoiceArchive("vits-piper-en_US-amy-low", "en_US-amy-low.onnx", 3 << 20), "slow");
   route["chunk"] = 65536;
   route["delay"] = 0.15;
   LocalServers::SetRoutes(routes);

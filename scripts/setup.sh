@@ -32,7 +32,7 @@ PACKAGES=(
   wine wine32 wine64 xvfb xauth x11-apps imagemagick
   pulseaudio libpulse0:i386
   python3-onnx python3-numpy espeak-ng-data
-  ca-certificates openssl
+  ca-certificates openssl curl
 )
 
 eval "$(apt-config shell APT_PARTS Dir::Etc::sourceparts/d)"

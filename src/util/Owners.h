@@ -3,6 +3,7 @@
 #pragma once
 
 #include <windows.h>
+#include <winhttp.h>
 
 #include <cstdio>
 #include <memory>
@@ -38,6 +39,11 @@ struct LibraryFreer {
   void operator()(HMODULE m) const { FreeLibrary(m); }
 };
 using LibraryPtr = std::unique_ptr<std::remove_pointer_t<HMODULE>, LibraryFreer>;
+
+struct InternetCloser {
+  void operator()(HINTERNET h) const { WinHttpCloseHandle(h); }
+};
+using InternetPtr = std::unique_ptr<std::remove_pointer_t<HINTERNET>, InternetCloser>;
 
 struct FileCloser {
   void operator()(FILE* f) const { fclose(f); }

@@ -1,0 +1,37 @@
+// The downloadable voices: the assets of the sherpa-onnx project's GitHub
+// release "tts-models" that are voice archives the plug-in can use.
+// Thread: the download worker (FetchVoiceCatalogue blocks); ParseVoiceCatalogue
+// any thread. No state.
+#pragma once
+
+#include "download/HttpClient.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace parlix {
+
+// One downloadable archive; copied by value.
+struct RemoteVoice {
+  std::string name;   // UTF-8 file name with its ".tar.bz2" suffix; unique
+  std::string url;    // UTF-8 browser download URL on the GitHub web origin
+  uint64_t size = 0;  // bytes; 0 when the listing gives no number
+};
+
+extern const char kGitHubApiHost[];      // "api.github.com"
+extern const char kGitHubWebOrigin[];    // "https://github.com"
+extern const char ReleaseListingPath[];  // the "tts-models" release
+
+// Fetches the release listing and keeps the usable voice archives, sorted by
+// name. 0 on success; 1 on any failure, a cancelled fetch included (error
+// "cancelled"), after which the catalogue must not be used.
+int FetchVoiceCatalogue(std::vector<RemoteVoice>& catalogue, CancelFlag cancel,
+                        std::string& error);
+
+// The part after the transfer: the listing's JSON text to the sorted
+// catalogue, with the same results and error texts.
+int ParseVoiceCatalogue(const std::string& listing, std::vector<RemoteVoice>& catalogue,
+                        std::string& error);
+
+}  // namespace parlix

@@ -144,11 +144,25 @@ void GiveUp(DialogScript::State& state) {
   EnumThreadWindows(GetCurrentThreadId(), &CancelThreadWindow, 0);
 }
 
+// Every step has run, so a dialog still open would keep the caller waiting
+// for ever: it is reported and cancelled.
+void CancelLeftOver(DialogScript::State& state) {
+  HWND window = FindThreadWindow(std::wstring(), kDialogClass);
+  if (window == nullptr) return;
+  state.problems.push_back("a dialog \"" + ToUtf8(TextOf(window)) +
+                           "\" was still open after the last step");
+  EnumThreadWindows(GetCurrentThreadId(), &CancelThreadWindow, 0);
+}
+
 void CALLBACK OnTick(HWND, UINT, UINT_PTR timer, DWORD) {
   auto found = Scripts().find(timer);
   if (found == Scripts().end()) return;
   DialogScript::State& state = *found->second;
-  if (state.running || state.next >= state.steps.size()) return;
+  if (state.running) return;
+  if (state.next >= state.steps.size()) {
+    CancelLeftOver(state);
+    return;
+  }
   const DialogStep& step = state.steps[state.next];
   HWND window = FindThreadWindow(step.title, step.className);
   if (window == nullptr) {

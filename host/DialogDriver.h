@@ -38,7 +38,8 @@ DialogStep MenuStep(std::function<void(HWND menuWindow)> act);
 
 // Runs its steps in order while it lives. When a step's window has not come
 // within `giveUpMs`, every dialog and menu of the thread is cancelled, so a
-// test never hangs, and the step is reported as not run.
+// test never hangs, and the step is reported as not run. A dialog still (or
+// newly) open after the last step is reported and cancelled too.
 class DialogScript {
  public:
   explicit DialogScript(std::vector<DialogStep> steps, DWORD giveUpMs = 60000);
@@ -94,7 +95,7 @@ bool ChooseFolder(HWND browseDialog, const std::wstring& path);
 
 // The menu shown by a popup menu window.
 HMENU MenuOfWindow(HWND menuWindow);
-// Texts and states (MF_GRAYED, MF_CHECKED, ...) of a menu's items by command id.
+// The state (MF_GRAYED, MF_CHECKED, ...) of a menu's item by command id.
 UINT MenuItemState(HMENU menu, UINT command);
 // Chooses the item with `command` with the keyboard (arrow keys and Enter);
 // false when no enabled item has it.

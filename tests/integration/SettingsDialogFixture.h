@@ -5,6 +5,7 @@
 
 #include "DialogDriver.h"
 #include "PluginFixture.h"
+#include "SimJson.h"
 #include "UiDriver.h"
 
 #include <gtest/gtest.h>
@@ -126,6 +127,25 @@ inline SettingsView ReadSettingsView(HWND dialog) {
   return view;
 }
 
+// A settings file with these voices (JSON objects) and further "Tts"
+// members (a JSON fragment ending with a comma, or empty).
+inline std::string ConfigWithVoices(const std::vector<std::string>& voices,
+                                    const std::string& ttsMembers = std::string(),
+                                    const std::string& windowMembers = std::string()) {
+  std::string list;
+  for (const std::string& voice : voices) list += (list.empty() ? "" : ",") + voice;
+  return "{\"Tts\": {" + ttsMembers + "\"Voices\": [" + list + "]}, \"Window\": {" +
+         windowMembers + "}}";
+}
+
+// A voice object for ConfigWithVoices; paths as JSON wants them (doubled
+// backslashes).
+inline std::string VoiceJson(const std::string& name, const std::string& model,
+                             const std::string& more = std::string()) {
+  return "{\"Name\": \"" + name + "\", \"Model\": \"" + model + "\"" +
+         (more.empty() ? "" : ", " + more) + "}";
+}
+
 // A plug-in installation whose data directory holds voice directories.
 class DialogTest : public ::testing::Test {
  protected:
@@ -146,6 +166,14 @@ class DialogTest : public ::testing::Test {
     ReadFileBytes(ConfigPath(), text);
     return text;
   }
+
+  // The saved settings file as JSON (null when it cannot be read).
+  Json::Value SavedSettings() const {
+    Json::Value root;
+    if (!hostsim::ParseParams(ReadConfig().c_str(), root)) return Json::Value();
+    return root;
+  }
+  Json::Value SavedVoices() const { return SavedSettings()["Tts"]["Voices"]; }
 
   // A voice directory in the data directory holding the given files (an
   // .onnx file makes it a voice); returns its path.
@@ -170,6 +198,15 @@ class DialogTest : public ::testing::Test {
   bool RunFromMenu(std::vector<hostsim::DialogStep> steps, std::string* problems) {
     hostsim::DialogScript script(std::move(steps));
     hostsim::SendCommand(mainWindow, kSettingsCommand);
+    if (problems != nullptr) *problems = script.Problems();
+    return script.Finished();
+  }
+
+  // Runs the settings dialog from the host's settings entry (owner: none).
+  bool RunFromHost(std::vector<hostsim::DialogStep> steps, std::string* problems,
+                   int32_t owner = 0) {
+    hostsim::DialogScript script(std::move(steps));
+    install.host.ShowSettings(owner);
     if (problems != nullptr) *problems = script.Problems();
     return script.Finished();
   }

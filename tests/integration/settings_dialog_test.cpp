@@ -12,7 +12,9 @@
 namespace {
 
 using hostsim::DialogStep;
+using testing_support::ConfigWithVoices;
 using testing_support::DialogTest;
+using testing_support::VoiceJson;
 using testing_support::ReadSettingsView;
 using testing_support::SettingsView;
 namespace ui = testing_support::settings_ui;
@@ -60,6 +62,382 @@ TEST_F(DialogTest, OpenedWithoutVoicesItListsTheInstalledOnesAndOkStoresThem) {
   EXPECT_TRUE(Contains(saved, "\"Name\" : \"Kokoro-Demo\"")) << saved;
   EXPECT_TRUE(Contains(saved, "\"Name\" : \"en-alpha\"")) << saved;
   EXPECT_TRUE(Contains(saved, "\"CurrentVoice\" : 0")) << saved;
+}
+
+// Each row types into four number fields of a one-voice configuration (speed
+// 1.25, 4 threads, embedding button 3) and presses OK.
+TEST_F(DialogTest, NumbersAndTheSpeedAreReadByTheirRules) {
+  struct Case {
+    const char* name;
+    std::wstring speed, speaker, embed, threads;
+    double expectedSpeed;
+    int expectedSpeaker, expectedEmbed, expectedThreads;
+  };
+  const Case cases[] = {
+      {"decimal comma, negatives, sixteen", L"1,5", L"-3", L"-5", L"16", 1.5, 0, 0, 16},
+      {"blanks around, letters after", L" 2.25 ", L"7b", L"abc", L" +1 ", 2.25, 7, 0, 1},
+      {"range ends, empty fields", L"0.25", L"", L"", L"", 0.25, 0, 0, 2},
+      {"too fast, beyond int32", L"5", L"99999999999", L"12", L"8", 1.25, 2147483647, 12, 8},
+      {"too slow", L"0.2", L"1", L"0", L"1", 1.25, 1, 0, 1},
+      {"empty speed", L"", L"0", L"1", L"2", 1.25, 0, 1, 2},
+      {"speed not a number", L"fast", L"0", L"1", L"2", 1.25, 0, 1, 2},
+      {"speed four with text after it", L"4x", L"0", L"1", L"2", 4.0, 0, 1, 2},
+  };
+  install.Attach();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteConfig(ConfigWithVoices({VoiceJson("one", "one\\\\m.onnx", "\"Speed\": 1.25")},
+                                 "\"NumThreads\": 4,", "\"EmbedButtonId\": 3"));
+    std::string problems;
+    ASSERT_TRUE(RunFromHost({{ui::kTitle,
+                              [&](HWND dialog) {
+                                hostsim::SetItemText(dialog, ui::kSpeed, c.speed);
+                                hostsim::SetItemText(dialog, ui::kSpeakerId, c.speaker);
+                                hostsim::SetItemText(dialog, ui::kEmbedButtonId, c.embed);
+                                hostsim::SetItemText(dialog, ui::kNumThreads, c.threads);
+                                hostsim::PostClick(dialog, IDOK);
+                              }}},
+                            &problems))
+        << problems;
+    const Json::Value saved = SavedSettings();
+    const Json::Value& voice = saved["Tts"]["Voices"][0];
+    EXPECT_DOUBLE_EQ(voice["Speed"].asDouble(), c.expectedSpeed) << ReadConfig();
+    EXPECT_EQ(voice["SpeakerId"].asInt(), c.expectedSpeaker);
+    EXPECT_EQ(saved["Window"]["EmbedButtonId"].asInt(), c.expectedEmbed);
+    EXPECT_EQ(saved["Tts"]["NumThreads"].asInt(), c.expectedThreads);
+  }
+}
+
+TEST_F(DialogTest, AThreadCountOutsideOneToSixteenIsRefusedAndTheDialogStaysOpen) {
+  install.Attach();
+  WriteConfig(ConfigWithVoices({}, "\"NumThreads\": 4,"));
+  std::vector<std::wstring> warnings;
+  std::vector<std::wstring> captions;
+  auto answerWarning = [&](HWND box) {
+    warnings.push_back(hostsim::MessageBoxText(box));
+    captions.push_back(hostsim::WindowText(box));
+    hostsim::PostClick(box, IDOK);
+  };
+  auto typeThreads = [](const wchar_t* threads) {
+    return [threads](HWND dialog) {
+      hostsim::SetItemText(dialog, ui::kNumThreads, threads);
+      hostsim::PostClick(dialog, IDOK);
+    };
+  };
+  std::string problems;
+  ASSERT_TRUE(RunFromHost(
+      {
+          {ui::kTitle, typeThreads(L"0")},
+          {L"Settings", answerWarning},
+          {ui::kTitle, typeThreads(L"17")},
+          {L"Settings", answerWarning},
+          {ui::kTitle, typeThreads(L"-1")},
+          {L"Settings", answerWarning},
+          {ui::kTitle, typeThreads(L"many")},  // no digits: 0
+          {L"Settings", answerWarning},
+          {ui::kTitle, typeThreads(L"4294967298")},  // would wrap round to 2
+          {L"Settings", answerWarning},
+          {ui::kTitle, typeThreads(L"16")},
+      },
+      &problems))
+      << problems;
+  EXPECT_EQ(warnings, std::vector<std::wstring>(5, L"Number of threads: 1...16"));
+  EXPECT_EQ(captions, std::vector<std::wstring>(5, L"Settings"));
+  EXPECT_EQ(SavedSettings()["Tts"]["NumThreads"].asInt(), 16);
+}
+
+TEST_F(DialogTest, CancelChangesNothing) {
+  MakeVoice(L"alpha", {L"a.onnx"});
+  const std::string config =
+      ConfigWithVoices({VoiceJson("alpha", "alpha\\\\a.onnx"), VoiceJson("beta", "beta\\\\b.onnx")},
+                       "\"CurrentVoice\": 1,");
+  WriteConfig(config);
+  install.Attach();
+  SettingsView reopened;
+  std::string problems;
+  ASSERT_TRUE(RunFromHost(
+      {{ui::kTitle,
+        [](HWND dialog) {
+          hostsim::SetChecked(dialog, ui::kAlwaysOnTop, true);
+          hostsim::SetChecked(dialog, ui::kSendOnEnter, false);
+          hostsim::SetItemText(dialog, ui::kNumThreads, L"8");
+          hostsim::SetItemText(dialog, ui::kLibraryDir, L"C:\\elsewhere");
+          hostsim::SetItemText(dialog, ui::kName, L"renamed");
+          hostsim::SelectListRow(dialog, ui::kVoiceList, 0);
+          hostsim::ClickButton(GetDlgItem(dialog, ui::kAdd));
+          hostsim::ClickButton(GetDlgItem(dialog, ui::kRemove));
+          hostsim::ClickButton(GetDlgItem(dialog, ui::kRemove));
+          hostsim::PostClick(dialog, IDCANCEL);
+        }}},
+      &problems))
+      << problems;
+  std::string after;
+  ASSERT_TRUE(testing_support::ReadFileBytes(ConfigPath(), after));
+  EXPECT_EQ(after, config) << "not even saved";
+  // The dialog opened again shows what was there before.
+  ASSERT_TRUE(RunFromHost({{ui::kTitle,
+                            [&](HWND dialog) {
+                              reopened = ReadSettingsView(dialog);
+                              SendMessageW(dialog, WM_CLOSE, 0, 0);  // the close box
+                            }}},
+                          &problems))
+      << problems;
+  EXPECT_EQ(reopened.voices, (std::vector<std::wstring>{L"alpha", L"beta (missing)"}));
+  EXPECT_EQ(reopened.selectedRow, 1);
+  EXPECT_EQ(reopened.name, L"beta");
+  EXPECT_EQ(reopened.numThreads, L"2");
+  EXPECT_TRUE(reopened.sendOnEnter);
+  EXPECT_FALSE(reopened.alwaysOnTop);
+  EXPECT_EQ(after, ReadConfig());
+}
+
+TEST_F(DialogTest, AddTwiceGivesTwoNewVoicesWithTheNameReadyToBeTyped) {
+  install.Attach();
+  WriteConfig(ConfigWithVoices({}));  // and no voice installed
+  SettingsView empty;
+  SettingsView first;
+  SettingsView second;
+  DWORD selectionStart = 1;
+  DWORD selectionEnd = 0;
+  HWND nameField = nullptr;
+  std::string problems;
+  ASSERT_TRUE(RunFromHost({{ui::kTitle,
+                            [&](HWND dialog) {
+                              empty = ReadSettingsView(dialog);
+                              hostsim::ClickButton(GetDlgItem(dialog, ui::kAdd));
+                              first = ReadSettingsView(dialog);
+                              hostsim::SetItemText(dialog, ui::kSpeed, L"2");
+                              hostsim::ClickButton(GetDlgItem(dialog, ui::kAdd));
+                              second = ReadSettingsView(dialog);
+                              nameField = GetDlgItem(dialog, ui::kName);
+                              SendMessageW(nameField, EM_GETSEL,
+                                           reinterpret_cast<WPARAM>(&selectionStart),
+                                           reinterpret_cast<LPARAM>(&selectionEnd));
+                              hostsim::PostClick(dialog, IDOK);
+                            }}},
+                          &problems))
+      << problems;
+  EXPECT_TRUE(empty.voices.empty());
+  EXPECT_EQ(empty.selectedRow, -1);
+  EXPECT_TRUE(empty.editorDisabled);
+  EXPECT_EQ(empty.name, L"");
+  EXPECT_EQ(empty.modelType, L"vits");
+  EXPECT_TRUE(first.editorEnabled);
+  EXPECT_EQ(first.voices, (std::vector<std::wstring>{L"New voice (missing)"}));
+  EXPECT_EQ(second.voices,
+            (std::vector<std::wstring>{L"New voice (missing)", L"New voice (missing)"}));
+  EXPECT_EQ(second.selectedRow, 1);
+  EXPECT_EQ(second.name, L"New voice");
+  EXPECT_EQ(second.speed, L"1.00");
+  EXPECT_EQ(second.focus, nameField);
+  EXPECT_EQ(selectionStart, 0u);
+  EXPECT_EQ(selectionEnd, 9u);
+  const Json::Value voices = SavedVoices();
+  ASSERT_EQ(voices.size(), 2u);
+  EXPECT_EQ(voices[0]["Name"].asString(), "New voice");
+  EXPECT_EQ(voices[0]["Speed"].asDouble(), 2.0) << "stored before the second Add";
+  EXPECT_EQ(voices[1]["Name"].asString(), "New voice");
+  EXPECT_EQ(voices[1]["ModelType"].asString(), "vits");
+  EXPECT_EQ(SavedSettings()["Tts"]["CurrentVoice"].asInt(), 1);
+}
+
+TEST_F(DialogTest, TheListRowFollowsTheNameWhileItIsTyped) {
+  MakeVoice(L"here", {L"h.onnx"});
+  WriteConfig(ConfigWithVoices(
+      {VoiceJson("here", "here\\\\h.onnx"), VoiceJson("gone", "gone\\\\g.onnx")}));
+  install.Attach();
+  std::vector<std::vector<std::wstring>> rows;
+  std::vector<int> selected;
+  std::string problems;
+  ASSERT_TRUE(RunFromHost(
+      {{ui::kTitle,
+        [&](HWND dialog) {
+          HWND name = GetDlgItem(dialog, ui::kName);
+          HWND list = GetDlgItem(dialog, ui::kVoiceList);
+          auto note = [&] {
+            rows.push_back(hostsim::ListItems(list));
+            selected.push_back(hostsim::ListSelection(list));
+          };
+          SendMessageW(name, EM_SETSEL, 4, 4);  // the caret after the name
+          hostsim::TypeText(name, L"!");
+          note();
+          SetWindowTextW(name, L"  ");
+          note();
+          hostsim::SelectListRow(dialog, ui::kVoiceList, 1);
+          SetWindowTextW(name, L"");
+          note();
+          // The model field being edited does not count until it is stored.
+          hostsim::SetItemText(dialog, ui::kModel, L"here\\h.onnx");
+          hostsim::TypeText(name, L"x");
+          note();
+          hostsim::PostClick(dialog, IDOK);
+        }}},
+      &problems))
+      << problems;
+  const std::vector<std::vector<std::wstring>> expected = {
+      {L"here!", L"gone (missing)"},
+      {L"(unnamed)", L"gone (missing)"},
+      {L"(unnamed)", L"(unnamed) (missing)"},
+      {L"(unnamed)", L"x (missing)"},
+  };
+  EXPECT_EQ(rows, expected);
+  EXPECT_EQ(selected, (std::vector<int>{0, 0, 1, 1}));
+  const Json::Value voices = SavedVoices();
+  EXPECT_EQ(voices[0]["Name"].asString(), "");
+  EXPECT_EQ(voices[1]["Name"].asString(), "x");
+  EXPECT_EQ(voices[1]["Model"].asString(), "here\\h.onnx");
+}
+
+TEST_F(DialogTest, RemovingVoicesKeepsTheRightVoiceCurrent) {
+  struct Case {
+    const char* name;
+    int current;
+    int removed;
+    std::vector<std::string> remaining;
+    int selectedAfter;  // the row shown after removing
+    int currentAfter;   // saved after OK: the row shown then
+  };
+  const Case cases[] = {
+      {"the current voice, last in the list", 2, 2, {"a", "b"}, 1, 1},
+      {"a voice before the current one", 2, 0, {"b", "c"}, 0, 0},
+      {"the current voice, first in the list", 0, 0, {"b", "c"}, 0, 0},
+      {"a voice after the current one", 0, 1, {"a", "c"}, 1, 1},
+  };
+  install.Attach();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteConfig(ConfigWithVoices({VoiceJson("a", "a.onnx"), VoiceJson("b", "b.onnx"),
+                                  VoiceJson("c", "c.onnx")},
+                                 "\"CurrentVoice\": " + std::to_string(c.current) + ","));
+    SettingsView after;
+    std::string problems;
+    ASSERT_TRUE(RunFromHost({{ui::kTitle,
+                              [&](HWND dialog) {
+                                hostsim::SelectListRow(dialog, ui::kVoiceList, c.removed);
+                                hostsim::ClickButton(GetDlgItem(dialog, ui::kRemove));
+                                after = ReadSettingsView(dialog);
+                                hostsim::PostClick(dialog, IDOK);
+                              }}},
+                            &problems))
+        << problems;
+    EXPECT_EQ(after.selectedRow, c.selectedAfter);
+    const Json::Value voices = SavedVoices();
+    std::vector<std::string> names;
+    for (const Json::Value& voice : voices) names.push_back(voice["Name"].asString());
+    EXPECT_EQ(names, c.remaining);
+    // OK makes the selected row current.
+    EXPECT_EQ(SavedSettings()["Tts"]["CurrentVoice"].asInt(), c.currentAfter);
+  }
+}
+
+TEST_F(DialogTest, RemovingTheLastVoiceLeavesAnEmptyDisabledEditor) {
+  WriteConfig(ConfigWithVoices({VoiceJson("only", "only.onnx", "\"Speed\": 2")}));
+  install.Attach();
+  SettingsView after;
+  bool secondRemove = true;
+  std::string problems;
+  ASSERT_TRUE(RunFromHost({{ui::kTitle,
+                            [&](HWND dialog) {
+                              hostsim::SetItemText(dialog, ui::kName, L"edited");
+                              hostsim::ClickButton(GetDlgItem(dialog, ui::kRemove));
+                              after = ReadSettingsView(dialog);
+                              secondRemove = hostsim::ClickButton(GetDlgItem(dialog, ui::kRemove));
+                              hostsim::PostClick(dialog, IDOK);
+                            }}},
+                          &problems))
+      << problems;
+  EXPECT_TRUE(after.voices.empty());
+  EXPECT_EQ(after.selectedRow, -1);
+  EXPECT_TRUE(after.editorDisabled);
+  EXPECT_EQ(after.name, L"");
+  EXPECT_EQ(after.speed, L"1.00");
+  EXPECT_FALSE(secondRemove) << "Remove is disabled with nothing selected";
+  EXPECT_EQ(SavedVoices().size(), 0u);
+  EXPECT_EQ(SavedSettings()["Tts"]["CurrentVoice"].asInt(), 0);
+}
+
+TEST_F(DialogTest, SelectingAnotherVoiceStoresTheEditorAndOkMakesItCurrent) {
+  WriteConfig(ConfigWithVoices({VoiceJson("a", "a.onnx"), VoiceJson("b", "b.onnx")}));
+  install.Attach();
+  SettingsView onB;
+  std::string problems;
+  ASSERT_TRUE(RunFromHost(
+      {{ui::kTitle,
+        [&](HWND dialog) {
+          hostsim::SetItemText(dialog, ui::kLang, L" en-us ");
+          SendDlgItemMessageW(dialog, ui::kModelType, CB_SETCURSEL, 2, 0);
+          hostsim::SetItemText(dialog, ui::kTokens, L"a\\tokens.txt");
+          hostsim::SelectListRow(dialog, ui::kVoiceList, 1);
+          onB = ReadSettingsView(dialog);
+          hostsim::PostClick(dialog, IDOK);
+        }}},
+      &problems))
+      << problems;
+  EXPECT_EQ(onB.name, L"b");
+  EXPECT_EQ(onB.lang, L"");
+  EXPECT_EQ(onB.modelType, L"vits");
+  const Json::Value voices = SavedVoices();
+  EXPECT_EQ(voices[0]["Lang"].asString(), "en-us");
+  EXPECT_EQ(voices[0]["ModelType"].asString(), "kitten");
+  EXPECT_EQ(voices[0]["Tokens"].asString(), "a\\tokens.txt");
+  EXPECT_EQ(SavedSettings()["Tts"]["CurrentVoice"].asInt(), 1);
+}
+
+TEST_F(DialogTest, TextsBeyondTheCodePageAndVeryLongTextsAreStoredAsTyped) {
+  WriteConfig(ConfigWithVoices({VoiceJson("a", "a.onnx")}));
+  install.Attach();
+  const std::wstring name = L"\u03a9\u03bc\u03ad\u03b3\u03b1 \u65e5\u672c \U0001F600";
+  const std::wstring longPath = L"C:\\" + std::wstring(20000, L'p') + L"\\m.onnx";
+  const std::wstring library = L"D:\\\u0431\u0438\u0431\u043b\u0438\u043e\u0442\u0435\u043a\u0430";
+  SettingsView shown;
+  std::string problems;
+  ASSERT_TRUE(RunFromHost({{ui::kTitle,
+                            [&](HWND dialog) {
+                              hostsim::SetItemText(dialog, ui::kName, name);
+                              hostsim::SetItemText(dialog, ui::kModel, longPath);
+                              hostsim::SetItemText(dialog, ui::kLibraryDir, library);
+                              hostsim::SetItemText(dialog, ui::kSpeed, std::wstring(5000, L'9'));
+                              hostsim::PostClick(dialog, IDOK);
+                            }}},
+                          &problems))
+      << problems;
+  // Opened a second time from the saved file.
+  std::string secondProblems;
+  ASSERT_TRUE(RunFromHost({{ui::kTitle,
+                            [&](HWND dialog) {
+                              shown = ReadSettingsView(dialog);
+                              hostsim::PostClick(dialog, IDCANCEL);
+                            }}},
+                          &secondProblems))
+      << secondProblems;
+  const Json::Value voice = SavedVoices()[0];
+  EXPECT_EQ(voice["Name"].asString(), hostsim::ToUtf8(name));
+  EXPECT_EQ(voice["Model"].asString(), hostsim::ToUtf8(longPath));
+  EXPECT_EQ(voice["Speed"].asDouble(), 1.0);
+  EXPECT_EQ(SavedSettings()["Tts"]["LibraryDir"].asString(), hostsim::ToUtf8(library));
+  EXPECT_EQ(shown.name, name);
+  EXPECT_EQ(shown.libraryDir, library);
+  EXPECT_EQ(shown.voices, std::vector<std::wstring>{name + L" (missing)"});
+}
+
+TEST_F(DialogTest, WhileStoppedASaveFailureIsShownWithThePath) {
+  install.Attach();
+  // A directory where the temporary file should go: the save cannot create it.
+  ASSERT_TRUE(testing_support::MakeDirectories(ConfigPath() + L".tmp"));
+  std::wstring message;
+  std::wstring caption;
+  std::string problems;
+  ASSERT_TRUE(RunFromHost({{ui::kTitle, [](HWND dialog) { hostsim::PostClick(dialog, IDOK); }},
+                           {L"TTS plugin settings",
+                            [&](HWND box) {
+                              message = hostsim::MessageBoxText(box);
+                              caption = hostsim::WindowText(box);
+                              hostsim::PostClick(box, IDOK);
+                            }}},
+                          &problems))
+      << problems;
+  EXPECT_EQ(message, L"Failed to save " + ConfigPath());
+  EXPECT_TRUE(Contains(install.host.LogText(), "Parlix: Failed to create settings file\n"));
 }
 
 }  // namespace

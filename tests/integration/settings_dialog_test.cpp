@@ -440,4 +440,194 @@ TEST_F(DialogTest, WhileStoppedASaveFailureIsShownWithThePath) {
   EXPECT_TRUE(Contains(install.host.LogText(), "Parlix: Failed to create settings file\n"));
 }
 
+// The open-file dialog of each browse button, answered by typing a path.
+TEST_F(DialogTest, BrowseButtonsPutTheChosenFileIntoTheirField) {
+  MakeVoice(L"voice", {L"m.onnx", L"tokens.txt", L"lexicon.txt", L"voices.bin"});
+  testing_support::ScratchDir outside(L"parlix-outside");
+  ASSERT_TRUE(testing_support::WriteTextFile(outside / L"tokens.txt", "a 1\n"));
+  WriteConfig(ConfigWithVoices({VoiceJson("v", "voice\\\\m.onnx")}));
+  install.Attach();
+  std::wstring modelStart;
+  std::wstring tokensStart;
+  SettingsView after;
+  auto press = [](int button) {
+    return [button](HWND dialog) { hostsim::PostClick(dialog, button); };
+  };
+  auto answer = [](std::wstring path, std::wstring* lookIn) {
+    return [path, lookIn](HWND fileDialog) {
+      if (lookIn != nullptr) *lookIn = hostsim::ControlText(fileDialog, 0x471);  // "Look in"
+      hostsim::AnswerOpenFileDialog(fileDialog, path);
+    };
+  };
+  std::string problems;
+  ASSERT_TRUE(RunFromHost(
+      {
+          {ui::kTitle, press(ui::kBrowseModel)},
+          {L"Open", answer(install.dataDir + L"\\voice\\m.onnx", &modelStart)},
+          {ui::kTitle, press(ui::kBrowseTokens)},  // empty field: the data directory
+          {L"Open", answer(outside / L"tokens.txt", &tokensStart)},
+          {ui::kTitle, press(ui::kBrowseLexicon)},
+          {L"Open", answer(install.dataDir + L"\\VOICE\\lexicon.txt", nullptr)},
+          {ui::kTitle, press(ui::kBrowseVoicesFile)},
+          {L"Open", [](HWND fileDialog) { hostsim::PostClick(fileDialog, IDCANCEL); }},
+          {ui::kTitle,
+           [&](HWND dialog) {
+             after = ReadSettingsView(dialog);
+             hostsim::PostClick(dialog, IDOK);
+           }},
+      },
+      &problems))
+      << problems;
+  EXPECT_EQ(modelStart, L"voice");
+  EXPECT_EQ(tokensStart, L"Parlix");
+  EXPECT_EQ(after.model, L"voice\\m.onnx");
+  EXPECT_EQ(after.tokens, outside / L"tokens.txt") << "outside the data directory: absolute";
+  EXPECT_EQ(after.lexicon, L"VOICE\\lexicon.txt") << "inside whatever the letter case";
+  EXPECT_EQ(after.voicesFile, L"") << "cancelled";
+  const Json::Value voice = SavedVoices()[0];
+  EXPECT_EQ(voice["Tokens"].asString(), hostsim::ToUtf8(outside / L"tokens.txt"));
+  EXPECT_EQ(voice["Lexicon"].asString(), "VOICE\\lexicon.txt");
+}
+
+// The folder browser, answered by clicking through its folder tree (it has
+// no field to type a path into without BIF_EDITBOX).
+TEST_F(DialogTest, FolderButtonsPutTheChosenFolderIntoTheirField) {
+  MakeVoice(L"voice", {L"m.onnx"}, true);
+  testing_support::ScratchDir outside(L"parlix-library");
+  WriteConfig(ConfigWithVoices({VoiceJson("v", "voice\\\\m.onnx")}));
+  install.Attach();
+  std::wstring libraryTitle;
+  std::wstring espeakTitle;
+  bool libraryFound = false;
+  bool espeakFound = false;
+  SettingsView after;
+  std::string problems;
+  ASSERT_TRUE(RunFromHost(
+      {
+          {ui::kTitle, [](HWND d) { hostsim::PostClick(d, ui::kBrowseLibraryDir); }},
+          {L"",
+           [&](HWND browse) {
+             libraryTitle = hostsim::MessageBoxText(browse);
+             libraryFound = hostsim::ChooseFolder(browse, outside.path());
+             if (!libraryFound) hostsim::PostClick(browse, IDCANCEL);
+           }},
+          {ui::kTitle, [](HWND d) { hostsim::PostClick(d, ui::kBrowseDataDir); }},
+          {L"",
+           [&](HWND browse) {
+             espeakTitle = hostsim::MessageBoxText(browse);
+             espeakFound =
+                 hostsim::ChooseFolder(browse, install.dataDir + L"\\voice\\espeak-ng-data");
+             if (!espeakFound) hostsim::PostClick(browse, IDCANCEL);
+           }},
+          {ui::kTitle,
+           [&](HWND dialog) {
+             after = ReadSettingsView(dialog);
+             hostsim::PostClick(dialog, IDOK);
+           }},
+      },
+      &problems))
+      << problems;
+  EXPECT_TRUE(libraryFound) << hostsim::ToUtf8(outside.path());
+  EXPECT_TRUE(espeakFound);
+  EXPECT_NE(libraryTitle.find(L"Select directory with sherpa-onnx-c-api.dll and onnxruntime.dll"),
+            std::wstring::npos);
+  EXPECT_NE(espeakTitle.find(L"Select espeak-ng-data directory"), std::wstring::npos);
+  EXPECT_EQ(after.libraryDir, outside.path());
+  EXPECT_EQ(after.dataDir, L"voice\\espeak-ng-data");
+  EXPECT_EQ(SavedSettings()["Tts"]["LibraryDir"].asString(), hostsim::ToUtf8(outside.path()));
+  EXPECT_EQ(SavedVoices()[0]["DataDir"].asString(), "voice\\espeak-ng-data");
+}
+
+// "Fill from model directory..." on generated voices copied into the data
+// directory and on one left where the build wrote it.
+TEST_F(DialogTest, FillFromModelDirectoryTakesTheDetectedVoice) {
+  const std::wstring piper = L"vits-piper-en_US-parlix-test";
+  const std::wstring kokoro = L"kokoro-en-parlix-test";
+  ASSERT_TRUE(testing_support::CopyTree(testing_support::TestVoicesDir() + L"\\" + piper,
+                                        install.dataDir + L"\\" + piper));
+  const std::wstring empty = MakeVoice(L"no-model", {L"tokens.txt"});
+  const std::wstring generatedKokoro = testing_support::TestVoicesDir() + L"\\" + kokoro;
+  WriteConfig(ConfigWithVoices({VoiceJson("Mine", "x.onnx", "\"Lang\": \"de\", \"Speed\": 2")}));
+  install.Attach();
+  std::vector<SettingsView> views;
+  std::wstring warning;
+  std::wstring title;
+  std::vector<bool> found;
+  auto note = [&](HWND dialog) { views.push_back(ReadSettingsView(dialog)); };
+  auto browseTo = [&](std::wstring path) {
+    return [&, path](HWND browse) {
+      title = hostsim::MessageBoxText(browse);
+      found.push_back(hostsim::ChooseFolder(browse, path));
+      if (!found.back()) hostsim::PostClick(browse, IDCANCEL);
+    };
+  };
+  auto fill = [](HWND dialog) { hostsim::PostClick(dialog, ui::kFillFromDirectory); };
+  std::string problems;
+  ASSERT_TRUE(RunFromHost(
+      {
+          // A name the user gave stays; the speaker id typed stays.
+          {ui::kTitle,
+           [&](HWND d) {
+             hostsim::SetItemText(d, ui::kSpeakerId, L"2");
+             fill(d);
+           }},
+          {L"", browseTo(install.dataDir + L"\\" + piper)},
+          {ui::kTitle,
+           [&](HWND d) {
+             note(d);
+             hostsim::ClickButton(GetDlgItem(d, ui::kAdd));
+             fill(d);
+           }},
+          // The placeholder name of a new voice gives way to the detected one.
+          {L"", browseTo(generatedKokoro)},
+          {ui::kTitle,
+           [&](HWND d) {
+             note(d);
+             fill(d);
+           }},
+          {L"", browseTo(empty)},
+          {L"Settings",
+           [&](HWND box) {
+             warning = hostsim::MessageBoxText(box);
+             hostsim::PostClick(box, IDOK);
+           }},
+          {ui::kTitle,
+           [&](HWND d) {
+             note(d);
+             hostsim::PostClick(d, IDOK);
+           }},
+      },
+      &problems))
+      << problems;
+  ASSERT_EQ(views.size(), 3u);
+  EXPECT_EQ(found, (std::vector<bool>{true, true, true}));
+  EXPECT_EQ(title.find(L"Select model directory (extracted sherpa-onnx TTS model archive)"), 0u)
+      << hostsim::ToUtf8(title);
+  const SettingsView& mine = views[0];
+  EXPECT_EQ(mine.name, L"Mine");
+  EXPECT_EQ(mine.voices[0], L"Mine");
+  EXPECT_EQ(mine.modelType, L"vits");
+  EXPECT_EQ(mine.model, piper + L"\\en_US-parlix-test.onnx");
+  EXPECT_EQ(mine.tokens, piper + L"\\tokens.txt");
+  EXPECT_EQ(mine.dataDir, piper + L"\\espeak-ng-data");
+  EXPECT_EQ(mine.speakerId, L"2");
+  EXPECT_EQ(mine.speed, L"1.00");
+  EXPECT_EQ(mine.lang, L"");
+  const SettingsView& added = views[1];
+  EXPECT_EQ(added.name, L"kokoro-en-parlix-test");
+  EXPECT_EQ(added.voices, (std::vector<std::wstring>{L"Mine", L"kokoro-en-parlix-test"}));
+  EXPECT_EQ(added.modelType, L"kokoro");
+  EXPECT_EQ(added.model, generatedKokoro + L"\\model.onnx") << "outside: absolute";
+  EXPECT_EQ(added.voicesFile, generatedKokoro + L"\\voices.bin");
+  EXPECT_EQ(warning, L"No .onnx model file found in selected directory.");
+  EXPECT_EQ(views[2].model, added.model) << "the voice is unchanged";
+  const Json::Value voices = SavedVoices();
+  ASSERT_EQ(voices.size(), 2u);
+  EXPECT_EQ(voices[0]["Name"].asString(), "Mine");
+  EXPECT_EQ(voices[0]["SpeakerId"].asInt(), 2);
+  EXPECT_EQ(voices[0]["Speed"].asDouble(), 1.0);
+  EXPECT_EQ(voices[0]["Lang"].asString(), "");
+  EXPECT_EQ(voices[1]["ModelType"].asString(), "kokoro");
+}
+
 }  // namespace

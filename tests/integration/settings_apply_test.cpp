@@ -62,7 +62,7 @@ class ApplyTest : public DialogTest {
     testing_support::WriteTextFile(path, content);
   }
 
-  std::wstring Status() const { return hostsim::ControlText(mainWindow, main_ui::kStatusLabel); }
+  std::wstring StatusText() const { return hostsim::ControlText(mainWindow, main_ui::kStatusLabel); }
 
   size_t LibraryLoads() const {
     return CountContaining(install.host.LogLines(), "Parlix: Loaded ");
@@ -145,7 +145,7 @@ TEST_F(ApplyTest, OnlyChangesThatNeedItReloadTheEngineOrTheVoice) {
                                   hostsim::PostClick(dialog, IDOK);
                                 }}},
                               nullptr);
-    o.statusAfterDialog = Status();  // before any answer of the worker is handled
+    o.statusAfterDialog = StatusText();  // before any answer of the worker is handled
     if (change.waitForModel != nullptr) WaitForModelLoads(change.waitForModel, before + 1);
     o.libraryLoads = LibraryLoads();
     o.loadsOfA = ModelLoads(L"a\\a.onnx");
@@ -261,6 +261,183 @@ TEST_F(ApplyTest, TheMicrophoneModeGoesToEveryCallButTheOneSpokenInto) {
             (std::vector<std::string>{
                 "PlayAudioFile {\"file\":\"Parlix_silence.wav\",\"uid\":1}",
                 "PlayAudioFile {\"file\":\"Parlix_silence.wav\",\"uid\":3}"}));
+}
+
+struct Placement {
+  HWND window = nullptr;
+  HWND parent = nullptr;
+  bool exists = false;
+};
+
+Placement MainWindowPlacement() {
+  Placement p;
+  p.window = hostsim::FindProcessWindow(main_ui::kMainWindowClass);
+  p.exists = p.window != nullptr;
+  p.parent = p.exists ? GetParent(p.window) : nullptr;
+  return p;
+}
+
+TEST_F(ApplyTest, ChangingTheEmbeddingButtonRecreatesTheWindowAtOnce) {
+  HWND one = install.host.CreateButton(1, 320, 280);
+  ASSERT_NE(one, nullptr);
+  Start();
+  const HWND floating = mainWindow;
+  std::vector<Placement> placements;
+  std::vector<size_t> reports;
+  const std::string report =
+      "Parlix: Cannot get window of button 5 for embedding (button exists? Lua GetButtonHandle "
+      "available?)\n";
+  auto typeEmbed = [](const wchar_t* id) {
+    return [id](HWND dialog) {
+      hostsim::SetItemText(dialog, ui::kEmbedButtonId, id);
+      hostsim::PostClick(dialog, IDOK);
+    };
+  };
+  std::vector<bool> ran;
+  ran.push_back(RunFromMenu({{ui::kTitle, typeEmbed(L"1")}}, nullptr));
+  placements.push_back(MainWindowPlacement());
+  mainWindow = placements.back().window;
+  ran.push_back(RunFromMenu({{ui::kTitle, typeEmbed(L"5")}}, nullptr));
+  placements.push_back(MainWindowPlacement());
+  hostsim::HostSimulator::PumpMessages(1200);  // a few embedding ticks: silent retries
+  reports.push_back(CountContaining(install.host.LogLines(), report));
+  HWND five = install.host.CreateButton(5, 300, 260);
+  install.host.WaitUntil([] { return MainWindowPlacement().exists; }, kWaitMs);
+  placements.push_back(MainWindowPlacement());
+  // The status given while no window existed shows in the new one.
+  const std::wstring status =
+      hostsim::ControlText(placements.back().window, main_ui::kStatusLabel);
+  // From the host's entry this time, owned by the host window.
+  bool disabledMeanwhile = false;
+  hostsim::DialogScript script({{ui::kTitle, [&](HWND dialog) {
+                                   disabledMeanwhile = !IsWindowEnabled(placements.back().window);
+                                   typeEmbed(L"0")(dialog);
+                                 }}});
+  install.host.ShowSettings(
+      static_cast<int32_t>(reinterpret_cast<uintptr_t>(install.host.HostWindowHandle())));
+  ran.push_back(script.Finished());
+  placements.push_back(MainWindowPlacement());
+  const bool enabledAfter = placements.back().exists && IsWindowEnabled(placements.back().window);
+  const std::string log = install.host.LogText();
+  ASSERT_EQ(install.host.Stop(), 0);
+
+  EXPECT_EQ(ran, std::vector<bool>(3, true));
+  ASSERT_EQ(placements.size(), 4u);
+  EXPECT_FALSE(IsWindow(floating));
+  EXPECT_EQ(placements[0].parent, one);
+  EXPECT_FALSE(placements[1].exists) << "no window while button 5 is missing";
+  EXPECT_EQ(status, L"Cannot embed window in button - check button ID");
+  EXPECT_EQ(reports, std::vector<size_t>{1});
+  EXPECT_EQ(placements[2].parent, five);
+  EXPECT_TRUE(disabledMeanwhile);
+  EXPECT_TRUE(placements[3].exists);
+  EXPECT_EQ(placements[3].parent, nullptr) << "free-standing again";
+  EXPECT_TRUE(enabledAfter);
+  EXPECT_EQ(log.find("Window destroyed together with parent button"), std::string::npos) << log;
+}
+
+// Records the places in the z-order that a window is asked to take (the
+// insert-after handle of each WM_WINDOWPOSCHANGING that changes its order).
+// Under Wine a window that owns popups (the main window owns its tooltip)
+// never shows WS_EX_TOPMOST, so the request is what can be seen.
+class ZOrderRequests {
+ public:
+  explicit ZOrderRequests(HWND window) {
+    window_ = window;
+    requests_.clear();
+    hook_ = SetWindowsHookExW(WH_CALLWNDPROC, &Hook, nullptr, GetCurrentThreadId());
+  }
+  ~ZOrderRequests() { UnhookWindowsHookEx(hook_); }
+  ZOrderRequests(const ZOrderRequests&) = delete;
+  ZOrderRequests& operator=(const ZOrderRequests&) = delete;
+  const std::vector<HWND>& requests() const { return requests_; }
+
+ private:
+  static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && message->hwnd == window_ &&
+        message->message == WM_WINDOWPOSCHANGING) {
+      const auto* position = reinterpret_cast<const WINDOWPOS*>(message->lParam);
+      if (!(position->flags & SWP_NOZORDER)) requests_.push_back(position->hwndInsertAfter);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+  static HWND window_;
+  static std::vector<HWND> requests_;
+  HHOOK hook_ = nullptr;
+};
+HWND ZOrderRequests::window_ = nullptr;
+std::vector<HWND> ZOrderRequests::requests_;
+
+TEST_F(ApplyTest, WithoutEmbeddingChangesTheWindowFollowsTheNewSettingsAndKeepsItsPlace) {
+  InstallStandinVoices();
+  Start();
+  // Moved by the user (no end of a move-size loop that would save it).
+  SetWindowPos(mainWindow, nullptr, 140, 120, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  bool disabledMeanwhile = false;
+  ZOrderRequests zOrder(mainWindow);
+  hostsim::DialogScript script({{ui::kTitle, [&](HWND dialog) {
+                                   disabledMeanwhile = !IsWindowEnabled(mainWindow);
+                                   hostsim::SetChecked(dialog, ui::kAlwaysOnTop, true);
+                                   hostsim::SetChecked(dialog, ui::kSendOnEnter, false);
+                                   hostsim::SetItemText(dialog, ui::kName, L"first");
+                                   hostsim::PostClick(dialog, IDOK);
+                                 }}});
+  install.host.ShowSettings(0);
+  const bool ran = script.Finished();
+  const bool enabledAfter = IsWindowEnabled(mainWindow) != FALSE;
+  const bool sameWindow = MainWindowPlacement().window == mainWindow;
+  const std::vector<HWND> zOrderRequests = zOrder.requests();
+  const bool sendOnEnterChecked =
+      hostsim::IsChecked(GetDlgItem(mainWindow, main_ui::kSendOnEnterCheck));
+  const std::vector<std::wstring> combo =
+      hostsim::ComboItems(GetDlgItem(mainWindow, main_ui::kVoiceCombo));
+  const Json::Value saved = SavedSettings();
+  ASSERT_EQ(install.host.Stop(), 0);
+
+  EXPECT_TRUE(ran);
+  EXPECT_TRUE(disabledMeanwhile) << "opened from the host, the dialog disables the main window";
+  EXPECT_TRUE(enabledAfter);
+  EXPECT_TRUE(sameWindow);
+  EXPECT_EQ(zOrderRequests, std::vector<HWND>{HWND_TOPMOST});
+  EXPECT_FALSE(sendOnEnterChecked);
+  EXPECT_EQ(combo, (std::vector<std::wstring>{L"first", L"b"}));
+  EXPECT_EQ(saved["Window"]["X"].asInt(), 140);
+  EXPECT_EQ(saved["Window"]["Y"].asInt(), 120);
+  EXPECT_TRUE(saved["Window"]["AlwaysOnTop"].asBool());
+  EXPECT_FALSE(saved["Tts"]["SendOnEnter"].asBool());
+}
+
+TEST_F(ApplyTest, WhileStartedASaveFailureIsOnlyLoggedAndTheValuesApplyAnyway) {
+  InstallStandinVoices();
+  Start();
+  ASSERT_TRUE(testing_support::MakeDirectories(ConfigPath() + L".tmp"));
+  std::string problems;
+  const bool ran = RunFromMenu({{ui::kTitle,
+                                 [](HWND dialog) {
+                                   hostsim::SetItemText(dialog, ui::kName, L"kept");
+                                   hostsim::PostClick(dialog, IDOK);
+                                 }}},
+                               &problems);
+  std::wstring shownAgain;
+  RunFromMenu({{ui::kTitle,
+                [&](HWND dialog) {
+                  shownAgain = hostsim::ControlText(dialog, ui::kName);
+                  hostsim::PostClick(dialog, IDCANCEL);
+                }}},
+              nullptr);
+  const std::vector<std::wstring> combo =
+      hostsim::ComboItems(GetDlgItem(mainWindow, main_ui::kVoiceCombo));
+  const std::string log = install.host.LogText();
+  RemoveDirectoryW((ConfigPath() + L".tmp").c_str());
+  ASSERT_EQ(install.host.Stop(), 0);
+
+  EXPECT_TRUE(ran) << problems;  // no message box came
+  EXPECT_NE(log.find("Parlix: Failed to create settings file\n"), std::string::npos);
+  EXPECT_EQ(shownAgain, L"kept");
+  EXPECT_EQ(combo, (std::vector<std::wstring>{L"kept", L"b"}));
+  // The stop's save succeeded and holds the value.
+  EXPECT_EQ(SavedVoices()[0]["Name"].asString(), "kept");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 
@@ -125,6 +126,7 @@ struct DialogScript::State {
   UINT_PTR timer = 0;
   std::vector<std::string> problems;
   bool running = false;  // an action runs (a nested loop may tick meanwhile)
+  std::vector<HWND> openBefore;  // dialogs of an outer script, left alone
 };
 
 namespace {
@@ -144,14 +146,26 @@ void GiveUp(DialogScript::State& state) {
   EnumThreadWindows(GetCurrentThreadId(), &CancelThreadWindow, 0);
 }
 
+BOOL CALLBACK CollectDialog(HWND window, LPARAM context) {
+  if (HasClass(window, kDialogClass)) {
+    reinterpret_cast<std::vector<HWND>*>(context)->push_back(window);
+  }
+  return TRUE;
+}
+
 // Every step has run, so a dialog still open would keep the caller waiting
 // for ever: it is reported and cancelled.
 void CancelLeftOver(DialogScript::State& state) {
-  HWND window = FindThreadWindow(std::wstring(), kDialogClass);
-  if (window == nullptr) return;
-  state.problems.push_back("a dialog \"" + ToUtf8(TextOf(window)) +
-                           "\" was still open after the last step");
-  EnumThreadWindows(GetCurrentThreadId(), &CancelThreadWindow, 0);
+  std::vector<HWND> open;
+  EnumThreadWindows(GetCurrentThreadId(), &CollectDialog, reinterpret_cast<LPARAM>(&open));
+  const std::vector<HWND>& before = state.openBefore;
+  for (HWND window : open) {
+    if (!IsWindowVisible(window) || !IsWindowEnabled(window)) continue;
+    if (std::find(before.begin(), before.end(), window) != before.end()) continue;
+    state.problems.push_back("a dialog \"" + ToUtf8(TextOf(window)) +
+                             "\" was still open after the last step");
+    PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  }
 }
 
 void CALLBACK OnTick(HWND, UINT, UINT_PTR timer, DWORD) {
@@ -187,6 +201,8 @@ DialogScript::DialogScript(std::vector<DialogStep> steps, DWORD giveUpMs)
   state_->steps = std::move(steps);
   state_->giveUpMs = giveUpMs;
   state_->waitingSince = GetTickCount();
+  EnumThreadWindows(GetCurrentThreadId(), &CollectDialog,
+                    reinterpret_cast<LPARAM>(&state_->openBefore));
   state_->timer = SetTimer(nullptr, 0, kTickMs, &OnTick);
   Scripts()[state_->timer] = state_.get();
 }

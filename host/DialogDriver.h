@@ -39,7 +39,8 @@ DialogStep MenuStep(std::function<void(HWND menuWindow)> act);
 // Runs its steps in order while it lives. When a step's window has not come
 // within `giveUpMs`, every dialog and menu of the thread is cancelled, so a
 // test never hangs, and the step is reported as not run. A dialog still (or
-// newly) open after the last step is reported and cancelled too.
+// newly) open after the last step is reported and cancelled too, unless it
+// was open before the script began (a script may run inside another's step).
 class DialogScript {
  public:
   explicit DialogScript(std::vector<DialogStep> steps, DWORD giveUpMs = 60000);

@@ -205,12 +205,18 @@ void InsertQuickText(int index) {
   SetFocus(input);
 }
 
+// The dialog works on copies: while it runs, the host's settings entry can
+// replace the whole settings record, so nothing may point into it across the
+// dialog's message loop. The voice list stays the one the dialog shows.
 void EditQuickText(int index) {
-  QuickText* quickText = QuickTextAt(index);
-  if (quickText == nullptr) return;
-  if (!RunQuickTextDialog(PluginModule, MainControls.window, *quickText, GlobalSettings.Voices)) {
-    return;
-  }
+  const QuickText* current = QuickTextAt(index);
+  if (current == nullptr) return;
+  QuickText edited = *current;
+  const std::vector<VoiceConfig> voices = GlobalSettings.Voices;
+  if (!RunQuickTextDialog(PluginModule, MainControls.window, edited, voices)) return;
+  QuickText* target = QuickTextAt(index);
+  if (target == nullptr) return;
+  *target = std::move(edited);
   RefreshQuickTextButton(index);
   SaveAfterEdit();
 }

@@ -463,4 +463,35 @@ TEST_F(QuickTextTest, SettingsAcceptedFromTheHostMeanwhileDoNotLoseTheQuickTextE
   EXPECT_EQ(saved["Voices"].size(), 4u);
 }
 
+TEST(QuickTextTemplate, HoldsTheListedControlsInTabOrder) {
+  using testing_support::Listed;
+  testing_support::DialogTemplate dialog;
+  ASSERT_TRUE(testing_support::ReadDialogTemplate(testing_support::BinDir() + L"\\Parlix.dll",
+                                                  400, dialog));
+  EXPECT_EQ(dialog.style, 0x80c808c0u);
+  EXPECT_EQ(dialog.cx, 260);
+  EXPECT_EQ(dialog.cy, 150);
+  EXPECT_EQ(dialog.caption, L"Quick text button");
+  EXPECT_EQ(dialog.pointSize, 8);
+  EXPECT_EQ(dialog.font, L"MS Shell Dlg");
+  const DWORD label = SS_LEFT | WS_GROUP;
+  const std::vector<testing_support::TemplateControl> listed = {
+      Listed(L"Static", -1, L"Caption:", label, 7, 9, 40, 9),
+      Listed(L"Edit", 4001, L"", WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 50, 7, 203, 12),
+      Listed(L"Static", -1, L"(empty: beginning of the text)", label, 50, 21, 203, 9),
+      Listed(L"Static", -1, L"Text:", label, 7, 35, 40, 9),
+      Listed(L"Edit", 4002, L"",
+             WS_BORDER | WS_VSCROLL | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
+             50, 33, 203, 60),
+      Listed(L"Static", -1, L"Voice:", label, 7, 101, 40, 9),
+      Listed(L"ComboBox", 4003, L"", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 50, 99, 203, 100),
+      Listed(L"Button", 1, L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 147, 129, 50, 14),
+      Listed(L"Button", 2, L"Cancel", WS_TABSTOP, 203, 129, 50, 14),
+  };
+  ASSERT_EQ(dialog.controls.size(), listed.size());
+  for (size_t i = 0; i < listed.size(); ++i) {
+    EXPECT_EQ(dialog.controls[i], listed[i]) << "control " << i;
+  }
+}
+
 }  // namespace

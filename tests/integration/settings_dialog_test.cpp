@@ -14,6 +14,8 @@ namespace {
 using hostsim::DialogStep;
 using testing_support::ConfigWithVoices;
 using testing_support::DialogTest;
+using testing_support::Listed;
+using testing_support::TemplateControl;
 using testing_support::VoiceJson;
 using testing_support::ReadSettingsView;
 using testing_support::SettingsView;
@@ -628,6 +630,87 @@ TEST_F(DialogTest, FillFromModelDirectoryTakesTheDetectedVoice) {
   EXPECT_EQ(voices[0]["Speed"].asDouble(), 1.0);
   EXPECT_EQ(voices[0]["Lang"].asString(), "");
   EXPECT_EQ(voices[1]["ModelType"].asString(), "kokoro");
+}
+
+// The template in the built DLL: what every control of the dialog is, in tab
+// order, with exactly the listed styles.
+TEST(SettingsTemplate, HoldsTheListedControlsInTabOrder) {
+  testing_support::DialogTemplate dialog;
+  ASSERT_TRUE(testing_support::ReadDialogTemplate(testing_support::BinDir() + L"\\Parlix.dll",
+                                                  200, dialog));
+  EXPECT_EQ(dialog.style, 0x80c808c0u);
+  EXPECT_EQ(dialog.style,
+            static_cast<DWORD>(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT |
+                               DS_CENTER));
+  EXPECT_EQ(dialog.cx, 400);
+  EXPECT_EQ(dialog.cy, 318);
+  EXPECT_EQ(dialog.caption, L"Parlix settings");
+  EXPECT_EQ(dialog.pointSize, 8);
+  EXPECT_EQ(dialog.font, L"MS Shell Dlg");
+  const DWORD label = SS_LEFT | WS_GROUP;
+  const DWORD edit = WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
+  const DWORD check = BS_AUTOCHECKBOX | WS_TABSTOP;
+  const DWORD push = BS_PUSHBUTTON | WS_TABSTOP;
+  const std::vector<TemplateControl> listed = {
+      Listed(L"Button", -1, L"General", BS_GROUPBOX, 7, 4, 386, 78),
+      Listed(L"Button", 1001, L"Always on top (separate window)", check, 14, 16, 180, 10),
+      Listed(L"Static", -1, L"Embed in Vrel button with ID (0: no):", label, 200, 17, 145, 9),
+      Listed(L"Edit", 1004, L"", edit | ES_NUMBER, 348, 15, 37, 12),
+      Listed(L"Button", 1002, L"[Enter] to send message (Shift+Enter: new line)", check, 14, 28,
+             180, 10),
+      Listed(L"Static", -1, L"Threads used for speech generation:", label, 200, 29, 145, 9),
+      Listed(L"Edit", 1007, L"", edit | ES_NUMBER, 348, 27, 37, 12),
+      Listed(L"Button", 1003, L"Silence instead of microphone during calls", check, 14, 40, 180,
+             10),
+      Listed(L"Button", 1031, L"Show voice name in log", check, 200, 40, 185, 10),
+      Listed(L"Static", -1, L"sherpa-onnx library dir:", label, 14, 56, 84, 9),
+      Listed(L"Edit", 1005, L"", edit, 100, 54, 266, 12),
+      Listed(L"Button", 1006, L"...", push, 369, 54, 16, 12),
+      Listed(L"Static", 1030, L"", SS_LEFT | SS_NOPREFIX | SS_PATHELLIPSIS, 14, 68, 372, 10),
+      Listed(L"Button", -1, L"Voices", BS_GROUPBOX, 7, 84, 386, 208),
+      Listed(L"ListBox", 1010, L"", WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
+             14, 96, 100, 152),
+      Listed(L"Button", 1032, L"Download voices...", push, 14, 252, 100, 14),
+      Listed(L"Button", 1011, L"Add", push, 14, 270, 48, 14),
+      Listed(L"Button", 1012, L"Remove", push, 66, 270, 48, 14),
+      Listed(L"Static", -1, L"Name:", label, 122, 98, 60, 9),
+      Listed(L"Edit", 1013, L"", edit, 184, 96, 201, 12),
+      Listed(L"Static", -1, L"Model type:", label, 122, 114, 60, 9),
+      Listed(L"ComboBox", 1014, L"", CBS_DROPDOWNLIST | WS_VSCROLL, 184, 112, 70, 60),
+      Listed(L"Button", 1028, L"Fill from model directory...", push, 268, 111, 117, 14),
+      Listed(L"Static", -1, L"Model (.onnx):", label, 122, 130, 60, 9),
+      Listed(L"Edit", 1015, L"", edit, 184, 128, 182, 12),
+      Listed(L"Button", 1016, L"...", push, 369, 128, 16, 12),
+      Listed(L"Static", -1, L"Tokens:", label, 122, 146, 60, 9),
+      Listed(L"Edit", 1017, L"", edit, 184, 144, 182, 12),
+      Listed(L"Button", 1018, L"...", push, 369, 144, 16, 12),
+      Listed(L"Static", -1, L"espeak-ng data:", label, 122, 162, 60, 9),
+      Listed(L"Edit", 1019, L"", edit, 184, 160, 182, 12),
+      Listed(L"Button", 1020, L"...", push, 369, 160, 16, 12),
+      Listed(L"Static", -1, L"Lexicon (optional):", label, 122, 178, 62, 9),
+      Listed(L"Edit", 1021, L"", edit, 184, 176, 182, 12),
+      Listed(L"Button", 1022, L"...", push, 369, 176, 16, 12),
+      Listed(L"Static", -1, L"Voices file:", label, 122, 194, 60, 9),
+      Listed(L"Edit", 1023, L"", edit, 184, 192, 182, 12),
+      Listed(L"Button", 1024, L"...", push, 369, 192, 16, 12),
+      Listed(L"Static", -1, L"Language:", label, 122, 210, 60, 9),
+      Listed(L"Edit", 1025, L"", edit, 184, 208, 50, 12),
+      Listed(L"Static", -1, L"(Kokoro only, e.g. en-us)", label, 240, 210, 140, 9),
+      Listed(L"Static", -1, L"Speaker ID:", label, 122, 226, 60, 9),
+      Listed(L"Edit", 1026, L"", edit | ES_NUMBER, 184, 224, 50, 12),
+      Listed(L"Static", -1, L"Speed:", label, 250, 226, 30, 9),
+      Listed(L"Edit", 1027, L"", edit, 282, 224, 40, 12),
+      Listed(L"Static", -1,
+             L"Voices file: Kokoro / Kitten models only. Speed: 1.0 = normal, 1.2 = 20% faster. "
+             L"Relative paths are resolved against the plugin data directory (shown above).",
+             label, 122, 244, 264, 26),
+      Listed(L"Button", 1, L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 287, 298, 50, 14),
+      Listed(L"Button", 2, L"Cancel", push, 343, 298, 50, 14),
+  };
+  ASSERT_EQ(dialog.controls.size(), listed.size());
+  for (size_t i = 0; i < listed.size(); ++i) {
+    EXPECT_EQ(dialog.controls[i], listed[i]) << "control " << i;
+  }
 }
 
 }  // namespace

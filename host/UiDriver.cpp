@@ -235,18 +235,12 @@ void DragSlider(HWND slider, int position) {
   SendMessageW(parent, WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0), from);
 }
 
-bool SaveWindowBitmap(HWND window, const std::wstring& path, std::string* error,
-                      CaptureArea area) {
-  if (!IsWindow(window)) return Fail(error, "no such window");
-  RedrawWindow(window, nullptr, nullptr,
-               RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  const bool whole = area == CaptureArea::kWindow;
-  RECT bounds = {};
-  if (whole) {
-    GetWindowRect(window, &bounds);
-  } else {
-    GetClientRect(window, &bounds);
-  }
+namespace {
+
+// Copies `bounds` (in the coordinates of the window's DC: the whole window's
+// or the client area's) into a 24-bit BMP file.
+bool SaveBitmapOf(HWND window, bool whole, const RECT& bounds, const std::wstring& path,
+                  std::string* error) {
   const int width = bounds.right - bounds.left;
   const int height = bounds.bottom - bounds.top;
   if (width <= 0 || height <= 0) return Fail(error, "the window has no area");
@@ -267,12 +261,45 @@ bool SaveWindowBitmap(HWND window, const std::wstring& path, std::string* error,
       CreateDIBSection(memory.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
   if (!bitmap || bits == nullptr) return Fail(error, "cannot create a bitmap");
   HGDIOBJ previous = SelectObject(memory.get(), bitmap.get());
-  const BOOL copied =
-      BitBlt(memory.get(), 0, 0, width, height, source.get(), 0, 0, SRCCOPY | CAPTUREBLT);
+  const BOOL copied = BitBlt(memory.get(), 0, 0, width, height, source.get(), bounds.left,
+                             bounds.top, SRCCOPY | CAPTUREBLT);
   GdiFlush();
   SelectObject(memory.get(), previous);
   if (!copied) return Fail(error, "BitBlt failed");
   return WriteBmp(path, width, height, bits, error);
+}
+
+void Redraw(HWND window) {
+  RedrawWindow(window, nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
+
+}  // namespace
+
+bool SaveWindowBitmap(HWND window, const std::wstring& path, std::string* error,
+                      CaptureArea area) {
+  if (!IsWindow(window)) return Fail(error, "no such window");
+  Redraw(window);
+  const bool whole = area == CaptureArea::kWindow;
+  RECT bounds = {};
+  if (whole) {
+    GetWindowRect(window, &bounds);
+    OffsetRect(&bounds, -bounds.left, -bounds.top);
+  } else {
+    GetClientRect(window, &bounds);
+  }
+  return SaveBitmapOf(window, whole, bounds, path, error);
+}
+
+bool SaveClientRegionBitmap(HWND window, const RECT& region, const std::wstring& path,
+                            std::string* error) {
+  if (!IsWindow(window)) return Fail(error, "no such window");
+  Redraw(window);
+  RECT client = {};
+  GetClientRect(window, &client);
+  RECT bounds = {};
+  if (!IntersectRect(&bounds, &region, &client)) return Fail(error, "the region is not visible");
+  return SaveBitmapOf(window, false, bounds, path, error);
 }
 
 }  // namespace hostsim

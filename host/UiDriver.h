@@ -102,5 +102,9 @@ enum class CaptureArea {
 // after redrawing it. ImageMagick's `convert` turns it into a PNG.
 bool SaveWindowBitmap(HWND window, const std::wstring& path, std::string* error = nullptr,
                       CaptureArea area = CaptureArea::kClient);
+// The same for a part of the client area (client coordinates; what lies
+// outside the client area is left out).
+bool SaveClientRegionBitmap(HWND window, const RECT& region, const std::wstring& path,
+                            std::string* error = nullptr);
 
 }  // namespace hostsim

@@ -15,9 +15,9 @@ namespace {
 constexpr UINT kTickMs = 50;
 constexpr int kClassNameLength = 64;
 constexpr int kItemTextLength = 520;
-constexpr int kFileNameField = 0x47c;  // cmb13: the explorer-style file name box
+constexpr int kFileNameField = 0x47c;     // cmb13: the explorer-style file name box
 constexpr int kOldFileNameField = 0x480;  // edt1: the older file dialog's field
-constexpr int kFolderTree = 0x3741;  // the folder browser's tree view
+constexpr int kFolderTree = 0x3741;       // the folder browser's tree view
 constexpr wchar_t kMyComputer[] = L"My Computer";
 
 bool HasClass(HWND window, const std::wstring& className) {
@@ -125,7 +125,7 @@ struct DialogScript::State {
   DWORD waitingSince = 0;
   UINT_PTR timer = 0;
   std::vector<std::string> problems;
-  bool running = false;  // an action runs (a nested loop may tick meanwhile)
+  bool running = false;          // an action runs (a nested loop may tick meanwhile)
   std::vector<HWND> openBefore;  // dialogs of an outer script, left alone
 };
 
@@ -139,8 +139,7 @@ std::map<UINT_PTR, DialogScript::State*>& Scripts() {
 void GiveUp(DialogScript::State& state) {
   const DialogStep& step = state.steps[state.next];
   state.problems.push_back("step " + std::to_string(state.next + 1) + ": no window \"" +
-                          ToUtf8(step.title) + "\" of class " + ToUtf8(step.className) +
-                          " came");
+                           ToUtf8(step.title) + "\" of class " + ToUtf8(step.className) + " came");
   state.next = state.steps.size();
   EndMenu();
   EnumThreadWindows(GetCurrentThreadId(), &CancelThreadWindow, 0);
@@ -259,20 +258,6 @@ bool SelectListRow(HWND dialog, int id, int row) {
   return true;
 }
 
-std::vector<std::wstring> ListItems(HWND list) {
-  std::vector<std::wstring> items;
-  const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
-  for (LRESULT i = 0; i < count; ++i) {
-    const LRESULT length = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
-    if (length < 0) continue;
-    std::wstring item(static_cast<size_t>(length) + 1, L'\0');
-    SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item[0]));
-    item.resize(static_cast<size_t>(length));
-    items.push_back(item);
-  }
-  return items;
-}
-
 int ListSelection(HWND list) { return static_cast<int>(SendMessageW(list, LB_GETCURSEL, 0, 0)); }
 
 std::wstring MessageBoxText(HWND box) {
@@ -291,7 +276,8 @@ std::wstring MessageBoxText(HWND box) {
 
 bool AnswerOpenFileDialog(HWND fileDialog, const std::wstring& path) {
   HWND field = GetDlgItem(fileDialog, kFileNameField);
-  HWND edit = field != nullptr ? FindDescendant(field, L"Edit") : GetDlgItem(fileDialog, kOldFileNameField);
+  HWND edit =
+      field != nullptr ? FindDescendant(field, L"Edit") : GetDlgItem(fileDialog, kOldFileNameField);
   if (edit == nullptr) return false;
   SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
   return PostClick(fileDialog, IDOK);

@@ -76,7 +76,6 @@ bool PostClick(HWND dialog, int id);
 bool SetChecked(HWND dialog, int id, bool checked);
 // Selects list box row `row` and notifies the dialog (LBN_SELCHANGE).
 bool SelectListRow(HWND dialog, int id, int row);
-std::vector<std::wstring> ListItems(HWND list);
 int ListSelection(HWND list);
 
 // The message of a message box (the texts of its static controls).

@@ -86,6 +86,7 @@ void SendCommand(HWND window, int id, WORD notification = BN_CLICKED);
 // Chooses item `index` and notifies the parent with CBN_SELCHANGE.
 bool SelectComboItem(HWND combo, int index);
 std::vector<std::wstring> ComboItems(HWND combo);
+std::vector<std::wstring> ListItems(HWND list);
 // Drags the thumb to `position`: TBM_SETPOS, then WM_HSCROLL TB_THUMBTRACK,
 // TB_THUMBPOSITION and TB_ENDTRACK to the parent, as a mouse drag ends.
 void DragSlider(HWND slider, int position);

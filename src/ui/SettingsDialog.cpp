@@ -59,12 +59,15 @@ constexpr int kModelTypeCount = 3;
 
 // The controls that show one voice; enabled exactly while a voice is selected.
 constexpr int kVoiceEditorControls[] = {
-    IDC_SET_VOICE_NAME,    IDC_SET_MODEL_TYPE,         IDC_SET_FILL_FROM_DIRECTORY,
-    IDC_SET_MODEL,         IDC_SET_BROWSE_MODEL,       IDC_SET_TOKENS,
-    IDC_SET_BROWSE_TOKENS, IDC_SET_DATA_DIR,           IDC_SET_BROWSE_DATA_DIR,
-    IDC_SET_LEXICON,       IDC_SET_BROWSE_LEXICON,     IDC_SET_VOICES_FILE,
-    IDC_SET_BROWSE_VOICES_FILE, IDC_SET_LANG,          IDC_SET_SPEAKER_ID,
-    IDC_SET_SPEED,         IDC_SET_REMOVE_VOICE,
+    IDC_SET_VOICE_NAME,          IDC_SET_MODEL_TYPE,
+    IDC_SET_FILL_FROM_DIRECTORY, IDC_SET_MODEL,
+    IDC_SET_BROWSE_MODEL,        IDC_SET_TOKENS,
+    IDC_SET_BROWSE_TOKENS,       IDC_SET_DATA_DIR,
+    IDC_SET_BROWSE_DATA_DIR,     IDC_SET_LEXICON,
+    IDC_SET_BROWSE_LEXICON,      IDC_SET_VOICES_FILE,
+    IDC_SET_BROWSE_VOICES_FILE,  IDC_SET_LANG,
+    IDC_SET_SPEAKER_ID,          IDC_SET_SPEED,
+    IDC_SET_REMOVE_VOICE,
 };
 
 // The editor's plain text fields, in the order they are stored.
@@ -73,9 +76,12 @@ struct TextField {
   std::string VoiceConfig::*field;
 };
 const TextField kVoiceTextFields[] = {
-    {IDC_SET_MODEL, &VoiceConfig::Model},           {IDC_SET_TOKENS, &VoiceConfig::Tokens},
-    {IDC_SET_DATA_DIR, &VoiceConfig::DataDir},      {IDC_SET_LEXICON, &VoiceConfig::Lexicon},
-    {IDC_SET_VOICES_FILE, &VoiceConfig::VoicesFile}, {IDC_SET_LANG, &VoiceConfig::Lang},
+    {IDC_SET_MODEL, &VoiceConfig::Model},
+    {IDC_SET_TOKENS, &VoiceConfig::Tokens},
+    {IDC_SET_DATA_DIR, &VoiceConfig::DataDir},
+    {IDC_SET_LEXICON, &VoiceConfig::Lexicon},
+    {IDC_SET_VOICES_FILE, &VoiceConfig::VoicesFile},
+    {IDC_SET_LANG, &VoiceConfig::Lang},
 };
 
 struct CheckField {
@@ -313,8 +319,7 @@ INT_PTR CALLBACK SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
         if (state == nullptr) return FALSE;
         return OnCommand(dialog, *state, LOWORD(wParam), HIWORD(wParam)) ? TRUE : FALSE;
       }
-      default:
-        return FALSE;
+      default: return FALSE;
     }
   } catch (...) {
     // Nothing half-edited is applied; voices already installed are kept.
@@ -408,9 +413,8 @@ bool RunSettingsDialog(HINSTANCE instance, HWND owner, Settings& workingCopy,
   state.instance = instance;
   state.workingCopy = &edited;
   state.dataDirectory = dataDirectory;
-  const INT_PTR result =
-      DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_SETTINGS), owner, &SettingsDialogProc,
-                      reinterpret_cast<LPARAM>(&state));
+  const INT_PTR result = DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_SETTINGS), owner,
+                                         &SettingsDialogProc, reinterpret_cast<LPARAM>(&state));
   if (result == IDOK) {
     workingCopy = std::move(edited);
     return true;

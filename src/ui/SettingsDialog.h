@@ -14,7 +14,7 @@ namespace parlix {
 
 // The dialog's parameter, kept in its DWLP_USER while it runs.
 struct SettingsDialogState {
-  HINSTANCE instance = nullptr;  // for the nested download dialog
+  HINSTANCE instance = nullptr;     // for the nested download dialog
   Settings* workingCopy = nullptr;  // what the dialog edits; owned by RunSettingsDialog
   std::wstring dataDirectory;
   // Index of the voice shown in the editor; -1 or out of range: none.

@@ -101,7 +101,8 @@ bool KeepDownloadedVoices(Settings& settings, const std::vector<VoiceConfig>& ad
   return true;
 }
 
-std::wstring BrowseStartDirectory(const std::wstring& dataDirectory, const std::wstring& fieldText) {
+std::wstring BrowseStartDirectory(const std::wstring& dataDirectory,
+                                  const std::wstring& fieldText) {
   const std::wstring full = ResolvePath(dataDirectory, TrimBlanks(fieldText));
   std::wstring start = dataDirectory;
   if (!full.empty()) {

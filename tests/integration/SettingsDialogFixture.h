@@ -52,11 +52,11 @@ constexpr int kDataDirectory = 1030;
 constexpr int kShowVoiceName = 1031;
 constexpr int kDownloadVoices = 1032;
 // The voice editor: enabled exactly while a voice is selected.
-constexpr int kEditorControls[] = {kName,         kModelType,     kFillFromDirectory, kModel,
-                                   kBrowseModel,  kTokens,        kBrowseTokens,      kDataDir,
-                                   kBrowseDataDir, kLexicon,      kBrowseLexicon,     kVoicesFile,
-                                   kBrowseVoicesFile, kLang,      kSpeakerId,         kSpeed,
-                                   kRemove};
+constexpr int kEditorControls[] = {
+    kName,          kModelType,    kFillFromDirectory, kModel,         kBrowseModel,
+    kTokens,        kBrowseTokens, kDataDir,           kBrowseDataDir, kLexicon,
+    kBrowseLexicon, kVoicesFile,   kBrowseVoicesFile,  kLang,          kSpeakerId,
+    kSpeed,         kRemove};
 }  // namespace settings_ui
 
 namespace quick_text_ui {
@@ -88,7 +88,7 @@ struct SettingsView {
   std::wstring lang;
   std::wstring speakerId;
   std::wstring speed;
-  bool editorEnabled = false;  // all 17 editor controls
+  bool editorEnabled = false;   // all 17 editor controls
   bool editorDisabled = false;  // none of them
   bool downloadEnabled = false;
   HWND focus = nullptr;
@@ -144,8 +144,8 @@ inline bool operator==(const TemplateControl& a, const TemplateControl& b) {
   // A class named in the template (windres keeps CONTROL's text) or given by
   // its predefined ordinal; either way class names ignore case.
   return lstrcmpiW(a.className.c_str(), b.className.c_str()) == 0 && a.id == b.id &&
-         a.text == b.text && a.style == b.style && a.x == b.x && a.y == b.y && a.cx == b.cx && a.cy == b.cy &&
-         a.childAndVisible == b.childAndVisible;
+         a.text == b.text && a.style == b.style && a.x == b.x && a.y == b.y && a.cx == b.cx &&
+         a.cy == b.cy && a.childAndVisible == b.childAndVisible;
 }
 
 inline void PrintTo(const TemplateControl& c, std::ostream* os) {
@@ -173,8 +173,18 @@ inline bool ReadDialogTemplate(const std::wstring& path, int id, DialogTemplate&
                       : nullptr;
   bool read = p != nullptr;
   if (read) {
-    auto word = [&p] { WORD v; memcpy(&v, p, 2); p += 2; return v; };
-    auto dword = [&p] { DWORD v; memcpy(&v, p, 4); p += 4; return v; };
+    auto word = [&p] {
+      WORD v;
+      memcpy(&v, p, 2);
+      p += 2;
+      return v;
+    };
+    auto dword = [&p] {
+      DWORD v;
+      memcpy(&v, p, 4);
+      p += 4;
+      return v;
+    };
     auto text = [&p, &word] {
       std::wstring v;
       for (WORD c = word(); c != 0; c = word()) v += static_cast<wchar_t>(c);
@@ -198,8 +208,8 @@ inline bool ReadDialogTemplate(const std::wstring& path, int id, DialogTemplate&
     };
     const BYTE* start = p;
     read = word() == 1 && word() == 0xFFFF;  // DLGTEMPLATEEX
-    dword();  // help id
-    dword();  // extended style
+    dword();                                 // help id
+    dword();                                 // extended style
     out.style = dword();
     const WORD count = word();
     word();
@@ -239,6 +249,15 @@ inline bool ReadDialogTemplate(const std::wstring& path, int id, DialogTemplate&
   return read;
 }
 
+// The template's controls are the listed ones, in this order.
+inline void ExpectControls(const DialogTemplate& dialog,
+                           const std::vector<TemplateControl>& listed) {
+  ASSERT_EQ(dialog.controls.size(), listed.size());
+  for (size_t i = 0; i < listed.size(); ++i) {
+    EXPECT_EQ(dialog.controls[i], listed[i]) << "control " << i;
+  }
+}
+
 // A control as the tables list it: WS_CHILD | WS_VISIBLE and the rest.
 inline TemplateControl Listed(const wchar_t* className, int id, const wchar_t* text, DWORD style,
                               short x, short y, short cx, short cy) {
@@ -252,8 +271,8 @@ inline std::string ConfigWithVoices(const std::vector<std::string>& voices,
                                     const std::string& windowMembers = std::string()) {
   std::string list;
   for (const std::string& voice : voices) list += (list.empty() ? "" : ",") + voice;
-  return "{\"Tts\": {" + ttsMembers + "\"Voices\": [" + list + "]}, \"Window\": {" +
-         windowMembers + "}}";
+  return "{\"Tts\": {" + ttsMembers + "\"Voices\": [" + list + "]}, \"Window\": {" + windowMembers +
+         "}}";
 }
 
 // A voice object for ConfigWithVoices; paths as JSON wants them (doubled

@@ -52,8 +52,8 @@ std::wstring OutputDirectory(const std::wstring& fallback) {
 }
 
 TEST_F(DialogTest, TheDemoPicturesShowTheQuickTextRowAndBothDialogs) {
-  for (const wchar_t* voice : {L"vits-piper-en_US-parlix-test", L"kokoro-en-parlix-test",
-                               L"kitten-nano-en-parlix-test"}) {
+  for (const wchar_t* voice :
+       {L"vits-piper-en_US-parlix-test", L"kokoro-en-parlix-test", L"kitten-nano-en-parlix-test"}) {
     ASSERT_TRUE(testing_support::CopyTree(testing_support::TestVoicesDir() + L"\\" + voice,
                                           install.dataDir + L"\\" + voice));
   }

@@ -91,8 +91,8 @@ class QuickTextTest : public DialogTest {
 TEST_F(QuickTextTest, CaptionsAndTipsFollowTheirRules) {
   WriteConfig(ConfigWithVoices(
       {}, QuickTextsMember({
-              QuickTextJson("", "abcdefghijk"),            // 11 units: whole
-              QuickTextJson("", "abcdefghijkl"),           // 12 units: cut
+              QuickTextJson("", "abcdefghijk"),   // 11 units: whole
+              QuickTextJson("", "abcdefghijkl"),  // 12 units: cut
               QuickTextJson("Hi", "line one\\nline two", "Anna"),
               QuickTextJson("", ""),
               QuickTextJson("", "tab\\there\\r\\nx"),
@@ -108,8 +108,8 @@ TEST_F(QuickTextTest, CaptionsAndTipsFollowTheirRules) {
   ASSERT_EQ(install.host.Stop(), 0);
 
   const std::vector<std::wstring> expectedCaptions = {
-      L"abcdefghijk", L"abcdefghi...", L"Hi", L"+", L"tab here  x",
-      L"A caption much longer than eleven"};
+      L"abcdefghijk", L"abcdefghi...", L"Hi",
+      L"+",           L"tab here  x",  L"A caption much longer than eleven"};
   EXPECT_EQ(captions, expectedCaptions);
   const std::vector<std::wstring> expectedTips = {
       L"abcdefghijk\r\n[Ctrl+1]",
@@ -129,18 +129,19 @@ TEST_F(QuickTextTest, AnEmptyButtonOpensTheDialogAndOkStoresTheTrimmedTexts) {
   int selectedRow = -2;
   bool textFocused = false;
   std::wstring title;
-  const bool ran = Run([&] { hostsim::ClickButton(Button(0)); },
-                       {{qt::kTitle, [&](HWND dialog) {
-                           title = hostsim::WindowText(dialog);
-                           HWND voices = GetDlgItem(dialog, qt::kVoice);
-                           rows = hostsim::ComboItems(voices);
-                           selectedRow = static_cast<int>(SendMessageW(voices, CB_GETCURSEL, 0, 0));
-                           textFocused = GetFocus() == GetDlgItem(dialog, qt::kText);
-                           hostsim::SetItemText(dialog, qt::kCaption, L"  Greeting \t");
-                           hostsim::SetItemText(dialog, qt::kText, L"\r\n line 1\r\nline 2\r\nline 3 \r\n");
-                           hostsim::SelectComboItem(voices, 2);
-                           hostsim::PostClick(dialog, IDOK);
-                         }}});
+  const bool ran =
+      Run([&] { hostsim::ClickButton(Button(0)); },
+          {{qt::kTitle, [&](HWND dialog) {
+              title = hostsim::WindowText(dialog);
+              HWND voices = GetDlgItem(dialog, qt::kVoice);
+              rows = hostsim::ComboItems(voices);
+              selectedRow = static_cast<int>(SendMessageW(voices, CB_GETCURSEL, 0, 0));
+              textFocused = GetFocus() == GetDlgItem(dialog, qt::kText);
+              hostsim::SetItemText(dialog, qt::kCaption, L"  Greeting \t");
+              hostsim::SetItemText(dialog, qt::kText, L"\r\n line 1\r\nline 2\r\nline 3 \r\n");
+              hostsim::SelectComboItem(voices, 2);
+              hostsim::PostClick(dialog, IDOK);
+            }}});
   const std::wstring caption = hostsim::WindowText(Button(0));
   const std::wstring tip = Tip(0);
   const Json::Value saved = SavedQuickText(0);  // saved at once, before stop
@@ -158,9 +159,9 @@ TEST_F(QuickTextTest, AnEmptyButtonOpensTheDialogAndOkStoresTheTrimmedTexts) {
 }
 
 TEST_F(QuickTextTest, CtrlThreeOnAnEmptyButtonOpensTheDialogAndCancelKeepsEverything) {
-  const std::string config = ConfigWithVoices(
-      {VoiceJson("Anna", "a.onnx")},
-      QuickTextsMember({QuickTextJson("", "one"), QuickTextJson("", "two")}));
+  const std::string config =
+      ConfigWithVoices({VoiceJson("Anna", "a.onnx")},
+                       QuickTextsMember({QuickTextJson("", "one"), QuickTextJson("", "two")}));
   WriteConfig(config);
   Start();
   std::wstring title;
@@ -203,8 +204,9 @@ TEST_F(QuickTextTest, CtrlThreeOnAnEmptyButtonOpensTheDialogAndCancelKeepsEveryt
 }
 
 TEST_F(QuickTextTest, TheContextMenuGreysWhatAnEmptyButtonCannotDo) {
-  WriteConfig(ConfigWithVoices({}, QuickTextsMember({QuickTextJson("", ""), QuickTextJson("", "x")}) +
-                                       "\"QuickTextClickSends\": false,"));
+  WriteConfig(
+      ConfigWithVoices({}, QuickTextsMember({QuickTextJson("", ""), QuickTextJson("", "x")}) +
+                               "\"QuickTextClickSends\": false,"));
   Start();
   struct MenuSeen {
     UINT send = 0, insert = 0, edit = 0, clear = 0, clickSends = 0, showButtons = 0;
@@ -259,10 +261,10 @@ TEST_F(QuickTextTest, MenuCommandsClearToggleAndHide) {
   std::vector<bool> ran;
   ran.push_back(RunContextMenu(0, {choose(kClickSends)}));
   ran.push_back(RunContextMenu(0, {hostsim::MenuStep([&](HWND menu) {
-                                     clickSendsAfter =
-                                         hostsim::MenuItemState(hostsim::MenuOfWindow(menu), kClickSends);
-                                     hostsim::DismissMenu(menu);
-                                   })}));
+                                 clickSendsAfter = hostsim::MenuItemState(
+                                     hostsim::MenuOfWindow(menu), kClickSends);
+                                 hostsim::DismissMenu(menu);
+                               })}));
   const std::string savedBeforeClear = ReadConfig();  // toggles wait for the next save
   ran.push_back(RunContextMenu(0, {choose(kClear)}));
   const Json::Value cleared = SavedQuickText(0);
@@ -303,9 +305,8 @@ TEST_F(QuickTextTest, WithoutClickSendsAClickInsertsTheTextAtTheCaret) {
   SendMessageW(input, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
   // The menu's "Insert into input field" does the same, also when clicks send.
   SendMessageW(input, EM_SETSEL, 0, 0);
-  const bool ranInsert = RunContextMenu(0, {hostsim::MenuStep([](HWND menu) {
-                                          hostsim::ChooseMenuItem(menu, kInsert);
-                                        })});
+  const bool ranInsert = RunContextMenu(
+      0, {hostsim::MenuStep([](HWND menu) { hostsim::ChooseMenuItem(menu, kInsert); })});
   const std::wstring again = hostsim::WindowText(input);
   const std::wstring history = hostsim::ControlText(mainWindow, main_ui::kHistoryLog);
   ASSERT_EQ(install.host.Stop(), 0);
@@ -333,8 +334,7 @@ TEST_F(QuickTextTest, AClickSpeaksWithItsVoiceTheLastOfThatName) {
       {VoiceJson("Twin", "first.onnx"), VoiceJson("Other", "other.onnx"),
        VoiceJson("Twin", "second.onnx")},
       "\"LibraryDir\": \"" + library + "\"," +
-          QuickTextsMember({QuickTextJson("", "by twin", "Twin"),
-                            QuickTextJson("", "by current"),
+          QuickTextsMember({QuickTextJson("", "by twin", "Twin"), QuickTextJson("", "by current"),
                             QuickTextJson("", "by nobody", "Gone")})));
   Start();
   HWND history = GetDlgItem(mainWindow, main_ui::kHistoryLog);
@@ -344,8 +344,8 @@ TEST_F(QuickTextTest, AClickSpeaksWithItsVoiceTheLastOfThatName) {
   const bool started = install.host.WaitUntil([&] { return historyHas(L"first.onnx"); }, kWaitMs);
   hostsim::ClickButton(GetDlgItem(mainWindow, main_ui::kClearLogButton));
   hostsim::ClickButton(Button(0));
-  const bool twin = install.host.WaitUntil([&] { return historyHas(L"by twin [not spoken]"); },
-                                           kWaitMs);
+  const bool twin =
+      install.host.WaitUntil([&] { return historyHas(L"by twin [not spoken]"); }, kWaitMs);
   hostsim::PressKey(Input(), '2', hostsim::kControl);
   const bool current =
       install.host.WaitUntil([&] { return historyHas(L"by current [not spoken]"); }, kWaitMs);
@@ -384,8 +384,8 @@ TEST_F(QuickTextTest, TheDialogPicksTheLastVoiceOfANameAndKeepsAMissingOne) {
   std::vector<Shown> shown;
   auto look = [&](HWND dialog) {
     HWND voices = GetDlgItem(dialog, qt::kVoice);
-    shown.push_back({hostsim::ComboItems(voices),
-                     static_cast<int>(SendMessageW(voices, CB_GETCURSEL, 0, 0))});
+    shown.push_back(
+        {hostsim::ComboItems(voices), static_cast<int>(SendMessageW(voices, CB_GETCURSEL, 0, 0))});
   };
   auto edit = [](UINT) {
     return hostsim::MenuStep([](HWND menu) { hostsim::ChooseMenuItem(menu, kEdit); });
@@ -402,7 +402,8 @@ TEST_F(QuickTextTest, TheDialogPicksTheLastVoiceOfANameAndKeepsAMissingOne) {
                                              }}}));
   ran.push_back(RunContextMenu(2, {edit(0), {qt::kTitle, [&](HWND d) {
                                                look(d);
-                                               hostsim::SelectComboItem(GetDlgItem(d, qt::kVoice), 0);
+                                               hostsim::SelectComboItem(GetDlgItem(d, qt::kVoice),
+                                                                        0);
                                                hostsim::PostClick(d, IDOK);
                                              }}}));
   ASSERT_EQ(install.host.Stop(), 0);
@@ -466,8 +467,8 @@ TEST_F(QuickTextTest, SettingsAcceptedFromTheHostMeanwhileDoNotLoseTheQuickTextE
 TEST(QuickTextTemplate, HoldsTheListedControlsInTabOrder) {
   using testing_support::Listed;
   testing_support::DialogTemplate dialog;
-  ASSERT_TRUE(testing_support::ReadDialogTemplate(testing_support::BinDir() + L"\\Parlix.dll",
-                                                  400, dialog));
+  ASSERT_TRUE(testing_support::ReadDialogTemplate(testing_support::BinDir() + L"\\Parlix.dll", 400,
+                                                  dialog));
   EXPECT_EQ(dialog.style, 0x80c808c0u);
   EXPECT_EQ(dialog.cx, 260);
   EXPECT_EQ(dialog.cy, 150);
@@ -488,10 +489,7 @@ TEST(QuickTextTemplate, HoldsTheListedControlsInTabOrder) {
       Listed(L"Button", 1, L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 147, 129, 50, 14),
       Listed(L"Button", 2, L"Cancel", WS_TABSTOP, 203, 129, 50, 14),
   };
-  ASSERT_EQ(dialog.controls.size(), listed.size());
-  for (size_t i = 0; i < listed.size(); ++i) {
-    EXPECT_EQ(dialog.controls[i], listed[i]) << "control " << i;
-  }
+  testing_support::ExpectControls(dialog, listed);
 }
 
 }  // namespace

@@ -62,15 +62,18 @@ class ApplyTest : public DialogTest {
     testing_support::WriteTextFile(path, content);
   }
 
-  std::wstring StatusText() const { return hostsim::ControlText(mainWindow, main_ui::kStatusLabel); }
+  std::wstring StatusText() const {
+    return hostsim::ControlText(mainWindow, main_ui::kStatusLabel);
+  }
 
   size_t LibraryLoads() const {
     return CountContaining(install.host.LogLines(), "Parlix: Loaded ");
   }
   size_t ModelLoads(const std::wstring& relativeModel) const {
     return CountContaining(install.host.LogLines(),
-                           "Parlix: Model " + hostsim::ToUtf8(install.dataDir + L"\\" +
-                                                              relativeModel) + " loaded in ");
+                           "Parlix: Model " +
+                               hostsim::ToUtf8(install.dataDir + L"\\" + relativeModel) +
+                               " loaded in ");
   }
 
   bool WaitForModelLoads(const std::wstring& relativeModel, size_t count) {
@@ -124,8 +127,7 @@ TEST_F(ApplyTest, OnlyChangesThatNeedItReloadTheEngineOrTheVoice) {
          hostsim::SelectListRow(d, ui::kVoiceList, 1);
        },
        L"b\\b.onnx"},
-      {"the language", [](HWND d) { hostsim::SetItemText(d, ui::kLang, L"en-us"); },
-       L"b\\b.onnx"},
+      {"the language", [](HWND d) { hostsim::SetItemText(d, ui::kLang, L"en-us"); }, L"b\\b.onnx"},
       {"the number of threads", [](HWND d) { hostsim::SetItemText(d, ui::kNumThreads, L"3"); },
        L"b\\b.onnx"},
       {"the number of voices",
@@ -160,7 +162,7 @@ TEST_F(ApplyTest, OnlyChangesThatNeedItReloadTheEngineOrTheVoice) {
     size_t libraryLoads, loadsOfA, loadsOfB;
   };
   const Expected expected[] = {
-      {L"", 1, 1, 0},          {L"Loading...", 1, 1, 1}, {L"", 1, 1, 1},
+      {L"", 1, 1, 0},           {L"Loading...", 1, 1, 1}, {L"", 1, 1, 1},
       {L"Loading...", 2, 1, 2}, {L"Loading...", 3, 1, 3}, {L"Loading...", 4, 1, 4},
       {L"Loading...", 5, 1, 5},
   };
@@ -257,10 +259,10 @@ TEST_F(ApplyTest, TheMicrophoneModeGoesToEveryCallButTheOneSpokenInto) {
   EXPECT_EQ(describe(offRequests),
             (std::vector<std::string>{"SetAudioInput {\"configured\":true,\"uid\":1}",
                                       "SetAudioInput {\"configured\":true,\"uid\":3}"}));
-  EXPECT_EQ(describe(onRequests),
-            (std::vector<std::string>{
-                "PlayAudioFile {\"file\":\"Parlix_silence.wav\",\"uid\":1}",
-                "PlayAudioFile {\"file\":\"Parlix_silence.wav\",\"uid\":3}"}));
+  EXPECT_EQ(
+      describe(onRequests),
+      (std::vector<std::string>{"PlayAudioFile {\"file\":\"Parlix_silence.wav\",\"uid\":1}",
+                                "PlayAudioFile {\"file\":\"Parlix_silence.wav\",\"uid\":3}"}));
 }
 
 struct Placement {
@@ -305,8 +307,7 @@ TEST_F(ApplyTest, ChangingTheEmbeddingButtonRecreatesTheWindowAtOnce) {
   install.host.WaitUntil([] { return MainWindowPlacement().exists; }, kWaitMs);
   placements.push_back(MainWindowPlacement());
   // The status given while no window existed shows in the new one.
-  const std::wstring status =
-      hostsim::ControlText(placements.back().window, main_ui::kStatusLabel);
+  const std::wstring status = hostsim::ControlText(placements.back().window, main_ui::kStatusLabel);
   // From the host's entry this time, owned by the host window.
   bool disabledMeanwhile = false;
   hostsim::DialogScript script({{ui::kTitle, [&](HWND dialog) {
@@ -355,8 +356,7 @@ class ZOrderRequests {
  private:
   static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
     const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
-    if (code == HC_ACTION && message->hwnd == window_ &&
-        message->message == WM_WINDOWPOSCHANGING) {
+    if (code == HC_ACTION && message->hwnd == window_ && message->message == WM_WINDOWPOSCHANGING) {
       const auto* position = reinterpret_cast<const WINDOWPOS*>(message->lParam);
       if (!(position->flags & SWP_NOZORDER)) requests_.push_back(position->hwndInsertAfter);
     }

@@ -15,10 +15,10 @@ using hostsim::DialogStep;
 using testing_support::ConfigWithVoices;
 using testing_support::DialogTest;
 using testing_support::Listed;
-using testing_support::TemplateControl;
-using testing_support::VoiceJson;
 using testing_support::ReadSettingsView;
 using testing_support::SettingsView;
+using testing_support::TemplateControl;
+using testing_support::VoiceJson;
 namespace ui = testing_support::settings_ui;
 
 bool Contains(const std::string& text, const std::string& part) {
@@ -157,21 +157,20 @@ TEST_F(DialogTest, CancelChangesNothing) {
   install.Attach();
   SettingsView reopened;
   std::string problems;
-  ASSERT_TRUE(RunFromHost(
-      {{ui::kTitle,
-        [](HWND dialog) {
-          hostsim::SetChecked(dialog, ui::kAlwaysOnTop, true);
-          hostsim::SetChecked(dialog, ui::kSendOnEnter, false);
-          hostsim::SetItemText(dialog, ui::kNumThreads, L"8");
-          hostsim::SetItemText(dialog, ui::kLibraryDir, L"C:\\elsewhere");
-          hostsim::SetItemText(dialog, ui::kName, L"renamed");
-          hostsim::SelectListRow(dialog, ui::kVoiceList, 0);
-          hostsim::ClickButton(GetDlgItem(dialog, ui::kAdd));
-          hostsim::ClickButton(GetDlgItem(dialog, ui::kRemove));
-          hostsim::ClickButton(GetDlgItem(dialog, ui::kRemove));
-          hostsim::PostClick(dialog, IDCANCEL);
-        }}},
-      &problems))
+  ASSERT_TRUE(RunFromHost({{ui::kTitle,
+                            [](HWND dialog) {
+                              hostsim::SetChecked(dialog, ui::kAlwaysOnTop, true);
+                              hostsim::SetChecked(dialog, ui::kSendOnEnter, false);
+                              hostsim::SetItemText(dialog, ui::kNumThreads, L"8");
+                              hostsim::SetItemText(dialog, ui::kLibraryDir, L"C:\\elsewhere");
+                              hostsim::SetItemText(dialog, ui::kName, L"renamed");
+                              hostsim::SelectListRow(dialog, ui::kVoiceList, 0);
+                              hostsim::ClickButton(GetDlgItem(dialog, ui::kAdd));
+                              hostsim::ClickButton(GetDlgItem(dialog, ui::kRemove));
+                              hostsim::ClickButton(GetDlgItem(dialog, ui::kRemove));
+                              hostsim::PostClick(dialog, IDCANCEL);
+                            }}},
+                          &problems))
       << problems;
   std::string after;
   ASSERT_TRUE(testing_support::ReadFileBytes(ConfigPath(), after));
@@ -245,36 +244,35 @@ TEST_F(DialogTest, AddTwiceGivesTwoNewVoicesWithTheNameReadyToBeTyped) {
 
 TEST_F(DialogTest, TheListRowFollowsTheNameWhileItIsTyped) {
   MakeVoice(L"here", {L"h.onnx"});
-  WriteConfig(ConfigWithVoices(
-      {VoiceJson("here", "here\\\\h.onnx"), VoiceJson("gone", "gone\\\\g.onnx")}));
+  WriteConfig(
+      ConfigWithVoices({VoiceJson("here", "here\\\\h.onnx"), VoiceJson("gone", "gone\\\\g.onnx")}));
   install.Attach();
   std::vector<std::vector<std::wstring>> rows;
   std::vector<int> selected;
   std::string problems;
-  ASSERT_TRUE(RunFromHost(
-      {{ui::kTitle,
-        [&](HWND dialog) {
-          HWND name = GetDlgItem(dialog, ui::kName);
-          HWND list = GetDlgItem(dialog, ui::kVoiceList);
-          auto note = [&] {
-            rows.push_back(hostsim::ListItems(list));
-            selected.push_back(hostsim::ListSelection(list));
-          };
-          SendMessageW(name, EM_SETSEL, 4, 4);  // the caret after the name
-          hostsim::TypeText(name, L"!");
-          note();
-          SetWindowTextW(name, L"  ");
-          note();
-          hostsim::SelectListRow(dialog, ui::kVoiceList, 1);
-          SetWindowTextW(name, L"");
-          note();
-          // The model field being edited does not count until it is stored.
-          hostsim::SetItemText(dialog, ui::kModel, L"here\\h.onnx");
-          hostsim::TypeText(name, L"x");
-          note();
-          hostsim::PostClick(dialog, IDOK);
-        }}},
-      &problems))
+  ASSERT_TRUE(RunFromHost({{ui::kTitle,
+                            [&](HWND dialog) {
+                              HWND name = GetDlgItem(dialog, ui::kName);
+                              HWND list = GetDlgItem(dialog, ui::kVoiceList);
+                              auto note = [&] {
+                                rows.push_back(hostsim::ListItems(list));
+                                selected.push_back(hostsim::ListSelection(list));
+                              };
+                              SendMessageW(name, EM_SETSEL, 4, 4);  // the caret after the name
+                              hostsim::TypeText(name, L"!");
+                              note();
+                              SetWindowTextW(name, L"  ");
+                              note();
+                              hostsim::SelectListRow(dialog, ui::kVoiceList, 1);
+                              SetWindowTextW(name, L"");
+                              note();
+                              // The model field being edited does not count until it is stored.
+                              hostsim::SetItemText(dialog, ui::kModel, L"here\\h.onnx");
+                              hostsim::TypeText(name, L"x");
+                              note();
+                              hostsim::PostClick(dialog, IDOK);
+                            }}},
+                          &problems))
       << problems;
   const std::vector<std::vector<std::wstring>> expected = {
       {L"here!", L"gone (missing)"},
@@ -308,9 +306,9 @@ TEST_F(DialogTest, RemovingVoicesKeepsTheRightVoiceCurrent) {
   install.Attach();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteConfig(ConfigWithVoices({VoiceJson("a", "a.onnx"), VoiceJson("b", "b.onnx"),
-                                  VoiceJson("c", "c.onnx")},
-                                 "\"CurrentVoice\": " + std::to_string(c.current) + ","));
+    WriteConfig(ConfigWithVoices(
+        {VoiceJson("a", "a.onnx"), VoiceJson("b", "b.onnx"), VoiceJson("c", "c.onnx")},
+        "\"CurrentVoice\": " + std::to_string(c.current) + ","));
     SettingsView after;
     std::string problems;
     ASSERT_TRUE(RunFromHost({{ui::kTitle,
@@ -363,17 +361,16 @@ TEST_F(DialogTest, SelectingAnotherVoiceStoresTheEditorAndOkMakesItCurrent) {
   install.Attach();
   SettingsView onB;
   std::string problems;
-  ASSERT_TRUE(RunFromHost(
-      {{ui::kTitle,
-        [&](HWND dialog) {
-          hostsim::SetItemText(dialog, ui::kLang, L" en-us ");
-          SendDlgItemMessageW(dialog, ui::kModelType, CB_SETCURSEL, 2, 0);
-          hostsim::SetItemText(dialog, ui::kTokens, L"a\\tokens.txt");
-          hostsim::SelectListRow(dialog, ui::kVoiceList, 1);
-          onB = ReadSettingsView(dialog);
-          hostsim::PostClick(dialog, IDOK);
-        }}},
-      &problems))
+  ASSERT_TRUE(RunFromHost({{ui::kTitle,
+                            [&](HWND dialog) {
+                              hostsim::SetItemText(dialog, ui::kLang, L" en-us ");
+                              SendDlgItemMessageW(dialog, ui::kModelType, CB_SETCURSEL, 2, 0);
+                              hostsim::SetItemText(dialog, ui::kTokens, L"a\\tokens.txt");
+                              hostsim::SelectListRow(dialog, ui::kVoiceList, 1);
+                              onB = ReadSettingsView(dialog);
+                              hostsim::PostClick(dialog, IDOK);
+                            }}},
+                          &problems))
       << problems;
   EXPECT_EQ(onB.name, L"b");
   EXPECT_EQ(onB.lang, L"");
@@ -636,12 +633,11 @@ TEST_F(DialogTest, FillFromModelDirectoryTakesTheDetectedVoice) {
 // order, with exactly the listed styles.
 TEST(SettingsTemplate, HoldsTheListedControlsInTabOrder) {
   testing_support::DialogTemplate dialog;
-  ASSERT_TRUE(testing_support::ReadDialogTemplate(testing_support::BinDir() + L"\\Parlix.dll",
-                                                  200, dialog));
+  ASSERT_TRUE(testing_support::ReadDialogTemplate(testing_support::BinDir() + L"\\Parlix.dll", 200,
+                                                  dialog));
   EXPECT_EQ(dialog.style, 0x80c808c0u);
-  EXPECT_EQ(dialog.style,
-            static_cast<DWORD>(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT |
-                               DS_CENTER));
+  EXPECT_EQ(dialog.style, static_cast<DWORD>(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME |
+                                             DS_SETFONT | DS_CENTER));
   EXPECT_EQ(dialog.cx, 400);
   EXPECT_EQ(dialog.cy, 318);
   EXPECT_EQ(dialog.caption, L"Parlix settings");
@@ -668,8 +664,8 @@ TEST(SettingsTemplate, HoldsTheListedControlsInTabOrder) {
       Listed(L"Button", 1006, L"...", push, 369, 54, 16, 12),
       Listed(L"Static", 1030, L"", SS_LEFT | SS_NOPREFIX | SS_PATHELLIPSIS, 14, 68, 372, 10),
       Listed(L"Button", -1, L"Voices", BS_GROUPBOX, 7, 84, 386, 208),
-      Listed(L"ListBox", 1010, L"", WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
-             14, 96, 100, 152),
+      Listed(L"ListBox", 1010, L"", WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 14,
+             96, 100, 152),
       Listed(L"Button", 1032, L"Download voices...", push, 14, 252, 100, 14),
       Listed(L"Button", 1011, L"Add", push, 14, 270, 48, 14),
       Listed(L"Button", 1012, L"Remove", push, 66, 270, 48, 14),
@@ -707,10 +703,7 @@ TEST(SettingsTemplate, HoldsTheListedControlsInTabOrder) {
       Listed(L"Button", 1, L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 287, 298, 50, 14),
       Listed(L"Button", 2, L"Cancel", push, 343, 298, 50, 14),
   };
-  ASSERT_EQ(dialog.controls.size(), listed.size());
-  for (size_t i = 0; i < listed.size(); ++i) {
-    EXPECT_EQ(dialog.controls[i], listed[i]) << "control " << i;
-  }
+  testing_support::ExpectControls(dialog, listed);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "SettingsPrinters.h"
 #include "TestSupport.h"
 #include "UiDriver.h"
+#include "VoiceRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +21,10 @@
 using namespace parlix;
 using testing_support::CopyTree;
 using testing_support::MakeDirectories;
+using testing_support::NamedVoice;
 using testing_support::ScratchDir;
 using testing_support::TestVoicesDir;
+using testing_support::VoiceNames;
 
 namespace {
 
@@ -32,19 +35,6 @@ constexpr int kSpeed = 1027;
 constexpr int kNumThreads = 1007;
 constexpr wchar_t kPiper[] = L"vits-piper-en_US-parlix-test";
 constexpr wchar_t kKokoro[] = L"kokoro-en-parlix-test";
-
-VoiceConfig Voice(const std::string& name, const std::string& model) {
-  VoiceConfig voice;
-  voice.Name = name;
-  voice.Model = model;
-  return voice;
-}
-
-std::vector<std::string> Names(const std::vector<VoiceConfig>& voices) {
-  std::vector<std::string> names;
-  for (const VoiceConfig& voice : voices) names.push_back(voice.Name);
-  return names;
-}
 
 SettingsDialogState& StateOf(HWND dialog) {
   return *reinterpret_cast<SettingsDialogState*>(GetWindowLongPtrW(dialog, DWLP_USER));
@@ -65,8 +55,8 @@ class DownloadIntoDialog : public ::testing::Test {
       ASSERT_TRUE(CopyTree(TestVoicesDir() + L"\\" + name, data / name));
     }
     ASSERT_TRUE(MakeDirectories(data / L"no-model"));
-    settings.Voices = {Voice("mine", "vits-piper-en_US-parlix-test\\en_US-parlix-test.onnx"),
-                       Voice("other", "x.onnx")};
+    settings.Voices = {NamedVoice("mine", "vits-piper-en_US-parlix-test\\en_US-parlix-test.onnx"),
+                       NamedVoice("other", "x.onnx")};
     settings.CurrentVoice = 1;
   }
 
@@ -80,11 +70,13 @@ class DownloadIntoDialog : public ::testing::Test {
                                      shown.rows = hostsim::ListItems(list);
                                      shown.selectedRow = hostsim::ListSelection(list);
                                      shown.name = hostsim::ControlText(dialog, kName);
-                                     shown.remembered = StateOf(dialog).voicesAddedByDownloads.size();
+                                     shown.remembered =
+                                         StateOf(dialog).voicesAddedByDownloads.size();
                                      hostsim::SetItemText(dialog, kNumThreads, L"9");
                                      hostsim::PostClick(dialog, close);
                                    }}});
-    const bool result = RunSettingsDialog(GetModuleHandleW(nullptr), nullptr, settings, data.path());
+    const bool result =
+        RunSettingsDialog(GetModuleHandleW(nullptr), nullptr, settings, data.path());
     EXPECT_TRUE(script.Finished()) << script.Problems();
     return result;
   }
@@ -98,12 +90,12 @@ TEST_F(DownloadIntoDialog, NewVoicesAreAddedAndAKnownModelSelectsItsVoice) {
   const bool apply =
       Run({data / kKokoro, data / L"no-model", data / L"gone", data / kPiper}, IDOK, shown);
   EXPECT_TRUE(apply);
-  EXPECT_EQ(shown.rows, (std::vector<std::wstring>{L"mine", L"other (missing)",
-                                                    L"kokoro-en-parlix-test"}));
+  EXPECT_EQ(shown.rows,
+            (std::vector<std::wstring>{L"mine", L"other (missing)", L"kokoro-en-parlix-test"}));
   EXPECT_EQ(shown.selectedRow, 0) << "the last directory's model was configured as \"mine\"";
   EXPECT_EQ(shown.name, L"mine");
   EXPECT_EQ(shown.remembered, 1u);
-  EXPECT_EQ(Names(settings.Voices),
+  EXPECT_EQ(VoiceNames(settings.Voices),
             (std::vector<std::string>{"mine", "other", "kokoro-en-parlix-test"}));
   EXPECT_EQ(settings.Voices[1].Speed, 2.5) << "the editor was stored before";
   EXPECT_EQ(settings.Voices[2].ModelType, "kokoro");

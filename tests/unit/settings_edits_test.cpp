@@ -6,6 +6,7 @@
 
 #include "SettingsPrinters.h"
 #include "TestSupport.h"
+#include "VoiceRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -16,24 +17,13 @@
 using namespace parlix;
 using testing_support::CopyTree;
 using testing_support::MakeDirectories;
+using testing_support::NamedVoice;
 using testing_support::ScratchDir;
 using testing_support::TestVoicesDir;
+using testing_support::VoiceNames;
 using testing_support::WriteTextFile;
 
 namespace {
-
-VoiceConfig Voice(const std::string& name, const std::string& model) {
-  VoiceConfig voice;
-  voice.Name = name;
-  voice.Model = model;
-  return voice;
-}
-
-std::vector<std::string> Names(const std::vector<VoiceConfig>& voices) {
-  std::vector<std::string> names;
-  for (const VoiceConfig& voice : voices) names.push_back(voice.Name);
-  return names;
-}
 
 TEST(SettingsEdits, ReadNumberTextTakesTheLeadingNumberAndStopsAtTheInt32Limits) {
   struct Case {
@@ -73,12 +63,11 @@ TEST(SettingsEdits, ReadSpeedTextAcceptsADecimalCommaWithinTheRange) {
     double expected;
   };
   const Case cases[] = {
-      {L"1,5", true, 1.5},      {L"1.5", true, 1.5},     {L" 2,25 ", true, 2.25},
-      {L"0.25", true, 0.25},    {L"4", true, 4.0},       {L"4,0", true, 4.0},
-      {L"3x", true, 3.0},       {L"0.2", false, 0},      {L"0,249", false, 0},
-      {L"4.01", false, 0},      {L"5", false, 0},        {L"", false, 0},
-      {L"fast", false, 0},      {L"-1", false, 0},       {L"nan", false, 0},
-      {L"inf", false, 0},       {L"1e400", false, 0},    {L"1,2,3", true, 1.2},
+      {L"1,5", true, 1.5},  {L"1.5", true, 1.5},   {L" 2,25 ", true, 2.25}, {L"0.25", true, 0.25},
+      {L"4", true, 4.0},    {L"4,0", true, 4.0},   {L"3x", true, 3.0},      {L"0.2", false, 0},
+      {L"0,249", false, 0}, {L"4.01", false, 0},   {L"5", false, 0},        {L"", false, 0},
+      {L"fast", false, 0},  {L"-1", false, 0},     {L"nan", false, 0},      {L"inf", false, 0},
+      {L"1e400", false, 0}, {L"1,2,3", true, 1.2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(WideToUtf8(c.text));
@@ -110,17 +99,18 @@ TEST(SettingsEdits, RemoveVoiceKeepsTheCurrentVoiceWhereItCan) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Settings settings;
-    settings.Voices = {Voice("a", "a.onnx"), Voice("b", "b.onnx"), Voice("c", "c.onnx")};
+    settings.Voices = {NamedVoice("a", "a.onnx"), NamedVoice("b", "b.onnx"),
+                       NamedVoice("c", "c.onnx")};
     settings.CurrentVoice = c.current;
     int32_t selected = c.selected;
     EXPECT_EQ(RemoveVoice(settings, selected), c.removed);
-    EXPECT_EQ(Names(settings.Voices), c.remaining);
+    EXPECT_EQ(VoiceNames(settings.Voices), c.remaining);
     EXPECT_EQ(settings.CurrentVoice, c.currentAfter);
     EXPECT_EQ(selected, c.selectedAfter);
   }
   // The last voice of all.
   Settings one;
-  one.Voices = {Voice("only", "o.onnx")};
+  one.Voices = {NamedVoice("only", "o.onnx")};
   int32_t selected = 0;
   EXPECT_TRUE(RemoveVoice(one, selected));
   EXPECT_TRUE(one.Voices.empty());
@@ -130,7 +120,7 @@ TEST(SettingsEdits, RemoveVoiceKeepsTheCurrentVoiceWhereItCan) {
 
 TEST(SettingsEdits, CompareSettingsTellsWhatMustBeReloaded) {
   Settings current;
-  current.Voices = {Voice("a", "a.onnx"), Voice("b", "b.onnx")};
+  current.Voices = {NamedVoice("a", "a.onnx"), NamedVoice("b", "b.onnx")};
   struct Case {
     const char* name;
     void (*change)(Settings&);
@@ -145,19 +135,23 @@ TEST(SettingsEdits, CompareSettingsTellsWhatMustBeReloaded) {
          s.Voices[1].Speed = 2;
        },
        false, false, false, false},
-      {"window and options", [](Settings& s) {
+      {"window and options",
+       [](Settings& s) {
          s.AlwaysOnTop = true;
          s.SendOnEnter = false;
          s.ShowVoiceInHistory = false;
          s.X = 500;
-       }, false, false, false, false},
+       },
+       false, false, false, false},
       {"current voice", [](Settings& s) { s.CurrentVoice = 1; }, false, true, false, false},
       {"model path", [](Settings& s) { s.Voices[1].Model = "c.onnx"; }, true, true, false, false},
-      {"model type", [](Settings& s) { s.Voices[0].ModelType = "kokoro"; }, true, true, false, false},
+      {"model type", [](Settings& s) { s.Voices[0].ModelType = "kokoro"; }, true, true, false,
+       false},
       {"language", [](Settings& s) { s.Voices[0].Lang = "en-us"; }, true, true, false, false},
-      {"voices file", [](Settings& s) { s.Voices[0].VoicesFile = "v.bin"; }, true, true, false, false},
-      {"one more voice", [](Settings& s) { s.Voices.push_back(Voice("c", "c.onnx")); }, true, true,
-       false, false},
+      {"voices file", [](Settings& s) { s.Voices[0].VoicesFile = "v.bin"; }, true, true, false,
+       false},
+      {"one more voice", [](Settings& s) { s.Voices.push_back(NamedVoice("c", "c.onnx")); }, true,
+       true, false, false},
       {"library", [](Settings& s) { s.LibraryDir = "lib"; }, true, true, false, false},
       {"threads", [](Settings& s) { s.NumThreads = 4; }, true, true, false, false},
       {"silence", [](Settings& s) { s.SilenceMicrophone = false; }, false, false, true, false},
@@ -216,12 +210,13 @@ class DownloadedVoices : public ::testing::Test {
 
 TEST_F(DownloadedVoices, NewDirectoriesAreAppendedAndAKnownModelIsSelected) {
   Settings settings;
-  settings.Voices = {Voice("mine", "vits-piper-en_US-parlix-test\\en_US-parlix-test.onnx"),
-                     Voice("other", "x.onnx")};
+  settings.Voices = {NamedVoice("mine", "vits-piper-en_US-parlix-test\\en_US-parlix-test.onnx"),
+                     NamedVoice("other", "x.onnx")};
   std::vector<VoiceConfig> added;
   int32_t selected = 1;
   TakeDownloadedVoices(settings, added, selected, data.path(), {data / kKokoro});
-  EXPECT_EQ(Names(settings.Voices), (std::vector<std::string>{"mine", "other", "kokoro-en-parlix-test"}));
+  EXPECT_EQ(VoiceNames(settings.Voices),
+            (std::vector<std::string>{"mine", "other", "kokoro-en-parlix-test"}));
   EXPECT_EQ(selected, 2);
   ASSERT_EQ(added.size(), 1u);
   EXPECT_EQ(added[0], settings.Voices[2]);
@@ -243,7 +238,7 @@ TEST_F(DownloadedVoices, NewDirectoriesAreAppendedAndAKnownModelIsSelected) {
   int32_t freshSelected = -1;
   TakeDownloadedVoices(fresh, freshAdded, freshSelected, data.path(),
                        {data / kPiper, data / kKokoro, data / kPiper});
-  EXPECT_EQ(Names(fresh.Voices),
+  EXPECT_EQ(VoiceNames(fresh.Voices),
             (std::vector<std::string>{"en_US-parlix-test", "kokoro-en-parlix-test"}));
   EXPECT_EQ(freshAdded.size(), 2u);
   EXPECT_EQ(freshSelected, 0);
@@ -251,13 +246,13 @@ TEST_F(DownloadedVoices, NewDirectoriesAreAppendedAndAKnownModelIsSelected) {
 
 TEST_F(DownloadedVoices, AfterCancelTheAddedVoicesAreKeptUnlessTheirModelIsThere) {
   Settings settings;
-  settings.Voices = {Voice("mine", "kokoro-en-parlix-test\\model.onnx")};
+  settings.Voices = {NamedVoice("mine", "kokoro-en-parlix-test\\model.onnx")};
   EXPECT_FALSE(KeepDownloadedVoices(settings, {}));
   EXPECT_EQ(settings.Voices.size(), 1u);
-  const std::vector<VoiceConfig> added = {Voice("k", "kokoro-en-parlix-test\\model.onnx"),
-                                          Voice("p", "p.onnx"), Voice("q", "q.onnx")};
+  const std::vector<VoiceConfig> added = {NamedVoice("k", "kokoro-en-parlix-test\\model.onnx"),
+                                          NamedVoice("p", "p.onnx"), NamedVoice("q", "q.onnx")};
   EXPECT_TRUE(KeepDownloadedVoices(settings, added));
-  EXPECT_EQ(Names(settings.Voices), (std::vector<std::string>{"mine", "p", "q"}));
+  EXPECT_EQ(VoiceNames(settings.Voices), (std::vector<std::string>{"mine", "p", "q"}));
   EXPECT_EQ(settings.CurrentVoice, 0);
 }
 
@@ -278,20 +273,20 @@ TEST_F(DownloadedVoices, FillingFromAModelDirectoryKeepsATypedNameAndSpeaker) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    VoiceConfig voice = Voice("old", "old.onnx");
+    VoiceConfig voice = NamedVoice("old", "old.onnx");
     voice.Speed = 2;
     voice.Lang = "de";
-    ASSERT_TRUE(VoiceFromModelDirectory(data.path(), data / kKokoro, c.typedName, c.typedSpeaker,
-                                        voice));
+    ASSERT_TRUE(
+        VoiceFromModelDirectory(data.path(), data / kKokoro, c.typedName, c.typedSpeaker, voice));
     EXPECT_EQ(voice.Name, c.expectedName);
     EXPECT_EQ(voice.SpeakerId, c.expectedSpeaker);
     EXPECT_EQ(voice.Speed, 1.0);
     EXPECT_EQ(voice.Lang, "");
     EXPECT_EQ(voice.Model, "kokoro-en-parlix-test\\model.onnx");
   }
-  VoiceConfig untouched = Voice("old", "old.onnx");
+  VoiceConfig untouched = NamedVoice("old", "old.onnx");
   EXPECT_FALSE(VoiceFromModelDirectory(data.path(), data / L"no-model", L"x", L"1", untouched));
-  EXPECT_EQ(untouched, Voice("old", "old.onnx"));
+  EXPECT_EQ(untouched, NamedVoice("old", "old.onnx"));
 }
 
 }  // namespace

@@ -1,11 +1,19 @@
-// The demo host: attaches the plug-in as the softphone would, starts it,
-// lets it work, stops it and prints what the plug-in told the host.
+// The demo host: attaches the plug-in as the softphone would, starts it with a
+// call already established, types a text into the plug-in's window and presses
+// Enter, waits until the speech has been played into the call, and prints what
+// happened: the history, the host requests, the plug-in's log. It saves the
+// call's recording and a screenshot of the plug-in's window.
 //
-//   parlix-host PLUGIN.dll [--profile DIR] [--wait TEXT] [--timeout MS]
+//   parlix-host PLUGIN.dll --profile DIR [--text TEXT] [--call UID]
+//               [--button N] [--record FILE.wav] [--screenshot FILE.bmp]
+//               [--wait TEXT] [--timeout MS]
 //
-// --wait keeps the plug-in running until a log line contains TEXT (or the
-// time-out passes); the exit code is 0 when everything went as expected.
+// --button N creates host button N before the start, for a plug-in whose
+// settings embed its window there; the screenshot then shows the host window.
+// Without --text the demo only starts, waits for --wait (a log line) and stops.
+// The exit code is 0 when everything went as expected.
 #include "HostSim.h"
+#include "UiDriver.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,11 +22,18 @@
 
 namespace {
 
+namespace ui = hostsim::parlix_ui;
+
 struct Options {
   std::wstring dll;
   std::wstring profile;
+  std::wstring text;
+  uint32_t call = 0;
+  int button = 0;
+  std::wstring recording;
+  std::wstring screenshot;
   std::string waitFor;
-  DWORD timeoutMs = 60000;
+  DWORD timeoutMs = 180000;
 };
 
 bool ParseOptions(int argc, wchar_t** argv, Options& options) {
@@ -27,6 +42,16 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options) {
     const bool hasValue = i + 1 < argc;
     if (arg == L"--profile" && hasValue) {
       options.profile = argv[++i];
+    } else if (arg == L"--text" && hasValue) {
+      options.text = argv[++i];
+    } else if (arg == L"--call" && hasValue) {
+      options.call = static_cast<uint32_t>(std::wcstoul(argv[++i], nullptr, 10));
+    } else if (arg == L"--button" && hasValue) {
+      options.button = static_cast<int>(std::wcstol(argv[++i], nullptr, 10));
+    } else if (arg == L"--record" && hasValue) {
+      options.recording = argv[++i];
+    } else if (arg == L"--screenshot" && hasValue) {
+      options.screenshot = argv[++i];
     } else if (arg == L"--wait" && hasValue) {
       options.waitFor = hostsim::ToUtf8(argv[++i]);
     } else if (arg == L"--timeout" && hasValue) {
@@ -40,10 +65,77 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options) {
   return !options.dll.empty();
 }
 
-void PrintLog(const hostsim::HostSimulator& host) {
-  std::printf("--- plug-in log ---\n");
-  for (const std::string& line : host.LogLines()) std::printf("%s", line.c_str());
-  std::printf("--- end of log ---\n");
+void PrintLines(const char* title, const std::string& text) {
+  std::printf("--- %s ---\n", title);
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::printf("%s\n", line.c_str());
+    start = end + 1;
+  }
+}
+
+void PrintRequests(const hostsim::HostSimulator& host) {
+  std::printf("--- host requests ---\n");
+  for (const hostsim::HostRequest& request : host.Requests()) {
+    std::printf("%s %s\n", request.method.c_str(), request.params.c_str());
+  }
+}
+
+std::string LogText(const hostsim::HostSimulator& host) {
+  std::string text;
+  for (const std::string& line : host.LogLines()) text += line;
+  return text;
+}
+
+// Types the text into the plug-in's input box, presses Enter and waits until
+// the history shows it as spoken.
+bool SpeakThroughWindow(HWND window, const std::wstring& text, DWORD timeoutMs) {
+  HWND input = GetDlgItem(window, ui::kInputBox);
+  if (input == nullptr) return false;
+  std::printf("typing: %s\n", hostsim::ToUtf8(text).c_str());
+  hostsim::TypeText(input, text);
+  hostsim::PressEnter(input);
+  // The line is written when the speech has ended; an error line ends the wait too.
+  const std::string expected = hostsim::ToUtf8(text) + "\r\n";
+  const auto history = [window] { return hostsim::ControlTextUtf8(window, ui::kHistoryLog); };
+  hostsim::HostSimulator::WaitUntil(
+      [&] {
+        const std::string now = history();
+        return now.find(expected) != std::string::npos || now.find("] ! ") != std::string::npos;
+      },
+      timeoutMs);
+  return history().find(expected) != std::string::npos;
+}
+
+bool SaveRecording(hostsim::HostSimulator& host, uint32_t call, const std::wstring& path) {
+  const std::optional<hostsim::CallRecord> record = host.Call(call);
+  if (!record) return false;
+  std::printf("call %u heard: ", static_cast<unsigned>(call));
+  for (const std::string& name : record->PlayedFileNames()) std::printf("%s ", name.c_str());
+  std::printf("\nrecording: %u samples at %u Hz, %s\n",
+              static_cast<unsigned>(record->recording.size()),
+              static_cast<unsigned>(hostsim::kRecordingRate),
+              record->RecordingHasSound() ? "with sound" : "silent");
+  if (!path.empty()) {
+    const bool saved = host.SaveRecording(call, path);
+    std::printf("recording saved to %s: %s\n", hostsim::ToUtf8(path).c_str(), saved ? "yes" : "no");
+    if (!saved) return false;
+  }
+  return record->RecordingHasSound();
+}
+
+bool TakeScreenshot(hostsim::HostSimulator& host, HWND window, int button,
+                    const std::wstring& path) {
+  HWND shown = button > 0 ? host.HostWindowHandle() : window;
+  hostsim::HostSimulator::PumpMessages(300);  // let everything paint
+  std::string error;
+  const bool saved = hostsim::SaveWindowBitmap(shown, path, &error);
+  std::printf("screenshot %s: %s\n", hostsim::ToUtf8(path).c_str(), saved ? "saved" : error.c_str());
+  return saved;
 }
 
 }  // namespace
@@ -51,11 +143,21 @@ void PrintLog(const hostsim::HostSimulator& host) {
 int wmain(int argc, wchar_t** argv) {
   Options options;
   if (!ParseOptions(argc, argv, options)) {
-    std::fprintf(stderr, "usage: parlix-host PLUGIN.dll [--profile DIR] [--wait TEXT] [--timeout MS]\n");
+    std::fprintf(stderr,
+                 "usage: parlix-host PLUGIN.dll --profile DIR [--text TEXT] [--call UID] "
+                 "[--button N] [--record FILE.wav] [--screenshot FILE.bmp] [--wait TEXT] "
+                 "[--timeout MS]\n");
     return 2;
   }
   hostsim::HostSimulator host;
   host.SetProfileDirectory(options.profile);
+  if (options.call != 0) host.EstablishCall(options.call, hostsim::CallEvent::kNone);
+  if (options.button > 0) {
+    // The softphone's own buttons around the one that holds the plug-in.
+    host.CreateButton(options.button + 1, 440, 28);
+    host.CreateButton(options.button, 440, 380);
+    host.CreateButton(options.button + 2, 440, 28);
+  }
   std::string error;
   if (!host.Load(options.dll, &error)) {
     std::fprintf(stderr, "cannot load %s: %s\n", hostsim::ToUtf8(options.dll).c_str(), error.c_str());
@@ -68,15 +170,25 @@ int wmain(int argc, wchar_t** argv) {
 
   const int32_t start = host.Start();
   std::printf("start: %d\n", start);
-  bool waited = true;
-  if (!options.waitFor.empty()) {
-    waited = host.WaitForLog(options.waitFor, options.timeoutMs);
-    std::printf("waiting for \"%s\": %s\n", options.waitFor.c_str(), waited ? "seen" : "not seen");
-  } else {
-    hostsim::HostSimulator::PumpMessages(500);
+  bool ok = start == 0;
+  if (ok && !options.waitFor.empty()) {
+    const bool seen = host.WaitForLog(options.waitFor, options.timeoutMs);
+    std::printf("waiting for \"%s\": %s\n", options.waitFor.c_str(), seen ? "seen" : "not seen");
+    ok = seen;
+  }
+  HWND window = hostsim::FindProcessWindow(ui::kMainWindowClass);
+  if (ok && !options.text.empty()) {
+    ok = window != nullptr && SpeakThroughWindow(window, options.text, options.timeoutMs);
+    std::printf("spoken: %s\n", ok ? "yes" : "no");
+    if (ok && options.call != 0) ok = SaveRecording(host, options.call, options.recording);
+  }
+  if (window != nullptr) PrintLines("history", hostsim::ControlTextUtf8(window, ui::kHistoryLog));
+  if (window != nullptr && !options.screenshot.empty()) {
+    ok = TakeScreenshot(host, window, options.button, options.screenshot) && ok;
   }
   std::printf("stop: %d\n", host.Stop());
+  PrintRequests(host);
   host.Release();
-  PrintLog(host);
-  return start == 0 && waited ? 0 : 1;
+  PrintLines("plug-in log", LogText(host));
+  return ok ? 0 : 1;
 }

@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
-# Builds everything, installs the plug-in into a simulated Vrel folder with the
-# sherpa-onnx DLLs and a generated voice, and runs it in the host simulator:
-# start, load the voice, stop. Prints the plug-in's log and what it left in
-# the simulated profile directory.
+# The plug-in's main job, end to end: builds everything, installs the plug-in
+# into a simulated Vrel folder with the sherpa-onnx DLLs and a generated voice,
+# and runs it in the host simulator with an established call. The host types a
+# text into the plug-in's window and presses Enter; the real library speaks it
+# and the speech is played into the simulated call. Prints the history, the
+# host requests and the plug-in's log; saves the call's recording and
+# screenshots of the free-standing and the embedded window in build/demo.
+#
+#   bash scripts/demo.sh ["text to speak"]
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${PARLIX_BUILD_DIR:-$ROOT/build}"
 SHERPA="$ROOT/.cache/npm/sherpa-onnx-win-ia32-1.13.8/package"
 VOICE="${PARLIX_DEMO_VOICE:-vits-piper-en_US-parlix-test}"
+TEXT="${1:-Hello, this is Parlix speaking into the call.}"
 
 bash "$ROOT/scripts/build.sh"
 
@@ -17,21 +23,28 @@ mkdir -p "$DEMO/plugins/Parlix" "$DEMO/profile"
 cp "$BUILD/bin/Parlix.dll" "$DEMO/plugins/"
 cp "$SHERPA"/sherpa-onnx-c-api.dll "$SHERPA"/onnxruntime.dll "$SHERPA"/onnxruntime_providers_shared.dll \
    "$DEMO/plugins/Parlix/"
-if [ -d "$BUILD/test-voices/$VOICE" ]; then
-  cp -r "$BUILD/test-voices/$VOICE" "$DEMO/plugins/Parlix/"
-fi
+cp -r "$BUILD/test-voices/$VOICE" "$DEMO/plugins/Parlix/"
 
 winpath() { local p="${1//\//\\}"; echo "Z:$p"; }
+export PARLIX_WINEPREFIX="$BUILD/wineprefix"
+host() { "$ROOT/scripts/wine-run.sh" "$BUILD/bin/parlix-host.exe" "$(winpath "$DEMO/plugins/Parlix.dll")" \
+           --profile "$(winpath "$DEMO/profile")" --wait " loaded in " "$@"; }
+png() { convert "$1" "${1%.bmp}.png" && rm -f "$1" && echo "== Screenshot: ${1%.bmp}.png"; }
 
 echo "== Simulated Vrel folder: $DEMO"
-export PARLIX_WINEPREFIX="$BUILD/wineprefix"
+echo "== The main job: a typed text spoken into call 7"
 status=0
-"$ROOT/scripts/wine-run.sh" "$BUILD/bin/parlix-host.exe" "$(winpath "$DEMO/plugins/Parlix.dll")" \
-  --profile "$(winpath "$DEMO/profile")" --wait " loaded in " --timeout 180000 || status=$?
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c "$(declare -f host winpath); \
+  ROOT='$ROOT' BUILD='$BUILD' DEMO='$DEMO' PARLIX_WINEPREFIX='$PARLIX_WINEPREFIX'; \
+  export PARLIX_WINEPREFIX; \
+  host --call 7 --text \"\$1\" --record '$(winpath "$DEMO/call-7.wav")' \
+       --screenshot '$(winpath "$DEMO/window.bmp")' && \
+  sed -i 's/\"EmbedButtonId\" : 0/\"EmbedButtonId\" : 1/' '$DEMO/profile/Parlix.cfg' && \
+  echo '== The same window embedded in host button 1' && \
+  host --button 1 --text 'Also at home in a button of the softphone.' \
+       --screenshot '$(winpath "$DEMO/embedded.bmp")'" demo "$TEXT" || status=$?
+for shot in "$DEMO"/*.bmp; do [ -f "$shot" ] && png "$shot"; done
+if [ -f "$DEMO/call-7.wav" ]; then echo "== Call recording: $DEMO/call-7.wav"; fi
 echo "== Simulated profile directory:"
 ls -l "$DEMO/profile"
-if [ -f "$DEMO/profile/Parlix.cfg" ]; then
-  echo "== Parlix.cfg:"
-  cat "$DEMO/profile/Parlix.cfg"
-fi
 exit $status

@@ -142,7 +142,7 @@ class HostEventCounter {
   static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
     const MSG* msg = reinterpret_cast<const MSG*>(lParam);
     if (code == HC_ACTION && wParam == PM_REMOVE && msg->message == WM_APP + 2 &&
-        msg->hwnd == testing_support::FindOwnMessageWindow(L"Vrel_Parlix_msg")) {
+        msg->hwnd == hostsim::FindProcessMessageWindow(L"Vrel_Parlix_msg")) {
       ++count_;
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
@@ -177,6 +177,13 @@ TEST(Entry, EventsAreOnlyPostedAndNeverCallTheHostOnTheirThread) {
   // Only events named exactly "call_state" reach the message window's thread;
   // the host is called on that thread alone.
   EXPECT_EQ(received.count(), posted);
+  // Each readable "ESTABLISHED" (four from the other thread, one valid text
+  // here) makes the plug-in silence the call's microphone.
+  const std::vector<hostsim::HostRequest> silenced = install.host.RequestsFor("PlayAudioFile");
+  EXPECT_EQ(silenced.size(), 5u);
+  for (const hostsim::HostRequest& request : silenced) {
+    EXPECT_EQ(request.params, "{\"file\":\"Parlix_silence.wav\",\"uid\":7}");
+  }
   for (const hostsim::HostRequest& request : install.host.Requests()) {
     EXPECT_EQ(request.threadId, uiThread) << request.method;
   }
@@ -186,6 +193,7 @@ TEST(Entry, EventsAreOnlyPostedAndNeverCallTheHostOnTheirThread) {
   install.host.SendEvent("call_state", "{\"uid\":7,\"stateName\":\"CLOSED\"}");
   hostsim::HostSimulator::PumpMessages(100);
   EXPECT_EQ(received.count(), posted);
+  EXPECT_EQ(install.host.RequestsFor("PlayAudioFile").size(), 5u);
 }
 
 TEST(Entry, UnloadStopsAndDetaches) {

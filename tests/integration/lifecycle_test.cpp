@@ -135,9 +135,9 @@ TEST(Lifecycle, MessageWindowExistsOnlyWhileStarted) {
   PluginInstall install;
   install.host.SetProfileDirectory(install.profileDir);
   install.Attach();
-  EXPECT_EQ(testing_support::FindOwnMessageWindow(L"Vrel_Parlix_msg"), nullptr);
+  EXPECT_EQ(hostsim::FindProcessMessageWindow(L"Vrel_Parlix_msg"), nullptr);
   ASSERT_EQ(install.host.Start(), 0);
-  HWND window = testing_support::FindOwnMessageWindow(L"Vrel_Parlix_msg");
+  HWND window = hostsim::FindProcessMessageWindow(L"Vrel_Parlix_msg");
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(GetWindowThreadProcessId(window, nullptr), GetCurrentThreadId());
   ASSERT_EQ(install.host.Stop(), 0);

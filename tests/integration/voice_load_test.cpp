@@ -21,16 +21,6 @@ std::wstring FindTestVoice(const std::wstring& prefix) {
   return std::wstring();
 }
 
-void InstallLibrary(const PluginInstall& install) {
-  const std::wstring from = testing_support::SherpaLibraryDir();
-  for (const wchar_t* file :
-       {L"sherpa-onnx-c-api.dll", L"onnxruntime.dll", L"onnxruntime_providers_shared.dll"}) {
-    const std::wstring source = from + L"\\" + file;
-    const std::wstring target = install.dataDir + L"\\" + file;
-    ASSERT_TRUE(CopyFileW(source.c_str(), target.c_str(), FALSE)) << Utf8(source);
-  }
-}
-
 size_t Position(const std::vector<std::string>& lines, const std::string& start) {
   for (size_t i = 0; i < lines.size(); ++i) {
     if (lines[i].rfind(start, 0) == 0) return i;
@@ -44,7 +34,7 @@ TEST(VoiceLoad, TheInstalledVoiceLoadsOnTheWorkerAtStart) {
   PluginInstall install;
   install.host.SetProfileDirectory(install.profileDir);
   ASSERT_TRUE(testing_support::MakeDirectories(install.dataDir));
-  InstallLibrary(install);
+  install.InstallLibrary();
   ASSERT_TRUE(testing_support::CopyTree(testing_support::TestVoicesDir() + L"\\" + voice,
                                         install.dataDir + L"\\" + voice));
   install.Attach();

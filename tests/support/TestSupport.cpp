@@ -1,11 +1,11 @@
 #include "TestSupport.h"
 
+#include "ImportPatch.h"
 #include "TestConfig.h"
 
 #include <windows.h>
 
 #include <cstdio>
-#include <cstring>
 #include <functional>
 
 namespace testing_support {
@@ -14,38 +14,11 @@ namespace {
 
 void WINAPI IgnoreDebuggerOutput(LPCSTR) {}
 
-// Points the program's import slots of `function` at `replacement`.
-bool ReplaceImport(const char* function, const void* replacement) {
-  auto* base = reinterpret_cast<unsigned char*>(GetModuleHandleW(nullptr));
-  auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
-  auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-  const IMAGE_DATA_DIRECTORY& imports =
-      nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-  auto* descriptor = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
-  bool replaced = false;
-  for (; descriptor->Name != 0; ++descriptor) {
-    auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + descriptor->OriginalFirstThunk);
-    auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + descriptor->FirstThunk);
-    for (; names->u1.AddressOfData != 0; ++names, ++slots) {
-      if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
-      auto* byName = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-      if (std::strcmp(reinterpret_cast<const char*>(byName->Name), function) != 0) continue;
-      DWORD protection = 0;
-      VirtualProtect(&slots->u1.Function, sizeof(slots->u1.Function), PAGE_READWRITE, &protection);
-      slots->u1.Function = reinterpret_cast<DWORD_PTR>(replacement);
-      VirtualProtect(&slots->u1.Function, sizeof(slots->u1.Function), protection, &protection);
-      replaced = true;
-    }
-  }
-  return replaced;
-}
-
 }  // namespace
 
 bool SilenceDebuggerOutput() {
   return ReplaceImport("OutputDebugStringA", reinterpret_cast<const void*>(&IgnoreDebuggerOutput));
 }
-
 
 ScratchDir::ScratchDir(const std::wstring& name) {
   wchar_t temp[MAX_PATH + 1] = {};

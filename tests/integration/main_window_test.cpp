@@ -1,0 +1,614 @@
+// The plug-in's main window through the built DLL: its controls and layout,
+// placement repair, the menu and About box, the keyboard rules of the input
+// box, the sidetone controls, the history limit, embedding into a host
+// button, and replies from the host that make no sense.
+#include "PluginFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <string>
+#include <vector>
+
+using hostsim::CallEvent;
+using hostsim::HostSimulator;
+using testing_support::ActInModalLoop;
+using testing_support::MenuItem;
+using testing_support::OpenMenuItems;
+using testing_support::PluginInstall;
+namespace ui = hostsim::parlix_ui;
+
+namespace {
+
+constexpr DWORD kWaitMs = 30000;  // guards against hangs only
+
+std::string Utf8(const std::wstring& text) { return hostsim::ToUtf8(text); }
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+RECT ChildRect(HWND child) {
+  RECT rect = {};
+  GetWindowRect(child, &rect);
+  MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+SIZE ClientSize(HWND window) {
+  RECT client = {};
+  GetClientRect(window, &client);
+  return SIZE{client.right, client.bottom};
+}
+
+// Resizes a top-level window so that its client area gets the given size.
+void SetClientSize(HWND window, int width, int height) {
+  RECT rect = {0, 0, width, height};
+  AdjustWindowRectEx(&rect, static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE)), FALSE,
+                     static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE)));
+  SetWindowPos(window, nullptr, 0, 0, rect.right - rect.left, rect.bottom - rect.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// A plug-in installation started with the given settings file (none when
+// empty) and, when `call` is not 0, a call established before the start.
+struct Started {
+  explicit Started(const std::string& settings = std::string(), uint32_t call = 0) {
+    install.host.SetProfileDirectory(install.profileDir);
+    if (!settings.empty()) install.WriteSettings(settings);
+    if (call != 0) install.host.EstablishCall(call, CallEvent::kNone);
+  }
+  // Attaches, starts and finds the main window (which may be missing when
+  // embedding is pending).
+  void Start() {
+    install.Attach();
+    ASSERT_EQ(install.host.Start(), 0);
+    window = hostsim::FindProcessWindow(ui::kMainWindowClass);
+  }
+  HWND Control(int id) const { return GetDlgItem(window, id); }
+  std::string History() const { return hostsim::ControlTextUtf8(window, ui::kHistoryLog); }
+  std::vector<std::string> Sent(const std::string& method) const {
+    std::vector<std::string> params;
+    for (const hostsim::HostRequest& r : install.host.RequestsFor(method)) params.push_back(r.params);
+    return params;
+  }
+
+  PluginInstall install;
+  HWND window = nullptr;
+};
+
+// ---- Controls and layout --------------------------------------------------------
+
+TEST(MainWindow, ControlsAreCreatedAsSpecifiedAndLaidOut) {
+  Started plugin;
+  plugin.Start();
+  ASSERT_NE(plugin.window, nullptr);
+  EXPECT_EQ(hostsim::WindowText(plugin.window), L"Vrel text-to-speech");
+  EXPECT_EQ(GetParent(plugin.window), nullptr);
+  const LONG style = GetWindowLongW(plugin.window, GWL_STYLE);
+  EXPECT_EQ(style & WS_OVERLAPPEDWINDOW, WS_OVERLAPPEDWINDOW);
+  EXPECT_TRUE(style & WS_CLIPCHILDREN);
+  EXPECT_TRUE(GetWindowLongW(plugin.window, GWL_EXSTYLE) & WS_EX_CONTROLPARENT);
+
+  struct Control {
+    int id;
+    const wchar_t* className;
+    const wchar_t* text;
+    LONG style;
+  };
+  const Control controls[] = {
+      // The combo box hands WS_VSCROLL on to its drop-down list.
+      {ui::kVoiceCombo, L"ComboBox", nullptr, CBS_DROPDOWNLIST | WS_TABSTOP},
+      {ui::kStatusLabel, L"Static", L"No voice - Settings / Download voices",
+       SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_ENDELLIPSIS},
+      {ui::kMenuButton, L"Button", L"...", 0},
+      {ui::kHistoryLog, L"Edit", L"", ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY | WS_VSCROLL},
+      {ui::kActivityLabel, L"Static", L"", SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_ENDELLIPSIS},
+      {ui::kClearLogButton, L"Button", L"Clear log", WS_TABSTOP},
+      {ui::kRepeatButton, L"Button", L"Repeat", WS_TABSTOP},
+      {ui::kStopButton, L"Button", L"Stop", WS_TABSTOP},
+      {ui::kInputBox, L"Edit", L"",
+       ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_TABSTOP},
+      {ui::kSendButton, L"Button", L"Send", WS_TABSTOP},
+      {ui::kSendOnEnterCheck, L"Button", L"[Enter] to send", BS_AUTOCHECKBOX | WS_TABSTOP},
+      {ui::kSidetoneCheck, L"Button", L"Sidetone", BS_AUTOCHECKBOX | WS_TABSTOP},
+      {ui::kSidetoneSlider, L"msctls_trackbar32", nullptr, TBS_NOTICKS | WS_TABSTOP},
+  };
+  for (const Control& c : controls) {
+    SCOPED_TRACE(c.id);
+    HWND control = plugin.Control(c.id);
+    ASSERT_NE(control, nullptr);
+    wchar_t className[64] = {};
+    GetClassNameW(control, className, 64);
+    EXPECT_EQ(lstrcmpiW(className, c.className), 0) << Utf8(className);
+    if (c.text != nullptr) {
+      EXPECT_EQ(hostsim::WindowText(control), c.text);
+    }
+    EXPECT_EQ(GetWindowLongW(control, GWL_STYLE) & c.style, c.style);
+  }
+  for (int i = 0; i < ui::kQuickTextButtonCount; ++i) {
+    EXPECT_EQ(hostsim::ControlText(plugin.window, ui::kFirstQuickTextButton + i), L"+");
+  }
+  EXPECT_TRUE(hostsim::IsChecked(plugin.Control(ui::kSendOnEnterCheck)));
+  EXPECT_FALSE(hostsim::IsChecked(plugin.Control(ui::kSidetoneCheck)));
+  EXPECT_FALSE(IsWindowVisible(plugin.Control(ui::kSidetoneSlider)));
+  EXPECT_FALSE(IsWindowEnabled(plugin.Control(ui::kStopButton)));
+  EXPECT_FALSE(IsWindowEnabled(plugin.Control(ui::kRepeatButton)));
+
+  // Client 388 x 400: voice list 232 wide, quick text buttons 60 wide.
+  SetClientSize(plugin.window, 388, 400);
+  ASSERT_EQ(ClientSize(plugin.window).cx, 388);
+  const int w = 388;
+  const int h = ClientSize(plugin.window).cy;
+  const RECT combo = ChildRect(plugin.Control(ui::kVoiceCombo));
+  EXPECT_EQ(combo.left, 4);
+  EXPECT_EQ(combo.right - combo.left, 232);
+  for (int i = 0; i < ui::kQuickTextButtonCount; ++i) {
+    const RECT button = ChildRect(plugin.Control(ui::kFirstQuickTextButton + i));
+    EXPECT_EQ(button.left, 4 + 64 * i);
+    EXPECT_EQ(button.right - button.left, 60);
+    EXPECT_EQ(button.top, h - 112);
+  }
+  const struct {
+    int id;
+    RECT rect;
+  } placed[] = {
+      {ui::kStatusLabel, {240, 8, 240 + w - 232 - 44, 26}},
+      {ui::kMenuButton, {w - 32, 4, w - 4, 26}},
+      {ui::kHistoryLog, {4, 30, w - 4, h - 144}},
+      {ui::kStopButton, {w - 64, h - 140, w - 4, h - 116}},
+      {ui::kRepeatButton, {w - 128, h - 140, w - 68, h - 116}},
+      {ui::kClearLogButton, {w - 202, h - 140, w - 132, h - 116}},
+      {ui::kActivityLabel, {4, h - 136, w - 206, h - 118}},
+      {ui::kInputBox, {4, h - 84, w - 68, h - 32}},
+      {ui::kSendButton, {w - 64, h - 84, w - 4, h - 32}},
+      {ui::kSendOnEnterCheck, {4, h - 28, 109, h - 4}},
+      {ui::kSidetoneCheck, {113, h - 28, 188, h - 4}},
+      {ui::kSidetoneSlider, {188, h - 28, 348, h - 4}},
+  };
+  for (const auto& p : placed) {
+    SCOPED_TRACE(p.id);
+    const RECT rect = ChildRect(plugin.Control(p.id));
+    EXPECT_EQ(rect.left, p.rect.left);
+    EXPECT_EQ(rect.top, p.rect.top);
+    EXPECT_EQ(rect.right, p.rect.right);
+    EXPECT_EQ(rect.bottom, p.rect.bottom);
+  }
+
+  // Without the quick text row the log reaches down to H - 146.
+  hostsim::SendCommand(plugin.window, 204);
+  EXPECT_FALSE(IsWindowVisible(plugin.Control(ui::kFirstQuickTextButton)));
+  EXPECT_EQ(ChildRect(plugin.Control(ui::kHistoryLog)).bottom, h - 112 - 34 + 30);
+  // The window cannot shrink below 300 x 250, and closing only minimises.
+  MINMAXINFO info = {};
+  SendMessageW(plugin.window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(info.ptMinTrackSize.x, 300);
+  EXPECT_EQ(info.ptMinTrackSize.y, 250);
+  SendMessageW(plugin.window, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(IsWindow(plugin.window));
+  EXPECT_TRUE(IsIconic(plugin.window));
+  ASSERT_EQ(plugin.install.host.Stop(), 0);
+  EXPECT_FALSE(IsWindow(plugin.window));
+  EXPECT_FALSE(Contains(plugin.install.host.LogText(), "destroyed together"));
+}
+
+TEST(MainWindow, StoredPlacementIsRepairedBeforeTheWindowOpens) {
+  const int vx = GetSystemMetrics(SM_XVIRTUALSCREEN);
+  const int vy = GetSystemMetrics(SM_YVIRTUALSCREEN);
+  const int vw = GetSystemMetrics(SM_CXVIRTUALSCREEN);
+  struct Case {
+    const char* name;
+    int x, y, width, height;
+    RECT expected;
+  };
+  const Case cases[] = {
+      {"kept", 100, 120, 500, 400, {100, 120, 600, 520}},
+      {"too narrow", 100, 120, 299, 400, {100, 120, 520, 520}},
+      {"wider than the screen", 100, 120, vw + 1, 400, {100, 120, 520, 520}},
+      {"too low", 100, 120, 500, 219, {100, 120, 600, 480}},
+      {"off to the right", vx + vw - 49, 120, 500, 400, {vx + 30, 120, vx + 530, 520}},
+      {"above the screen", 100, vy - 1, 500, 400, {100, vy + 30, 600, vy + 430}},
+      {"far away", 2000000000, -2000000000, 500, 400, {vx + 30, vy + 30, vx + 530, vy + 430}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Started plugin("{\"Window\": {\"X\": " + std::to_string(c.x) + ", \"Y\": " +
+                   std::to_string(c.y) + ", \"Width\": " + std::to_string(c.width) +
+                   ", \"Height\": " + std::to_string(c.height) + "}}");
+    plugin.Start();
+    ASSERT_NE(plugin.window, nullptr);
+    WINDOWPLACEMENT placement = {};
+    placement.length = sizeof(placement);
+    ASSERT_TRUE(GetWindowPlacement(plugin.window, &placement));
+    EXPECT_EQ(placement.rcNormalPosition.left, c.expected.left);
+    EXPECT_EQ(placement.rcNormalPosition.top, c.expected.top);
+    EXPECT_EQ(placement.rcNormalPosition.right, c.expected.right);
+    EXPECT_EQ(placement.rcNormalPosition.bottom, c.expected.bottom);
+    ASSERT_EQ(plugin.install.host.Stop(), 0);
+  }
+}
+
+TEST(MainWindow, AMaximizedWindowReopensMaximizedAndKeepsItsNormalRectangle) {
+  Started plugin(
+      "{\"Window\": {\"X\": 50, \"Y\": 60, \"Width\": 500, \"Height\": 400, \"Maximized\": true}}");
+  plugin.Start();
+  ASSERT_NE(plugin.window, nullptr);
+  EXPECT_TRUE(IsZoomed(plugin.window));
+  ASSERT_EQ(plugin.install.host.Stop(), 0);
+  std::string saved;
+  ASSERT_TRUE(testing_support::ReadFileBytes(plugin.install.profileDir + L"\\Parlix.cfg", saved));
+  EXPECT_TRUE(Contains(saved, "\"Maximized\" : true")) << saved;
+  EXPECT_TRUE(Contains(saved, "\"Width\" : 500")) << saved;
+  EXPECT_TRUE(Contains(saved, "\"X\" : 50")) << saved;
+}
+
+// ---- Menu and About box -----------------------------------------------------------
+
+std::vector<MenuItem> MainMenuOf(HWND window) {
+  std::vector<MenuItem> items;
+  ActInModalLoop([&] { hostsim::SendCommand(window, ui::kMenuButton); },
+                 [&] {
+                   items = OpenMenuItems();
+                   if (items.empty()) return false;
+                   EndMenu();
+                   return true;
+                 });
+  return items;
+}
+
+std::vector<std::wstring> Texts(const std::vector<MenuItem>& items) {
+  std::vector<std::wstring> texts;
+  for (const MenuItem& item : items) texts.push_back(item.text);
+  return texts;
+}
+
+TEST(MainWindow, MainMenuTogglesAndAboutBox) {
+  Started plugin;
+  plugin.Start();
+  ASSERT_NE(plugin.window, nullptr);
+  std::vector<MenuItem> menu = MainMenuOf(plugin.window);
+  EXPECT_EQ(Texts(menu), (std::vector<std::wstring>{L"Settings...", L"Clear log",
+                                                    L"Always on top", L"Show voice name in log",
+                                                    L"Show quick text buttons", L"", L"About..."}));
+  ASSERT_EQ(menu.size(), 7u);
+  EXPECT_FALSE(menu[2].checked);
+  EXPECT_TRUE(menu[3].checked);
+  EXPECT_TRUE(menu[4].checked);
+
+  // (Wine without a window manager keeps no topmost state, so the toggles
+  // are observed through the menu and the settings file.)
+  hostsim::SendCommand(plugin.window, 202);
+  hostsim::SendCommand(plugin.window, 203);
+  menu = MainMenuOf(plugin.window);
+  ASSERT_EQ(menu.size(), 7u);
+  EXPECT_TRUE(menu[2].checked);
+  EXPECT_FALSE(menu[3].checked);
+
+  std::wstring about;
+  std::wstring caption;
+  const bool answered = ActInModalLoop([&] { hostsim::SendCommand(plugin.window, 210); },
+                                       [&] {
+                                         for (HWND box : hostsim::FindProcessWindows(L"#32770")) {
+                                           caption = hostsim::WindowText(box);
+                                           HWND child = nullptr;
+                                           while ((child = FindWindowExW(box, child, nullptr,
+                                                                         nullptr)) != nullptr) {
+                                             const std::wstring text = hostsim::WindowText(child);
+                                             if (text.size() > about.size()) about = text;
+                                           }
+                                           SendMessageW(box, WM_COMMAND, IDOK, 0);
+                                           return true;
+                                         }
+                                         return false;
+                                       });
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(caption, L"About");
+  const std::wstring expected =
+      L"Vrel text-to-speech plugin 1.0\r\n\r\nSpeech synthesis: sherpa-onnx (Apache-2.0) with "
+      L"onnxruntime;\r\nvoices: Piper / other models, see model licenses.\r\n\r\nRequired "
+      L"sherpa-onnx version: 1.13.8 (32-bit)\r\nData directory:\r\n" +
+      plugin.install.dataDir + L"\r\n\r\nConfiguration:\r\n" + plugin.install.profileDir +
+      L"\\Parlix.cfg";
+  EXPECT_EQ(about, expected);
+  ASSERT_EQ(plugin.install.host.Stop(), 0);
+  std::string saved;
+  ASSERT_TRUE(testing_support::ReadFileBytes(plugin.install.profileDir + L"\\Parlix.cfg", saved));
+  EXPECT_TRUE(Contains(saved, "\"AlwaysOnTop\" : true")) << saved;
+  EXPECT_TRUE(Contains(saved, "\"ShowVoiceInHistory\" : false")) << saved;
+}
+
+// ---- Keyboard ---------------------------------------------------------------------
+
+TEST(MainWindow, InputBoxKeys) {
+  Started plugin;
+  plugin.Start();
+  ASSERT_NE(plugin.window, nullptr);
+  HWND input = plugin.Control(ui::kInputBox);
+  const std::string noVoice = "! no voice configured - see Settings";
+
+  // Blanks only: nothing is sent and the box keeps them.
+  hostsim::TypeText(input, L" \t");
+  hostsim::PressKey(input, VK_RETURN, hostsim::kShift, L'\r');
+  hostsim::PressEnter(input);
+  EXPECT_EQ(hostsim::ControlText(plugin.window, ui::kInputBox), L" \t\r\n");
+  EXPECT_EQ(plugin.History(), "");
+
+  // Shift+Enter breaks the line, Enter sends (without a voice: an error line).
+  SetWindowTextW(input, L"");
+  hostsim::TypeText(input, L"a");
+  hostsim::PressKey(input, VK_RETURN, hostsim::kShift, L'\r');
+  hostsim::TypeText(input, L"b");
+  EXPECT_EQ(hostsim::ControlText(plugin.window, ui::kInputBox), L"a\r\nb");
+  hostsim::PressKey(input, 'A', hostsim::kControl, 1);
+  DWORD from = 1;
+  DWORD to = 0;
+  SendMessageW(input, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+  EXPECT_EQ(from, 0u);
+  EXPECT_EQ(to, 4u);
+  EXPECT_EQ(hostsim::ControlText(plugin.window, ui::kInputBox), L"a\r\nb") << "no character";
+  hostsim::PressEnter(input);
+  EXPECT_EQ(hostsim::ControlText(plugin.window, ui::kInputBox), L"");
+  EXPECT_EQ(Count(plugin.History(), noVoice), 1u);
+
+  // Enter to send off: Enter breaks the line, only the Send button sends.
+  ASSERT_TRUE(hostsim::ClickButton(plugin.Control(ui::kSendOnEnterCheck)));
+  hostsim::TypeText(input, L"c");
+  hostsim::PressEnter(input);
+  EXPECT_EQ(hostsim::ControlText(plugin.window, ui::kInputBox), L"c\r\n");
+  EXPECT_EQ(Count(plugin.History(), noVoice), 1u);
+  ASSERT_TRUE(hostsim::ClickButton(plugin.Control(ui::kSendButton)));
+  EXPECT_EQ(hostsim::ControlText(plugin.window, ui::kInputBox), L"");
+  EXPECT_EQ(Count(plugin.History(), noVoice), 2u);
+  EXPECT_EQ(GetFocus(), input);
+
+  // The history's lines carry their time; Clear log empties it.
+  const std::string history = plugin.History();
+  ASSERT_GE(history.size(), 11u);
+  EXPECT_EQ(history.substr(0, 1) + history.substr(3, 1) + history.substr(6, 1) +
+                history.substr(9, 2),
+            "[::] ");
+  ASSERT_TRUE(hostsim::ClickButton(plugin.Control(ui::kClearLogButton)));
+  EXPECT_EQ(plugin.History(), "");
+  ASSERT_EQ(plugin.install.host.Stop(), 0);
+  // The check box's change reaches the settings file at stop.
+  std::string saved;
+  ASSERT_TRUE(testing_support::ReadFileBytes(plugin.install.profileDir + L"\\Parlix.cfg", saved));
+  EXPECT_TRUE(Contains(saved, "\"SendOnEnter\" : false")) << saved;
+}
+
+TEST(MainWindow, HistoryNeverExceedsItsLimit) {
+  // A quick text whose voice is missing logs an error naming the voice; a
+  // long name makes long lines.
+  std::string name;
+  while (name.size() < 3000) name += "a long voice name ";
+  Started plugin("{\"Tts\": {\"QuickTexts\": [{\"Text\": \"hi\", \"Voice\": \"" + name + "\"}]}}");
+  plugin.Start();
+  ASSERT_NE(plugin.window, nullptr);
+  HWND input = plugin.Control(ui::kInputBox);
+  for (int i = 0; i < 25; ++i) hostsim::PressKey(input, '1', hostsim::kControl, 0);
+  const std::string history = plugin.History();
+  const std::string line = "! voice \"" + name + "\" of quick text button not found\r\n";
+  EXPECT_LE(hostsim::ControlText(plugin.window, ui::kHistoryLog).size(), 65536u);
+  EXPECT_EQ(history.substr(0, 1), "[") << "begins at a line start";
+  EXPECT_EQ(history.substr(history.size() - line.size()), line);
+  // Only whole lines of 3066 units are kept: 21 of them fit into 65536.
+  EXPECT_EQ(Count(history, line), 65536u / (11 + line.size()));
+  ASSERT_EQ(plugin.install.host.Stop(), 0);
+}
+
+// ---- Sidetone -----------------------------------------------------------------------
+
+TEST(MainWindow, SidetoneCheckBoxAndSlider) {
+  Started plugin(std::string(), 5);
+  plugin.Start();
+  ASSERT_NE(plugin.window, nullptr);
+  EXPECT_TRUE(plugin.Sent("Sidetone").empty());
+  ASSERT_TRUE(hostsim::ClickButton(plugin.Control(ui::kSidetoneCheck)));
+  EXPECT_TRUE(IsWindowVisible(plugin.Control(ui::kSidetoneSlider)));
+  EXPECT_EQ(plugin.Sent("Sidetone"),
+            std::vector<std::string>{"{\"level\":50,\"state\":true,\"uid\":5}"});
+  // A drag tells the host only the final level.
+  hostsim::DragSlider(plugin.Control(ui::kSidetoneSlider), 120);
+  EXPECT_EQ(plugin.Sent("Sidetone").back(), "{\"level\":120,\"state\":true,\"uid\":5}");
+  EXPECT_LE(plugin.Sent("Sidetone").size(), 3u);
+  EXPECT_EQ(plugin.install.host.Call(5)->sidetoneLevel, 120);
+  ASSERT_TRUE(hostsim::ClickButton(plugin.Control(ui::kSidetoneCheck)));
+  EXPECT_FALSE(IsWindowVisible(plugin.Control(ui::kSidetoneSlider)));
+  EXPECT_EQ(plugin.Sent("Sidetone").back(), "{\"level\":120,\"state\":false,\"uid\":5}");
+  EXPECT_FALSE(plugin.install.host.Call(5)->sidetoneOn);
+  // On again, then stop switches it off.
+  ASSERT_TRUE(hostsim::ClickButton(plugin.Control(ui::kSidetoneCheck)));
+  plugin.install.host.ClearRecords();
+  ASSERT_EQ(plugin.install.host.Stop(), 0);
+  EXPECT_EQ(plugin.Sent("Sidetone"),
+            std::vector<std::string>{"{\"level\":120,\"state\":false,\"uid\":5}"});
+}
+
+// ---- Embedding ----------------------------------------------------------------------
+
+TEST(MainWindow, EmbeddedWindowFillsTheButtonFollowsItAndComesBack) {
+  Started plugin("{\"Window\": {\"EmbedButtonId\": 3}}");
+  HWND button = plugin.install.host.CreateButton(3, 420, 330);
+  ASSERT_NE(button, nullptr);
+  plugin.Start();
+  ASSERT_NE(plugin.window, nullptr);
+  EXPECT_EQ(GetParent(plugin.window), button);
+  EXPECT_EQ(ClientSize(plugin.window).cx, 420);
+  EXPECT_EQ(ClientSize(plugin.window).cy, 330);
+  // No "Always on top" in an embedded window's menu.
+  EXPECT_EQ(Texts(MainMenuOf(plugin.window)),
+            (std::vector<std::wstring>{L"Settings...", L"Clear log", L"Show voice name in log",
+                                       L"Show quick text buttons", L"", L"About..."}));
+
+  ASSERT_TRUE(plugin.install.host.ResizeButton(3, 500, 360));
+  EXPECT_TRUE(HostSimulator::WaitUntil(
+      [&] { return ClientSize(plugin.window).cx == 500 && ClientSize(plugin.window).cy == 360; },
+      kWaitMs));
+
+  // The host destroys the button: one line, and the window returns with it.
+  ASSERT_TRUE(plugin.install.host.DestroyButton(3));
+  EXPECT_FALSE(IsWindow(plugin.window));
+  HostSimulator::PumpMessages(1200);
+  const std::string destroyed =
+      "Parlix: Window destroyed together with parent button, will be recreated\n";
+  EXPECT_EQ(Count(plugin.install.host.LogText(), destroyed), 1u);
+  HWND again = plugin.install.host.CreateButton(3, 300, 260);
+  ASSERT_TRUE(HostSimulator::WaitUntil(
+      [&] { return hostsim::FindProcessWindow(ui::kMainWindowClass) != nullptr; }, kWaitMs));
+  plugin.window = hostsim::FindProcessWindow(ui::kMainWindowClass);
+  EXPECT_EQ(GetParent(plugin.window), again);
+  EXPECT_EQ(ClientSize(plugin.window).cx, 300);
+  ASSERT_EQ(plugin.install.host.Stop(), 0);
+  EXPECT_EQ(Count(plugin.install.host.LogText(), destroyed), 1u) << "not for the plug-in's own";
+}
+
+TEST(MainWindow, EmbeddingThatFailsIsReportedOnceAndSucceedsLater) {
+  Started plugin("{\"Window\": {\"EmbedButtonId\": 4}}");
+  plugin.Start();
+  EXPECT_EQ(plugin.window, nullptr) << "never a free-standing window";
+  HostSimulator::PumpMessages(1600);  // several 500 ms checks
+  const std::string failed =
+      "Parlix: Cannot get window of button 4 for embedding (button exists? Lua GetButtonHandle "
+      "available?)\n";
+  EXPECT_EQ(Count(plugin.install.host.LogText(), failed), 1u);
+  EXPECT_GE(plugin.install.host.RequestsFor("RunScript").size(), 3u);
+  EXPECT_EQ(plugin.install.host.RequestsFor("RunScript").front().params,
+            "{\"async\":false,\"script\":\"return GetButtonHandle(4)\"}");
+  HWND button = plugin.install.host.CreateButton(4, 400, 300);
+  ASSERT_TRUE(HostSimulator::WaitUntil(
+      [&] { return hostsim::FindProcessWindow(ui::kMainWindowClass) != nullptr; }, kWaitMs));
+  plugin.window = hostsim::FindProcessWindow(ui::kMainWindowClass);
+  EXPECT_EQ(GetParent(plugin.window), button);
+  EXPECT_EQ(hostsim::ControlText(plugin.window, ui::kStatusLabel),
+            L"Cannot embed window in button - check button ID");
+  ASSERT_EQ(plugin.install.host.Stop(), 0);
+}
+
+// A window that belongs to another thread, alive until the object goes.
+class ForeignWindow {
+ public:
+  ForeignWindow() {
+    ready_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    thread_ = CreateThread(nullptr, 0, &Run, this, 0, nullptr);
+    WaitForSingleObject(ready_, kWaitMs);
+  }
+  ~ForeignWindow() {
+    PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
+    WaitForSingleObject(thread_, kWaitMs);
+    CloseHandle(thread_);
+    CloseHandle(ready_);
+  }
+  HWND handle() const { return window_; }
+
+ private:
+  static DWORD WINAPI Run(void* self) {
+    auto* me = static_cast<ForeignWindow*>(self);
+    me->threadId_ = GetCurrentThreadId();
+    me->window_ = CreateWindowExW(0, L"BUTTON", L"foreign", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100,
+                                  nullptr, nullptr, nullptr, nullptr);
+    MSG msg;
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);  // the thread's queue exists now
+    SetEvent(me->ready_);
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+    DestroyWindow(me->window_);
+    return 0;
+  }
+  HANDLE ready_ = nullptr;
+  HANDLE thread_ = nullptr;
+  DWORD threadId_ = 0;
+  HWND window_ = nullptr;
+};
+
+TEST(MainWindow, ButtonRepliesThatNameNoUsableWindowGiveNoWindow) {
+  ForeignWindow foreign;
+  ASSERT_NE(foreign.handle(), nullptr);
+  const std::string foreignHandle = std::to_string(reinterpret_cast<uintptr_t>(foreign.handle()));
+  struct Case {
+    const char* name;
+    int32_t code;
+    std::optional<std::string> reply;
+  };
+  const Case cases[] = {
+      {"no such method", -3, std::nullopt},
+      {"zero", 0, std::string("{\"return\":\"0\"}")},
+      {"negative", 0, std::string("{\"return\":\"-12\"}")},
+      {"not a number", 0, std::string("{\"return\":\"button\"}")},
+      {"a number, not a text", 0, std::string("{\"return\":12}")},
+      {"no live window", 0, std::string("{\"return\":\"305419896\"}")},
+      {"beyond 32 bits", 0, std::string("{\"return\":\"1e300\"}")},
+      {"a window of another thread", 0, "{\"return\":\"" + foreignHandle + "\"}"},
+      {"not JSON", 0, std::string("{\"return\":")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Started plugin("{\"Window\": {\"EmbedButtonId\": 2}}");
+    plugin.install.host.SetReply("RunScript", c.code, c.reply);
+    plugin.Start();
+    EXPECT_EQ(plugin.window, nullptr);
+    EXPECT_EQ(Count(plugin.install.host.LogText(), "Cannot get window of button 2"), 1u);
+    EXPECT_EQ(GetWindow(foreign.handle(), GW_CHILD), nullptr);
+    ASSERT_EQ(plugin.install.host.Stop(), 0);
+  }
+  // A fractional handle of a real button is cut to its integer part.
+  Started plugin("{\"Window\": {\"EmbedButtonId\": 2}}");
+  HWND button = plugin.install.host.CreateButton(7, 400, 300);
+  plugin.install.host.SetReply(
+      "RunScript", 0,
+      "{\"return\":\"" + std::to_string(reinterpret_cast<uintptr_t>(button)) + ".75\"}");
+  plugin.Start();
+  ASSERT_NE(plugin.window, nullptr);
+  EXPECT_EQ(GetParent(plugin.window), button);
+  ASSERT_EQ(plugin.install.host.Stop(), 0);
+}
+
+// ---- Nonsense from the host -------------------------------------------------------------
+
+TEST(MainWindow, NonsenseRepliesAndEventsLeaveTheWindowWorking) {
+  const std::vector<std::pair<const char*, std::string>> flavours = {
+      {"not JSON", "{\"uid\":"},
+      {"arrays", "[1,2,3]"},
+      {"mistyped members",
+       "{\"uid\":\"5\",\"audioErrorCount\":\"many\",\"calls\":{\"uid\":5},\"stateName\":5,"
+       "\"error\":[1],\"return\":{},\"profileDir\":7}"},
+      {"negative and huge numbers",
+       "{\"uid\":-5,\"audioErrorCount\":1e40,\"calls\":[{\"uid\":-1,\"stateName\":"
+       "\"ESTABLISHED\"},{\"uid\":4294967296,\"stateName\":\"ESTABLISHED\"}]}"},
+      {"nested too deeply", std::string(50000, '[')},
+  };
+  for (const auto& flavour : flavours) {
+    SCOPED_TRACE(flavour.first);
+    Started plugin(std::string(), 5);
+    for (const char* method : {"GetCalls", "GetCallAudioState", "PlayAudioFile", "SetAudioInput",
+                               "Sidetone", "RunScript"}) {
+      plugin.install.host.SetReply(method, 0, flavour.second);
+    }
+    plugin.Start();
+    ASSERT_NE(plugin.window, nullptr);
+    // Events for calls nobody knows, and of the wrong shapes.
+    for (const char* event :
+         {"{\"uid\":99,\"stateName\":\"CLOSED\"}", "{\"uid\":\"7\",\"stateName\":\"ESTABLISHED\"}",
+          "{\"uid\":8,\"stateName\":[\"ESTABLISHED\"]}", "[]", "null", "{\"uid\":4294967295}"}) {
+      plugin.install.host.SendCallStateFromOtherThread(0, "");
+      plugin.install.host.SendEvent("call_state", event);
+    }
+    hostsim::SendCommand(plugin.window, ui::kSidetoneCheck);
+    hostsim::TypeText(plugin.Control(ui::kInputBox), L"still here");
+    hostsim::PressEnter(plugin.Control(ui::kInputBox));
+    HostSimulator::PumpMessages(300);
+    EXPECT_TRUE(IsWindow(plugin.window));
+    EXPECT_TRUE(Contains(plugin.History(), "! no voice configured - see Settings"));
+    ASSERT_EQ(plugin.install.host.Stop(), 0);
+    EXPECT_EQ(plugin.install.host.LogLines().back(), "Parlix: Stopped\n");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,468 @@
+// The playback controller and the call state against a scripted host, with
+// the clock and the sound device replaced in the program's import slots, so
+// every end-of-playback rule is exercised at exact times.
+#include "playback/CallState.h"
+#include "playback/PlaybackController.h"
+#include "settings/Settings.h"
+#include "speech/SpeechWorker.h"
+#include "ui/TextEntry.h"
+#include "util/PluginState.h"
+
+#include "FakeHost.h"
+#include "ImportPatch.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <mmsystem.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace parlix;
+using testing_support::FakeHost;
+using testing_support::ImportPatch;
+using testing_support::ScratchDir;
+
+namespace {
+
+DWORD g_now = 100000;
+DWORD WINAPI FakeTickCount() { return g_now; }
+
+struct SoundCall {
+  bool stop;  // PlaySoundW(NULL, NULL, 0)
+  DWORD flags;
+};
+std::vector<SoundCall> g_sounds;
+BOOL g_soundWorks = TRUE;
+BOOL WINAPI FakePlaySound(LPCWSTR sound, HMODULE, DWORD flags) {
+  g_sounds.push_back({sound == nullptr, flags});
+  return sound == nullptr ? TRUE : g_soundWorks;
+}
+
+using Lines = std::vector<std::string>;
+
+class PlaybackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(clock_.applied());
+    ASSERT_TRUE(sound_.applied());
+    g_now = 100000;
+    g_sounds.clear();
+    g_soundWorks = TRUE;
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = &DefWindowProcW;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"PlaybackTestWindow";
+    RegisterClassW(&windowClass);
+    window_ = CreateWindowExW(0, L"PlaybackTestWindow", L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                              nullptr, GetModuleHandleW(nullptr), nullptr);
+    SetMessageWindow(window_);
+    Started.store(true);
+    ModuleBaseName = L"Parlix";
+    ProfileDirectory = profile_.path();
+    GlobalSettings = Settings();
+    host_.Reply("PlayAudioFile", 0, std::string("{\"uid\":7,\"audioErrorCount\":3}"));
+    host_.Reply("GetCallAudioState", 0, std::string("{\"uid\":7,\"audioErrorCount\":3}"));
+    host_.Reply("SetAudioInput", 0, std::string("{}"));
+    host_.Reply("Sidetone", 0, std::string("{}"));
+  }
+
+  void TearDown() override {
+    DiscardPlayback();
+    ForgetLastItem();
+    KnownCalls.clear();
+    SwitchedCalls.clear();
+    SidetoneCalls.clear();
+    Started.store(false);
+    SetMessageWindow(nullptr);
+    DestroyWindow(window_);
+    HistoryText.clear();
+    StatusText.clear();
+    GlobalSettings = Settings();
+    ProfileDirectory.clear();
+  }
+
+  // A finished speak result for a text submitted as request `id`.
+  void Deliver(uint32_t id, const std::wstring& text, size_t samples = 16000,
+               int32_t rate = 16000, int32_t status = kSpeechDone,
+               const std::string& error = std::string()) {
+    PendingSpeech[id] = PendingText{text, L"Amy"};
+    auto result = std::make_unique<SpeechResult>();
+    result->kind = kRequestSpeak;
+    result->id = id;
+    result->status = status;
+    result->error = error;
+    result->samples.assign(samples, 1000);
+    result->sampleRate = rate;
+    HandleSpeechResult(std::move(result));
+  }
+
+  // Polls at `at` milliseconds after the item started at 100000.
+  void PollAt(DWORD at) {
+    g_now = 100000 + at;
+    PollPlayback();
+  }
+
+  // History lines without their time stamps.
+  static Lines History() {
+    Lines lines;
+    size_t start = 0;
+    while (start < HistoryText.size()) {
+      const size_t end = HistoryText.find(L"\r\n", start);
+      const std::wstring line = HistoryText.substr(start, end - start);
+      lines.push_back(WideToUtf8(line.substr(11)));  // "[hh:mm:ss] "
+      start = end + 2;
+    }
+    return lines;
+  }
+
+  std::vector<std::string> Sent(const std::string& method) const {
+    std::vector<std::string> params;
+    for (const FakeHost::Request& request : host_.requests()) {
+      if (request.method == method) params.push_back(request.params);
+    }
+    return params;
+  }
+
+  static std::string WideToUtf8(const std::wstring& text) {
+    std::string out;
+    for (wchar_t c : text) out += static_cast<char>(c < 0x80 ? c : '?');
+    return out;
+  }
+
+  ImportPatch clock_{"GetTickCount", reinterpret_cast<const void*>(&FakeTickCount)};
+  ImportPatch sound_{"PlaySoundW", reinterpret_cast<const void*>(&FakePlaySound)};
+  ScratchDir profile_;
+  FakeHost host_;
+  HWND window_ = nullptr;
+};
+
+// ---- Local playback ---------------------------------------------------------
+
+TEST_F(PlaybackTest, WithoutACallAnItemPlaysLocallyUntilItsDurationAnd200Ms) {
+  Deliver(1, L"Hello", 22050, 22050);  // 1.0 s: 1400 ms with 300 ms lead and 100 ms tail
+  EXPECT_EQ(CurrentPlaybackState(), PlaybackState::Local);
+  ASSERT_EQ(g_sounds.size(), 1u);
+  EXPECT_EQ(g_sounds[0].flags, static_cast<DWORD>(SND_ASYNC | SND_NODEFAULT | SND_MEMORY));
+  EXPECT_TRUE(Sent("PlayAudioFile").empty());
+  PollAt(1599);
+  EXPECT_EQ(CurrentPlaybackState(), PlaybackState::Local);
+  PollAt(1600);
+  EXPECT_EQ(CurrentPlaybackState(), PlaybackState::Idle);
+  EXPECT_EQ(History(), Lines{"(Amy) Hello"});
+  ASSERT_EQ(g_sounds.size(), 2u);
+  EXPECT_TRUE(g_sounds[1].stop) << "the sound is stopped before its image is released";
+}
+
+TEST_F(PlaybackTest, FailuresToPlayDropTheItemAndTryTheNext) {
+  // The sound device refuses: the next item is tried at once.
+  g_soundWorks = FALSE;
+  Deliver(1, L"first");
+  EXPECT_EQ(CurrentPlaybackState(), PlaybackState::Idle);
+  g_soundWorks = TRUE;
+  Deliver(2, L"second");
+  EXPECT_EQ(CurrentPlaybackState(), PlaybackState::Local);
+  // Nothing can be written without a profile directory, not even locally.
+  StopSpeaking();
+  ProfileDirectory.clear();
+  Deliver(3, L"third");
+  EXPECT_EQ(CurrentPlaybackState(), PlaybackState::Idle);
+  EXPECT_EQ(History(), (Lines{"! failed to play audio locally", "(Amy) second [stopped]",
+                              "! failed to write WAV file to Vrel profile directory: "}));
+}
+
+// ---- Into a call --------------------------------------------------------------
+
+TEST_F(PlaybackTest, ACallItemEndsWhenTheErrorCounterChangesAfterTheFirst300Ms) {
+  KnownCalls = {7};
+  GlobalSettings.SilenceMicrophone = false;
+  Deliver(1, L"Hello");  // 1 s at 16000 Hz: 1250 ms padded
+  EXPECT_EQ(CurrentPlaybackState(), PlaybackState::InCall);
+  EXPECT_EQ(Sent("PlayAudioFile"), Lines{"{\"file\":\"Parlix_1.wav\",\"uid\":7}"});
+  EXPECT_EQ(SwitchedCalls, std::set<uint32_t>{7});
+  // The host counts errors while it switches to the file: the baseline follows.
+  host_.Reply("GetCallAudioState", 0, std::string("{\"audioErrorCount\":5}"));
+  PollAt(150);
+  PollAt(299);
+  EXPECT_EQ(CurrentPlaybackState(), PlaybackState::InCall);
+  PollAt(450);
+  EXPECT_EQ(CurrentPlaybackState(), PlaybackState::InCall);
+  host_.Reply("GetCallAudioState", 0, std::string("{\"audioErrorCount\":6}"));
+  PollAt(600);
+  EXPECT_EQ(CurrentPlaybackState(), PlaybackState::Idle);
+  EXPECT_EQ(History(), Lines{"(Amy) Hello"});
+  // Without silencing the call gets its microphone back.
+  EXPECT_EQ(Sent("SetAudioInput"), Lines{"{\"configured\":true,\"uid\":7}"});
+  EXPECT_EQ(Sent("GetCallAudioState").back(), "{\"uid\":7}");
+}
+
+TEST_F(PlaybackTest, AHostThatNeverReportsTheEndIsTimedOut) {
+  KnownCalls = {7};
+  Deliver(1, L"Hello");  // 1250 ms padded: ends after 6250 ms
+  PollAt(6250);
+  EXPECT_EQ(CurrentPlaybackState(), PlaybackState::InCall);
+  EXPECT_EQ(host_.LogText(), "");
+  PollAt(6251);
+  EXPECT_EQ(CurrentPlaybackState(), PlaybackState::Idle);
+  EXPECT_EQ(host_.LogText(), "Parlix: End of playback not reported, assuming finished\n");
+  // With silencing on the finished file leaves the call silent: nothing sent.
+  EXPECT_TRUE(Sent("SetAudioInput").empty());
+}
+
+TEST_F(PlaybackTest, PollFailuresOtherThanNotAvailableAreIgnored) {
+  KnownCalls = {7};
+  Deliver(1, L"Hello");
+  host_.Reply("GetCallAudioState", -1, std::string("{\"audioErrorCount\":99}"));
+  PollAt(1000);
+  EXPECT_EQ(CurrentPlaybackState(), PlaybackState::InCall);
+  host_.Reply("GetCallAudioState", -5, std::nullopt);  // the call is gone
+  Deliver(2, L"queued");
+  PollAt(1150);
+  EXPECT_EQ(CurrentPlaybackState(), PlaybackState::Idle);
+  EXPECT_TRUE(PlaybackQueue.empty());
+  EXPECT_EQ(History(), Lines{"(Amy) Hello [call ended]"});
+}
+
+TEST_F(PlaybackTest, ThreeTextsPlayOneAfterAnotherWithAlternatingFiles) {
+  KnownCalls = {7};
+  Deliver(1, L"one");
+  Deliver(2, L"two");
+  Deliver(3, L"three");
+  EXPECT_EQ(PlaybackQueue.size(), 2u);
+  for (int count = 4; count <= 6; ++count) {
+    host_.Reply("GetCallAudioState", 0,
+                std::string("{\"audioErrorCount\":" + std::to_string(count) + "}"));
+    PollAt(400 * static_cast<DWORD>(count));
+    g_now = 100000;  // the next item starts "now"
+  }
+  // Two names alternate (the counter lives as long as the DLL: the first item
+  // after loading uses 1).
+  const Lines files = Sent("PlayAudioFile");
+  ASSERT_EQ(files.size(), 3u);
+  const std::string zero = "{\"file\":\"Parlix_0.wav\",\"uid\":7}";
+  const std::string one = "{\"file\":\"Parlix_1.wav\",\"uid\":7}";
+  EXPECT_TRUE(files[0] == zero || files[0] == one) << files[0];
+  EXPECT_NE(files[1], files[0]);
+  EXPECT_TRUE(files[1] == zero || files[1] == one) << files[1];
+  EXPECT_EQ(files[2], files[0]);
+  EXPECT_EQ(History(), (Lines{"(Amy) one", "(Amy) two", "(Amy) three"}));
+}
+
+TEST_F(PlaybackTest, PlayAudioFileResultsDecideBetweenCallLocalAndDropped) {
+  struct Case {
+    const char* name;
+    int32_t code;
+    std::optional<std::string> reply;
+    PlaybackState state;
+    Lines history;
+  };
+  const Case cases[] = {
+      {"host cannot play into calls", -5, std::nullopt, PlaybackState::Local, {}},
+      {"not available with a text", -5, std::string("{\"error\":\"busy\"}"), PlaybackState::Idle,
+       {"! busy"}},
+      {"failure without text", -1, std::nullopt, PlaybackState::Idle,
+       {"! PlayAudioFile: generic error"}},
+      {"failure with text", -4, std::string("{\"error\":\"no audio device\"}"),
+       PlaybackState::Idle, {"! no audio device"}},
+  };
+  uint32_t id = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HistoryText.clear();
+    KnownCalls = {7};
+    host_.Reply("PlayAudioFile", c.code, c.reply);
+    Deliver(id++, L"Hello");
+    EXPECT_EQ(CurrentPlaybackState(), c.state);
+    EXPECT_EQ(History(), c.history);
+    EXPECT_TRUE(SwitchedCalls.empty());
+    DiscardPlayback();
+  }
+}
+
+TEST_F(PlaybackTest, TheHostsCurrentCallIsUsedWhenKnown) {
+  struct Case {
+    const char* name;
+    int32_t code;
+    std::string reply;
+    const char* uid;  // the end of the request
+  };
+  const Case cases[] = {
+      {"current and known", 0, "{\"uid\":9}", "\",\"uid\":9}"},
+      {"current but unknown", 0, "{\"uid\":12}", "\",\"uid\":4}"},
+      {"failure", -1, "{\"uid\":9}", "\",\"uid\":4}"},
+  };
+  uint32_t id = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host_.Clear();
+    KnownCalls = {4, 9};
+    host_.Reply("GetCallAudioState", c.code, c.reply);
+    Deliver(id++, L"Hello");
+    EXPECT_EQ(Sent("GetCallAudioState"), Lines{"{}"});
+    const Lines played = Sent("PlayAudioFile");
+    ASSERT_EQ(played.size(), 1u);
+    const std::string end = c.uid;
+    EXPECT_EQ(played[0].substr(played[0].size() - end.size()), end) << played[0];
+    DiscardPlayback();
+  }
+}
+
+// ---- Results, Stop, Repeat ----------------------------------------------------
+
+TEST_F(PlaybackTest, FailedAndCancelledResults) {
+  Deliver(1, L"Hello", 0, 0, kSpeechFailed, "speech generation failed");
+  EXPECT_EQ(History(), (Lines{"(Amy) Hello [not spoken]", "! speech generation failed"}));
+  EXPECT_EQ(StatusText, L"Error: speech generation failed");
+  Deliver(2, L"cancelled", 0, 0, kSpeechCancelled);
+  EXPECT_EQ(History().size(), 2u);
+  // The next success clears an error in the status line.
+  GlobalSettings.ShowVoiceInHistory = false;
+  Deliver(3, L"fine");
+  EXPECT_EQ(StatusText, L"");
+  PollAt(2000);
+  EXPECT_EQ(History().back(), "fine");
+  // A result whose request was dropped leaves no trace.
+  auto orphan = std::make_unique<SpeechResult>();
+  orphan->id = 99;
+  orphan->samples.assign(100, 1);
+  HandleSpeechResult(std::move(orphan));
+  EXPECT_TRUE(PlaybackQueue.empty());
+  EXPECT_EQ(CurrentPlaybackState(), PlaybackState::Idle);
+}
+
+TEST_F(PlaybackTest, StopCutsTheCallOffAndRepeatPlaysTheLastItemAgain) {
+  KnownCalls = {7};
+  EXPECT_FALSE(HasLastItem());
+  RepeatLast();
+  EXPECT_EQ(CurrentPlaybackState(), PlaybackState::Idle);
+  Deliver(1, L"Hello");
+  Deliver(2, L"queued");
+  PendingSpeech[3] = PendingText{L"pending", L"Amy"};
+  StopSpeaking();
+  EXPECT_TRUE(PendingSpeech.empty());
+  EXPECT_TRUE(PlaybackQueue.empty());
+  EXPECT_EQ(History(), Lines{"(Amy) Hello [stopped]"});
+  // The silence file goes in right away, cutting the speech off.
+  EXPECT_EQ(Sent("PlayAudioFile").back(), "{\"file\":\"Parlix_silence.wav\",\"uid\":7}");
+  ASSERT_TRUE(HasLastItem());
+  RepeatLast();
+  EXPECT_EQ(CurrentPlaybackState(), PlaybackState::InCall);
+  EXPECT_EQ(CurrentItemText(), L"Hello");
+  // The stop of the plug-in forgets it.
+  DiscardPlayback();
+  ForgetLastItem();
+  RepeatLast();
+  EXPECT_EQ(CurrentPlaybackState(), PlaybackState::Idle);
+}
+
+// ---- Call state ---------------------------------------------------------------
+
+TEST_F(PlaybackTest, EstablishedCallsAreSilencedAndGetSidetone) {
+  GlobalSettings.Sidetone = true;
+  GlobalSettings.SidetoneLevel = 80;
+  host_.Reply("PlayAudioFile", 0, std::string("{\"uid\":5,\"audioErrorCount\":0}"));
+  const auto event = [](uint32_t uid, const char* state) {
+    Json::Value call(Json::objectValue);
+    call["uid"] = uid;
+    call["stateName"] = state;
+    HandleCallState(call);
+  };
+  event(0, "ESTABLISHED");  // uid 0: nothing
+  HandleCallState(Json::Value(Json::objectValue));
+  event(5, "ESTABLISHED");
+  event(5, "ESTABLISHED");  // repeated: silence again, known once
+  event(6, "established");  // states compare case-sensitively
+  EXPECT_EQ(KnownCalls, std::set<uint32_t>{5});
+  EXPECT_EQ(SidetoneCalls, std::set<uint32_t>{5});
+  EXPECT_EQ(Sent("PlayAudioFile"), (Lines{"{\"file\":\"Parlix_silence.wav\",\"uid\":5}",
+                                          "{\"file\":\"Parlix_silence.wav\",\"uid\":5}"}));
+  EXPECT_EQ(Sent("Sidetone").back(), "{\"level\":80,\"state\":true,\"uid\":5}");
+  event(5, "CLOSED");
+  EXPECT_TRUE(KnownCalls.empty());
+  EXPECT_TRUE(SwitchedCalls.empty());
+  EXPECT_TRUE(SidetoneCalls.empty());
+  EXPECT_EQ(Sent("SetAudioInput"), Lines{});  // nothing for a closed call
+}
+
+TEST_F(PlaybackTest, ARepeatedEstablishedReportDoesNotInterruptSpeech) {
+  KnownCalls = {7};
+  Deliver(1, L"Hello");
+  host_.Clear();
+  Json::Value call(Json::objectValue);
+  call["uid"] = 7;
+  call["stateName"] = "ESTABLISHED";
+  HandleCallState(call);
+  EXPECT_TRUE(Sent("PlayAudioFile").empty());
+  EXPECT_EQ(CurrentPlaybackState(), PlaybackState::InCall);
+  // Its end: the closed call ends the item, nothing goes to the host.
+  call["stateName"] = "CLOSED";
+  Deliver(2, L"queued");
+  HandleCallState(call);
+  EXPECT_EQ(History(), Lines{"(Amy) Hello [call ended]"});
+  EXPECT_TRUE(PlaybackQueue.empty());
+  EXPECT_TRUE(Sent("SetAudioInput").empty());
+}
+
+TEST_F(PlaybackTest, SilenceFailuresAndSidetoneCodesAreLoggedByTheirRules) {
+  struct Case {
+    const char* name;
+    int32_t playCode;
+    std::optional<std::string> playReply;
+    int32_t sidetoneCode;
+    std::string log;
+    bool sidetoneOn;
+  };
+  const Case cases[] = {
+      {"all fine", 0, std::string("{\"uid\":3}"), 0, "", true},
+      {"no silence, no sidetone service", -5, std::nullopt, -5,
+       "Parlix: Failed to replace microphone with silence: \n", false},
+      {"failures with texts", -1, std::string("{\"error\":\"busy\"}"), -4,
+       "Parlix: Failed to replace microphone with silence: busy\nParlix: Sidetone: timeout\n",
+       false},
+  };
+  GlobalSettings.Sidetone = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host_.Clear();
+    SidetoneCalls.clear();
+    host_.Reply("PlayAudioFile", c.playCode, c.playReply);
+    host_.Reply("Sidetone", c.sidetoneCode, std::string("{}"));
+    Json::Value call(Json::objectValue);
+    call["uid"] = 3;
+    call["stateName"] = "ESTABLISHED";
+    HandleCallState(call);
+    EXPECT_EQ(host_.LogText(), c.log);
+    EXPECT_EQ(SidetoneCalls.count(3) == 1, c.sidetoneOn);
+  }
+}
+
+TEST_F(PlaybackTest, SidetoneFollowsTheSettingAndStopRestoresEveryCall) {
+  KnownCalls = {2, 4};
+  SidetoneCalls = {9};  // switched on earlier, no longer known
+  GlobalSettings.Sidetone = true;
+  GlobalSettings.SidetoneLevel = 120;
+  ApplySidetone();
+  EXPECT_EQ(Sent("Sidetone"), (Lines{"{\"level\":120,\"state\":true,\"uid\":2}",
+                                     "{\"level\":120,\"state\":true,\"uid\":4}",
+                                     "{\"level\":120,\"state\":true,\"uid\":9}"}));
+  host_.Clear();
+  SidetoneCalls = {4};
+  GlobalSettings.Sidetone = false;
+  ApplySidetone();  // only where the plug-in switched it on
+  EXPECT_EQ(Sent("Sidetone"), Lines{"{\"level\":120,\"state\":false,\"uid\":4}"});
+  EXPECT_TRUE(SidetoneCalls.empty());
+
+  host_.Clear();
+  SwitchedCalls = {5, 2};
+  SidetoneCalls = {7};
+  RestoreCallsAtStop();
+  EXPECT_EQ(Sent("SetAudioInput"), (Lines{"{\"configured\":true,\"uid\":2}",
+                                          "{\"configured\":true,\"uid\":5}"}));
+  EXPECT_EQ(Sent("Sidetone"), Lines{"{\"level\":120,\"state\":false,\"uid\":7}"});
+  EXPECT_TRUE(KnownCalls.empty() && SwitchedCalls.empty() && SidetoneCalls.empty());
+}
+
+}  // namespace

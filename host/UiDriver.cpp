@@ -211,18 +211,33 @@ bool SelectComboItem(HWND combo, int index) {
   return true;
 }
 
-std::vector<std::wstring> ComboItems(HWND combo) {
+namespace {
+
+// The texts of a list or combo box's items, through its count, length and
+// text messages.
+std::vector<std::wstring> ItemTexts(HWND control, UINT countMessage, UINT lengthMessage,
+                                    UINT textMessage) {
   std::vector<std::wstring> items;
-  const LRESULT count = SendMessageW(combo, CB_GETCOUNT, 0, 0);
+  const LRESULT count = SendMessageW(control, countMessage, 0, 0);
   for (LRESULT i = 0; i < count; ++i) {
-    const LRESULT length = SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
+    const LRESULT length = SendMessageW(control, lengthMessage, static_cast<WPARAM>(i), 0);
     if (length < 0) continue;
     std::wstring item(static_cast<size_t>(length) + 1, L'\0');
-    SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item[0]));
+    SendMessageW(control, textMessage, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item[0]));
     item.resize(static_cast<size_t>(length));
     items.push_back(item);
   }
   return items;
+}
+
+}  // namespace
+
+std::vector<std::wstring> ComboItems(HWND combo) {
+  return ItemTexts(combo, CB_GETCOUNT, CB_GETLBTEXTLEN, CB_GETLBTEXT);
+}
+
+std::vector<std::wstring> ListItems(HWND list) {
+  return ItemTexts(list, LB_GETCOUNT, LB_GETTEXTLEN, LB_GETTEXT);
 }
 
 void DragSlider(HWND slider, int position) {
@@ -235,18 +250,12 @@ void DragSlider(HWND slider, int position) {
   SendMessageW(parent, WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0), from);
 }
 
-bool SaveWindowBitmap(HWND window, const std::wstring& path, std::string* error,
-                      CaptureArea area) {
-  if (!IsWindow(window)) return Fail(error, "no such window");
-  RedrawWindow(window, nullptr, nullptr,
-               RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  const bool whole = area == CaptureArea::kWindow;
-  RECT bounds = {};
-  if (whole) {
-    GetWindowRect(window, &bounds);
-  } else {
-    GetClientRect(window, &bounds);
-  }
+namespace {
+
+// Copies `bounds` (in the coordinates of the window's DC: the whole window's
+// or the client area's) into a 24-bit BMP file.
+bool SaveBitmapOf(HWND window, bool whole, const RECT& bounds, const std::wstring& path,
+                  std::string* error) {
   const int width = bounds.right - bounds.left;
   const int height = bounds.bottom - bounds.top;
   if (width <= 0 || height <= 0) return Fail(error, "the window has no area");
@@ -267,12 +276,45 @@ bool SaveWindowBitmap(HWND window, const std::wstring& path, std::string* error,
       CreateDIBSection(memory.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
   if (!bitmap || bits == nullptr) return Fail(error, "cannot create a bitmap");
   HGDIOBJ previous = SelectObject(memory.get(), bitmap.get());
-  const BOOL copied =
-      BitBlt(memory.get(), 0, 0, width, height, source.get(), 0, 0, SRCCOPY | CAPTUREBLT);
+  const BOOL copied = BitBlt(memory.get(), 0, 0, width, height, source.get(), bounds.left,
+                             bounds.top, SRCCOPY | CAPTUREBLT);
   GdiFlush();
   SelectObject(memory.get(), previous);
   if (!copied) return Fail(error, "BitBlt failed");
   return WriteBmp(path, width, height, bits, error);
+}
+
+void Redraw(HWND window) {
+  RedrawWindow(window, nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
+
+}  // namespace
+
+bool SaveWindowBitmap(HWND window, const std::wstring& path, std::string* error,
+                      CaptureArea area) {
+  if (!IsWindow(window)) return Fail(error, "no such window");
+  Redraw(window);
+  const bool whole = area == CaptureArea::kWindow;
+  RECT bounds = {};
+  if (whole) {
+    GetWindowRect(window, &bounds);
+    OffsetRect(&bounds, -bounds.left, -bounds.top);
+  } else {
+    GetClientRect(window, &bounds);
+  }
+  return SaveBitmapOf(window, whole, bounds, path, error);
+}
+
+bool SaveClientRegionBitmap(HWND window, const RECT& region, const std::wstring& path,
+                            std::string* error) {
+  if (!IsWindow(window)) return Fail(error, "no such window");
+  Redraw(window);
+  RECT client = {};
+  GetClientRect(window, &client);
+  RECT bounds = {};
+  if (!IntersectRect(&bounds, &region, &client)) return Fail(error, "the region is not visible");
+  return SaveBitmapOf(window, false, bounds, path, error);
 }
 
 }  // namespace hostsim

@@ -86,6 +86,7 @@ void SendCommand(HWND window, int id, WORD notification = BN_CLICKED);
 // Chooses item `index` and notifies the parent with CBN_SELCHANGE.
 bool SelectComboItem(HWND combo, int index);
 std::vector<std::wstring> ComboItems(HWND combo);
+std::vector<std::wstring> ListItems(HWND list);
 // Drags the thumb to `position`: TBM_SETPOS, then WM_HSCROLL TB_THUMBTRACK,
 // TB_THUMBPOSITION and TB_ENDTRACK to the parent, as a mouse drag ends.
 void DragSlider(HWND slider, int position);
@@ -102,5 +103,9 @@ enum class CaptureArea {
 // after redrawing it. ImageMagick's `convert` turns it into a PNG.
 bool SaveWindowBitmap(HWND window, const std::wstring& path, std::string* error = nullptr,
                       CaptureArea area = CaptureArea::kClient);
+// The same for a part of the client area (client coordinates; what lies
+// outside the client area is left out).
+bool SaveClientRegionBitmap(HWND window, const RECT& region, const std::wstring& path,
+                            std::string* error = nullptr);
 
 }  // namespace hostsim

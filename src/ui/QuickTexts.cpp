@@ -4,6 +4,7 @@
 #include "settings/SettingsFile.h"
 #include "ui/MainWindow.h"
 #include "ui/TextEntry.h"
+#include "ui/WindowText.h"
 #include "util/Log.h"
 #include "util/PluginState.h"
 #include "util/TextUtil.h"
@@ -59,15 +60,6 @@ struct QuickTextDialogState {
   int missingRow;  // the " (missing)" row, or -1
 };
 
-std::wstring ItemText(HWND dialog, int id) {
-  HWND item = GetDlgItem(dialog, id);
-  const int length = GetWindowTextLengthW(item);
-  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-  const int copied = GetWindowTextW(item, &text[0], length + 1);
-  text.resize(copied > 0 ? static_cast<size_t>(copied) : 0);
-  return text;
-}
-
 int LastVoiceNamed(const std::vector<VoiceConfig>& voices, const std::string& name) {
   for (size_t i = voices.size(); i-- > 0;) {
     if (voices[i].Name == name) return static_cast<int>(i);
@@ -108,8 +100,8 @@ BOOL OnInitQuickTextDialog(HWND dialog, QuickTextDialogState* state) {
 
 void OnQuickTextOk(HWND dialog, QuickTextDialogState& state) {
   QuickText& q = *state.quickText;
-  q.Caption = WideToUtf8(TrimBlanks(ItemText(dialog, IDC_QT_CAPTION)));
-  q.Text = WideToUtf8(WithoutCarriageReturns(TrimBlanks(ItemText(dialog, IDC_QT_TEXT))));
+  q.Caption = WideToUtf8(TrimBlanks(DialogItemText(dialog, IDC_QT_CAPTION)));
+  q.Text = WideToUtf8(WithoutCarriageReturns(TrimBlanks(DialogItemText(dialog, IDC_QT_TEXT))));
   const LRESULT row = SendDlgItemMessageW(dialog, IDC_QT_VOICE, CB_GETCURSEL, 0, 0);
   const size_t voiceCount = state.voices->size();
   if (row >= 1 && static_cast<size_t>(row) <= voiceCount) {
@@ -213,12 +205,18 @@ void InsertQuickText(int index) {
   SetFocus(input);
 }
 
+// The dialog works on copies: while it runs, the host's settings entry can
+// replace the whole settings record, so nothing may point into it across the
+// dialog's message loop. The voice list stays the one the dialog shows.
 void EditQuickText(int index) {
-  QuickText* quickText = QuickTextAt(index);
-  if (quickText == nullptr) return;
-  if (!RunQuickTextDialog(PluginModule, MainControls.window, *quickText, GlobalSettings.Voices)) {
-    return;
-  }
+  const QuickText* current = QuickTextAt(index);
+  if (current == nullptr) return;
+  QuickText edited = *current;
+  const std::vector<VoiceConfig> voices = GlobalSettings.Voices;
+  if (!RunQuickTextDialog(PluginModule, MainControls.window, edited, voices)) return;
+  QuickText* target = QuickTextAt(index);
+  if (target == nullptr) return;
+  *target = std::move(edited);
   RefreshQuickTextButton(index);
   SaveAfterEdit();
 }

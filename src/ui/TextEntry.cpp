@@ -4,6 +4,7 @@
 #include "speech/SpeechWorker.h"
 #include "ui/MainWindow.h"
 #include "ui/QuickTexts.h"
+#include "ui/WindowText.h"
 #include "util/Log.h"
 #include "util/PluginState.h"
 #include "util/TextUtil.h"
@@ -34,13 +35,6 @@ std::wstring TimeStamp() {
 void PlaceCaretAtEnd(HWND edit) {
   const int length = GetWindowTextLengthW(edit);
   SendMessageW(edit, EM_SETSEL, length, length);
-}
-
-std::wstring WindowText(HWND window) {
-  const int length = GetWindowTextLengthW(window);
-  std::vector<wchar_t> buffer(static_cast<size_t>(length) + 1);
-  const int copied = GetWindowTextW(window, buffer.data(), length + 1);
-  return std::wstring(buffer.data(), copied > 0 ? static_cast<size_t>(copied) : 0);
 }
 
 std::wstring ActivityText() {

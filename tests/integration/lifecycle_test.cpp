@@ -1,5 +1,6 @@
 // Start and stop inside the host: paths, log lines and their order, the
 // silence file, repeated calls.
+#include "DialogDriver.h"
 #include "PluginFixture.h"
 
 #include <gtest/gtest.h>
@@ -201,18 +202,27 @@ TEST(Lifecycle, AnUnusableSettingsFileIsCopiedAsideAndReplacedAtStop) {
   EXPECT_EQ(current.rfind("{\n   \"Tts\" : {", 0), 0u) << current;
 }
 
+// Opens the settings from the host's entry and cancels the dialog.
+void CancelSettings(hostsim::HostSimulator& host) {
+  hostsim::DialogScript script({{L"Parlix settings", [](HWND dialog) {
+                                   hostsim::PostClick(dialog, IDCANCEL);
+                                 }}});
+  host.ShowSettings(0);
+  EXPECT_TRUE(script.Finished()) << script.Problems();
+}
+
 TEST(Lifecycle, SettingsEntryWhileStoppedResolvesPathsAndLoadsSettings) {
   PluginInstall install;
   install.host.SetProfileDirectory(install.profileDir);
   install.Attach();
-  install.host.ShowSettings(0);
+  CancelSettings(install.host);
   EXPECT_EQ(install.host.RequestsFor("GetAppInfo").size(), 1u);
   EXPECT_EQ(install.host.LogLines(),
             std::vector<std::string>{"Parlix: Config file not found, using defaults\n"});
   // While started it leaves the running plug-in's paths and settings alone.
   ASSERT_EQ(install.host.Start(), 0);
   install.host.ClearRecords();
-  install.host.ShowSettings(0);
+  CancelSettings(install.host);
   EXPECT_TRUE(install.host.Requests().empty());
   EXPECT_TRUE(install.host.LogLines().empty());
   ASSERT_EQ(install.host.Stop(), 0);

@@ -1,6 +1,5 @@
 #include "SpeechHarness.h"
 
-#include "ImportPatch.h"
 #include "TestSupport.h"
 #include "util/TextUtil.h"
 
@@ -16,13 +15,7 @@ constexpr DWORD kSafetyLimitMs = 120000;
 constexpr wchar_t kResultWindowClass[] = L"ParlixTestResultWindow";
 constexpr char kLogPrefix[] = "Parlix: ";
 
-void WINAPI IgnoreDebuggerOutput(LPCSTR) {}
-
 }  // namespace
-
-bool SilenceDebuggerOutput() {
-  return ReplaceImport("OutputDebugStringA", reinterpret_cast<const void*>(&IgnoreDebuggerOutput));
-}
 
 // ---- Log lines --------------------------------------------------------------
 

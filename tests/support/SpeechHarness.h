@@ -14,6 +14,7 @@
 #pragma once
 
 #include "FakeHost.h"
+#include "TestSupport.h"
 #include "settings/Settings.h"
 #include "speech/SpeechWorker.h"
 
@@ -24,14 +25,6 @@
 #include <vector>
 
 namespace testing_support {
-
-// Makes OutputDebugStringA a no-op for this test program. GoogleTest sends
-// every failure there too, which raises an exception in the calling thread;
-// under the qemu user-mode emulation that runs the tests, an exception on the
-// main thread after any other thread has existed crashes the process, so a
-// failing worker test would end its program instead of reporting. Call before
-// starting a worker. Returns false when the import was not found.
-bool SilenceDebuggerOutput();
 
 // How many log lines equal "Parlix: " + text exactly.
 size_t CountLines(const FakeHost& log, const std::string& text);

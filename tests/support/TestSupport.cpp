@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "ImportPatch.h"
 #include "TestConfig.h"
 
 #include <windows.h>
@@ -8,6 +9,16 @@
 #include <functional>
 
 namespace testing_support {
+
+namespace {
+
+void WINAPI IgnoreDebuggerOutput(LPCSTR) {}
+
+}  // namespace
+
+bool SilenceDebuggerOutput() {
+  return ReplaceImport("OutputDebugStringA", reinterpret_cast<const void*>(&IgnoreDebuggerOutput));
+}
 
 ScratchDir::ScratchDir(const std::wstring& name) {
   wchar_t temp[MAX_PATH + 1] = {};

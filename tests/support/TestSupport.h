@@ -48,6 +48,14 @@ std::wstring TestVoicesDir();
 // "missing-two" (without SherpaOnnxOfflineTtsNumSpeakers and
 // SherpaOnnxDestroyOfflineTtsGeneratedAudio).
 std::wstring StandinLibraryDir(const std::wstring& variant);
+// Makes OutputDebugStringA a no-op for this test program. GoogleTest sends
+// every failure there too, which raises an exception in the calling thread;
+// under the qemu user-mode emulation that runs the tests, an exception on the
+// main thread after any other thread has existed crashes the process, so a
+// failing worker test would end its program instead of reporting. Call before
+// starting a worker. Returns false when the import was not found.
+bool SilenceDebuggerOutput();
+
 // Build output directory (Parlix.dll and the test programs).
 std::wstring BinDir();
 

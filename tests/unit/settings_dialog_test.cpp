@@ -1,0 +1,129 @@
+// Voices installed by a download, taken into a running settings dialog (the
+// download dialog itself is not part of this build): the dialog runs here
+// from this program's copy of the plug-in's resources, on working copies,
+// without a running plug-in.
+#include "ui/SettingsDialog.h"
+#include "util/TextUtil.h"
+
+#include "DialogDriver.h"
+#include "SettingsPrinters.h"
+#include "TestSupport.h"
+#include "UiDriver.h"
+#include "VoiceRecords.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+using namespace parlix;
+using testing_support::CopyTree;
+using testing_support::MakeDirectories;
+using testing_support::NamedVoice;
+using testing_support::ScratchDir;
+using testing_support::TestVoicesDir;
+using testing_support::VoiceNames;
+
+namespace {
+
+constexpr wchar_t kTitle[] = L"Parlix settings";
+constexpr int kVoiceList = 1010;
+constexpr int kName = 1013;
+constexpr int kSpeed = 1027;
+constexpr int kNumThreads = 1007;
+constexpr wchar_t kPiper[] = L"vits-piper-en_US-parlix-test";
+constexpr wchar_t kKokoro[] = L"kokoro-en-parlix-test";
+
+SettingsDialogState& StateOf(HWND dialog) {
+  return *reinterpret_cast<SettingsDialogState*>(GetWindowLongPtrW(dialog, DWLP_USER));
+}
+
+// What the dialog showed after the downloads were taken in.
+struct Shown {
+  std::vector<std::wstring> rows;
+  int selectedRow = -1;
+  std::wstring name;
+  size_t remembered = 0;
+};
+
+class DownloadIntoDialog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const wchar_t* name : {kPiper, kKokoro}) {
+      ASSERT_TRUE(CopyTree(TestVoicesDir() + L"\\" + name, data / name));
+    }
+    ASSERT_TRUE(MakeDirectories(data / L"no-model"));
+    settings.Voices = {NamedVoice("mine", "vits-piper-en_US-parlix-test\\en_US-parlix-test.onnx"),
+                       NamedVoice("other", "x.onnx")};
+    settings.CurrentVoice = 1;
+  }
+
+  // Runs the dialog: the speed of the shown voice is edited, then the
+  // directories come in as from the download dialog, then `close` is pressed.
+  bool Run(const std::vector<std::wstring>& directories, int close, Shown& shown) {
+    hostsim::DialogScript script({{kTitle, [&](HWND dialog) {
+                                     hostsim::SetItemText(dialog, kSpeed, L"2,5");
+                                     AddDownloadedVoices(dialog, StateOf(dialog), directories);
+                                     HWND list = GetDlgItem(dialog, kVoiceList);
+                                     shown.rows = hostsim::ListItems(list);
+                                     shown.selectedRow = hostsim::ListSelection(list);
+                                     shown.name = hostsim::ControlText(dialog, kName);
+                                     shown.remembered =
+                                         StateOf(dialog).voicesAddedByDownloads.size();
+                                     hostsim::SetItemText(dialog, kNumThreads, L"9");
+                                     hostsim::PostClick(dialog, close);
+                                   }}});
+    const bool result =
+        RunSettingsDialog(GetModuleHandleW(nullptr), nullptr, settings, data.path());
+    EXPECT_TRUE(script.Finished()) << script.Problems();
+    return result;
+  }
+
+  ScratchDir data{L"parlix-dialog-downloads"};
+  Settings settings;
+};
+
+TEST_F(DownloadIntoDialog, NewVoicesAreAddedAndAKnownModelSelectsItsVoice) {
+  Shown shown;
+  const bool apply =
+      Run({data / kKokoro, data / L"no-model", data / L"gone", data / kPiper}, IDOK, shown);
+  EXPECT_TRUE(apply);
+  EXPECT_EQ(shown.rows,
+            (std::vector<std::wstring>{L"mine", L"other (missing)", L"kokoro-en-parlix-test"}));
+  EXPECT_EQ(shown.selectedRow, 0) << "the last directory's model was configured as \"mine\"";
+  EXPECT_EQ(shown.name, L"mine");
+  EXPECT_EQ(shown.remembered, 1u);
+  EXPECT_EQ(VoiceNames(settings.Voices),
+            (std::vector<std::string>{"mine", "other", "kokoro-en-parlix-test"}));
+  EXPECT_EQ(settings.Voices[1].Speed, 2.5) << "the editor was stored before";
+  EXPECT_EQ(settings.Voices[2].ModelType, "kokoro");
+  EXPECT_EQ(settings.NumThreads, 9);
+  EXPECT_EQ(settings.CurrentVoice, 0);
+}
+
+TEST_F(DownloadIntoDialog, CancelKeepsTheDownloadedVoicesAndDropsEveryOtherEdit) {
+  Shown shown;
+  const Settings before = settings;
+  const bool apply = Run({data / kKokoro}, IDCANCEL, shown);
+  EXPECT_TRUE(apply) << "there are installed voices to keep";
+  EXPECT_EQ(shown.selectedRow, 2);
+  EXPECT_EQ(shown.name, L"kokoro-en-parlix-test");
+  Settings expected = before;
+  expected.Voices.push_back(settings.Voices.back());
+  EXPECT_EQ(settings, expected);
+  EXPECT_EQ(settings.Voices.back().Model, "kokoro-en-parlix-test\\model.onnx");
+  EXPECT_EQ(settings.Voices[1].Speed, 1.0);
+  EXPECT_EQ(settings.NumThreads, 2);
+}
+
+TEST_F(DownloadIntoDialog, CancelWithoutNewVoicesAppliesNothing) {
+  Shown shown;
+  const Settings before = settings;
+  EXPECT_FALSE(Run({data / kPiper, data / L"no-model"}, IDCANCEL, shown));
+  EXPECT_EQ(shown.remembered, 0u);
+  EXPECT_EQ(settings, before);
+}
+
+}  // namespace

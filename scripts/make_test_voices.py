@@ -17,6 +17,7 @@ import math
 import os
 import shutil
 import sys
+import tarfile
 
 import numpy as np
 import onnx
@@ -241,6 +242,19 @@ VOICES = {
 }
 
 
+# Voices also packed as release archives (archives/<name>.tar.bz2, one top
+# directory named like the voice), for installing through the plug-in.
+ARCHIVED = ["vits-coqui-en-parlix-test", "vits-piper-en_US-parlix-test"]
+
+
+def pack(root, name):
+    archives = os.path.join(root, "archives")
+    os.makedirs(archives, exist_ok=True)
+    with tarfile.open(os.path.join(archives, name + ".tar.bz2"), "w:bz2",
+                      format=tarfile.USTAR_FORMAT) as tar:
+        tar.add(os.path.join(root, name), arcname=name)
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
@@ -250,6 +264,8 @@ def main():
         shutil.rmtree(directory, ignore_errors=True)
         os.makedirs(directory)
         make(directory)
+    for name in ARCHIVED:
+        pack(root, name)
 
 
 if __name__ == "__main__":

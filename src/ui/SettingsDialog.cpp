@@ -1,5 +1,6 @@
 #include "ui/SettingsDialog.h"
 
+#include "download/DownloadDialog.h"
 #include "playback/CallState.h"
 #include "playback/PlaybackController.h"
 #include "resources/resource.h"
@@ -227,6 +228,15 @@ void OnFillFromDirectory(HWND dialog, SettingsDialogState& state) {
   RefreshVoiceListName(dialog, state);
 }
 
+// The editor is stored first: the download dialog may add voices and change
+// the selection. Installed voices are remembered, so Cancel keeps them.
+void OnDownloadVoices(HWND dialog, SettingsDialogState& state) {
+  StoreVoiceEditor(dialog, state);
+  std::vector<std::wstring> installed;
+  RunDownloadDialog(state.instance, dialog, state.dataDirectory, installed);
+  AddDownloadedVoices(dialog, state, installed);
+}
+
 void OnOk(HWND dialog, SettingsDialogState& state) {
   StoreVoiceEditor(dialog, state);
   Settings& edited = *state.workingCopy;
@@ -278,6 +288,7 @@ bool OnCommand(HWND dialog, SettingsDialogState& state, WORD id, WORD notificati
       BrowseFile(dialog, state, IDC_SET_VOICES_FILE, kVoicesFilter);
       return true;
     case IDC_SET_FILL_FROM_DIRECTORY: OnFillFromDirectory(dialog, state); return true;
+    case IDC_SET_DOWNLOAD_VOICES: OnDownloadVoices(dialog, state); return true;
     default: return false;
   }
 }
@@ -296,9 +307,6 @@ BOOL OnInitDialog(HWND dialog, SettingsDialogState* state) {
     SendDlgItemMessageW(dialog, IDC_SET_MODEL_TYPE, CB_ADDSTRING, 0,
                         reinterpret_cast<LPARAM>(Utf8ToWide(type).c_str()));
   }
-  // The download dialog is not part of this build yet; its button stays
-  // unusable until it is.
-  EnableWindow(GetDlgItem(dialog, IDC_SET_DOWNLOAD_VOICES), FALSE);
   if (edited.Voices.empty()) {
     edited.Voices = ScanInstalledVoices(state->dataDirectory);
     edited.CurrentVoice = 0;

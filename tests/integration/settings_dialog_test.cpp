@@ -44,7 +44,7 @@ TEST_F(DialogTest, OpenedWithoutVoicesItListsTheInstalledOnesAndOkStoresThem) {
   EXPECT_EQ(shown.voices, (std::vector<std::wstring>{L"Kokoro-Demo", L"en-alpha"}));
   EXPECT_EQ(shown.selectedRow, 0);
   EXPECT_TRUE(shown.editorEnabled);
-  EXPECT_FALSE(shown.downloadEnabled);
+  EXPECT_TRUE(shown.downloadEnabled);
   EXPECT_EQ(shown.name, L"Kokoro-Demo");
   EXPECT_EQ(shown.modelType, L"kokoro");
   EXPECT_EQ(shown.model, L"Kokoro-Demo\\model.onnx");

@@ -1,6 +1,7 @@
 #include "DemoDialogs.h"
 
 #include "DialogDriver.h"
+#include "HostSim.h"
 #include "UiDriver.h"
 
 namespace hostsim {
@@ -11,6 +12,12 @@ constexpr UINT kSettingsCommand = 200;
 constexpr UINT kEditQuickTextCommand = 207;
 constexpr int kRowMargin = 4;
 constexpr int kQuickTextButtons = 6;
+constexpr int kDownloadVoicesButton = 1032;
+constexpr int kVoiceList = 1010;
+constexpr int kInstallFromFileButton = 3007;
+constexpr int kDownloadStatus = 3005;
+constexpr wchar_t kSettingsTitle[] = L"Parlix settings";
+constexpr wchar_t kDownloadTitle[] = L"Download voices";
 
 bool Fail(std::string* error, const std::string& text) {
   if (error != nullptr) *error = text;
@@ -39,7 +46,8 @@ DialogStep Picture(const wchar_t* title, const std::wstring& path, bool& saved,
   return DialogStep{title, [&saved, &reason, path](HWND dialog) {
                       saved = SaveWindowBitmap(dialog, path, &reason);
                       PostClick(dialog, IDCANCEL);
-                    }};
+                    },
+                    kDialogClass, {}};
 }
 
 bool QuickTextDialogPicture(HWND mainWindow, const std::wstring& path, std::string* error) {
@@ -62,7 +70,48 @@ bool SettingsDialogPicture(HWND mainWindow, const std::wstring& path, std::strin
   return saved || Fail(error, "settings dialog: " + reason);
 }
 
+std::wstring DownloadStatus(HWND dialog) {
+  return WindowText(GetDlgItem(dialog, kDownloadStatus));
+}
+
 }  // namespace
+
+bool InstallVoiceArchive(HWND mainWindow, const std::wstring& archive,
+                         InstallThroughSettings& report, std::string* error) {
+  if (!IsWindow(mainWindow)) return Fail(error, "no main window");
+  const std::vector<DialogStep> steps = {
+      {kSettingsTitle, [](HWND settings) { PostClick(settings, kDownloadVoicesButton); },
+       kDialogClass, {}},
+      // The list is fetched first; the button waits until no job runs.
+      {kDownloadTitle, [](HWND download) { PostClick(download, kInstallFromFileButton); },
+       kDialogClass,
+       [](HWND download) { return IsWindowEnabled(GetDlgItem(download, kInstallFromFileButton)); }},
+      // The file dialog is the one enabled dialog while it runs.
+      {std::wstring(), [&archive](HWND file) { AnswerOpenFileDialog(file, archive); },
+       kDialogClass, {}},
+      {kDownloadTitle,
+       [&report](HWND download) {
+         report.status = DownloadStatus(download);
+         PostClick(download, IDCANCEL);
+       },
+       kDialogClass,
+       [](HWND download) {
+         const std::wstring status = DownloadStatus(download);
+         return status.rfind(L"Installed: ", 0) == 0 || status.rfind(L"Cancelled", 0) == 0;
+       }},
+      {kSettingsTitle,
+       [&report](HWND settings) {
+         report.voices = ListItems(GetDlgItem(settings, kVoiceList));
+         PostClick(settings, IDCANCEL);  // installed voices are kept all the same
+       },
+       kDialogClass, {}},
+  };
+  DialogScript script(steps, 120000);
+  SendMessageW(mainWindow, WM_COMMAND, MAKEWPARAM(kSettingsCommand, 0), 0);
+  if (!script.Finished()) return Fail(error, "installing a voice: " + script.Problems());
+  return report.status.rfind(L"Installed: ", 0) == 0 ||
+         Fail(error, "installing a voice: " + ToUtf8(report.status));
+}
 
 bool SaveDialogScreenshots(HWND mainWindow, const std::wstring& outputDirectory,
                            std::string* error) {

@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace hostsim {
 
@@ -24,5 +25,19 @@ constexpr wchar_t kSettingsDialogPicture[] = L"settings-dialog.bmp";
 // with a reason when a dialog did not open or a picture was not written.
 bool SaveDialogScreenshots(HWND mainWindow, const std::wstring& outputDirectory,
                            std::string* error = nullptr);
+
+// What the user saw while installing a voice archive.
+struct InstallThroughSettings {
+  std::wstring status;               // the download dialog's last status line
+  std::vector<std::wstring> voices;  // the settings dialog's voice list afterwards
+};
+
+// Installs a voice archive as a user would: "Settings..." from the main
+// window, "Download voices...", "Install from file...", the archive's path
+// typed into the file dialog; then Close, and Cancel in the settings dialog
+// (the installed voice reaches the plug-in all the same). False with a reason
+// when a step did not happen or the installation failed.
+bool InstallVoiceArchive(HWND mainWindow, const std::wstring& archive,
+                         InstallThroughSettings& report, std::string* error = nullptr);
 
 }  // namespace hostsim

@@ -178,6 +178,7 @@ void CALLBACK OnTick(HWND, UINT, UINT_PTR timer, DWORD) {
   }
   const DialogStep& step = state.steps[state.next];
   HWND window = FindThreadWindow(step.title, step.className);
+  if (window != nullptr && step.ready && !step.ready(window)) window = nullptr;
   if (window == nullptr) {
     if (GetTickCount() - state.waitingSince > state.giveUpMs) GiveUp(state);
     return;
@@ -192,7 +193,7 @@ void CALLBACK OnTick(HWND, UINT, UINT_PTR timer, DWORD) {
 }  // namespace
 
 DialogStep MenuStep(std::function<void(HWND menuWindow)> act) {
-  return DialogStep{std::wstring(), std::move(act), kMenuClass};
+  return DialogStep{std::wstring(), std::move(act), kMenuClass, {}};
 }
 
 DialogScript::DialogScript(std::vector<DialogStep> steps, DWORD giveUpMs)

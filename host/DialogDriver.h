@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace hostsim {
@@ -25,12 +26,21 @@ constexpr wchar_t kDialogClass[] = L"#32770";
 constexpr wchar_t kMenuClass[] = L"#32768";
 
 // One step: wait until a visible, enabled window of `className` with the
-// caption `title` (any caption when empty) belongs to this thread, then run
-// `act` on it once.
+// caption `title` (any caption when empty) belongs to this thread, and
+// `ready` (when given) holds for it, then run `act` on it once.
 struct DialogStep {
+  DialogStep(std::wstring title, std::function<void(HWND window)> act,
+             std::wstring className = kDialogClass,
+             std::function<bool(HWND window)> ready = nullptr)
+      : title(std::move(title)),
+        act(std::move(act)),
+        className(std::move(className)),
+        ready(std::move(ready)) {}
+
   std::wstring title;
   std::function<void(HWND window)> act;
-  std::wstring className = kDialogClass;
+  std::wstring className;
+  std::function<bool(HWND window)> ready;
 };
 
 // A popup menu step (the menu window of TrackPopupMenu).

@@ -2,6 +2,7 @@
 // placement repair, the menu and About box, the keyboard rules of the input
 // box, the sidetone controls, the history limit, embedding into a host
 // button, and replies from the host that make no sense.
+#include "DialogDriver.h"
 #include "PluginFixture.h"
 
 #include <gtest/gtest.h>
@@ -15,9 +16,6 @@
 
 using hostsim::CallEvent;
 using hostsim::HostSimulator;
-using testing_support::ActInModalLoop;
-using testing_support::MenuItem;
-using testing_support::OpenMenuItems;
 using testing_support::PluginInstall;
 namespace ui = hostsim::parlix_ui;
 
@@ -253,15 +251,26 @@ TEST(MainWindow, AMaximizedWindowReopensMaximizedAndKeepsItsNormalRectangle) {
 
 // ---- Menu and About box -----------------------------------------------------------
 
+struct MenuItem {
+  std::wstring text;  // empty for a separator
+  bool checked = false;
+};
+
+// The main menu as it opens from the "..." button; closed again unchosen.
 std::vector<MenuItem> MainMenuOf(HWND window) {
   std::vector<MenuItem> items;
-  ActInModalLoop([&] { hostsim::SendCommand(window, ui::kMenuButton); },
-                 [&] {
-                   items = OpenMenuItems();
-                   if (items.empty()) return false;
-                   EndMenu();
-                   return true;
-                 });
+  hostsim::DialogScript script({hostsim::MenuStep([&](HWND menuWindow) {
+    HMENU menu = hostsim::MenuOfWindow(menuWindow);
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+      wchar_t text[128] = {};
+      GetMenuStringW(menu, static_cast<UINT>(i), text, 128, MF_BYPOSITION);
+      const UINT state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+      items.push_back({text, (state & MF_CHECKED) != 0});
+    }
+    hostsim::DismissMenu(menuWindow);
+  })});
+  hostsim::SendCommand(window, ui::kMenuButton);
+  EXPECT_TRUE(script.Finished()) << script.Problems();
   return items;
 }
 
@@ -294,24 +303,12 @@ TEST(MainWindow, MainMenuTogglesAndAboutBox) {
   EXPECT_FALSE(menu[3].checked);
 
   std::wstring about;
-  std::wstring caption;
-  const bool answered = ActInModalLoop([&] { hostsim::SendCommand(plugin.window, 210); },
-                                       [&] {
-                                         for (HWND box : hostsim::FindProcessWindows(L"#32770")) {
-                                           caption = hostsim::WindowText(box);
-                                           HWND child = nullptr;
-                                           while ((child = FindWindowExW(box, child, nullptr,
-                                                                         nullptr)) != nullptr) {
-                                             const std::wstring text = hostsim::WindowText(child);
-                                             if (text.size() > about.size()) about = text;
-                                           }
-                                           SendMessageW(box, WM_COMMAND, IDOK, 0);
-                                           return true;
-                                         }
-                                         return false;
-                                       });
-  ASSERT_TRUE(answered);
-  EXPECT_EQ(caption, L"About");
+  hostsim::DialogScript box({{L"About", [&](HWND dialog) {
+                                about = hostsim::MessageBoxText(dialog);
+                                hostsim::PostClick(dialog, IDOK);
+                              }}});
+  hostsim::SendCommand(plugin.window, 210);
+  ASSERT_TRUE(box.Finished()) << box.Problems();
   const std::wstring expected =
       L"Vrel text-to-speech plugin 1.0\r\n\r\nSpeech synthesis: sherpa-onnx (Apache-2.0) with "
       L"onnxruntime;\r\nvoices: Piper / other models, see model licenses.\r\n\r\nRequired "

@@ -6,12 +6,18 @@
 //
 //   parlix-host PLUGIN.dll --profile DIR [--text TEXT] [--call UID]
 //               [--button N] [--record FILE.wav] [--screenshot FILE.bmp]
+//               [--install ARCHIVE --install-text TEXT] [--dialogs DIR]
 //               [--wait TEXT] [--timeout MS]
 //
 // --button N creates host button N before the start, for a plug-in whose
 // settings embed its window there; the screenshot then shows the host window.
+// --install installs a voice archive through the settings dialog ("Download
+// voices...", "Install from file..."), chooses the new voice and speaks
+// --install-text with it. --dialogs saves pictures of the quick text row, the
+// quick text dialog and the settings dialog into DIR.
 // Without --text the demo only starts, waits for --wait (a log line) and stops.
 // The exit code is 0 when everything went as expected.
+#include "DemoDialogs.h"
 #include "HostSim.h"
 #include "UiDriver.h"
 
@@ -32,6 +38,9 @@ struct Options {
   int button = 0;
   std::wstring recording;
   std::wstring screenshot;
+  std::wstring archive;
+  std::wstring installText;
+  std::wstring dialogs;
   std::string waitFor;
   DWORD timeoutMs = 180000;
 };
@@ -52,6 +61,12 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options) {
       options.recording = argv[++i];
     } else if (arg == L"--screenshot" && hasValue) {
       options.screenshot = argv[++i];
+    } else if (arg == L"--install" && hasValue) {
+      options.archive = argv[++i];
+    } else if (arg == L"--install-text" && hasValue) {
+      options.installText = argv[++i];
+    } else if (arg == L"--dialogs" && hasValue) {
+      options.dialogs = argv[++i];
     } else if (arg == L"--wait" && hasValue) {
       options.waitFor = hostsim::ToUtf8(argv[++i]);
     } else if (arg == L"--timeout" && hasValue) {
@@ -83,6 +98,14 @@ void PrintRequests(const hostsim::HostSimulator& host) {
   for (const hostsim::HostRequest& request : host.Requests()) {
     std::printf("%s %s\n", request.method.c_str(), request.params.c_str());
   }
+}
+
+size_t CountLoads(const hostsim::HostSimulator& host) {
+  size_t loads = 0;
+  for (const std::string& line : host.LogLines()) {
+    if (line.find(" loaded in ") != std::string::npos) ++loads;
+  }
+  return loads;
 }
 
 std::string LogText(const hostsim::HostSimulator& host) {
@@ -138,6 +161,43 @@ bool TakeScreenshot(hostsim::HostSimulator& host, HWND window, int button,
   return saved;
 }
 
+// Installs the archive through the dialogs, waits for the new voice to load,
+// chooses it (it is the last one) and speaks the text with it.
+bool InstallAndSpeak(hostsim::HostSimulator& host, HWND window, const Options& options) {
+  std::printf("installing %s through Settings > Download voices > Install from file\n",
+              hostsim::ToUtf8(options.archive).c_str());
+  hostsim::InstallThroughSettings seen;
+  std::string error;
+  const size_t loadsBefore = CountLoads(host);
+  if (!hostsim::InstallVoiceArchive(window, options.archive, seen, &error)) {
+    std::printf("installation failed: %s\n", error.c_str());
+    return false;
+  }
+  std::printf("download dialog: %s\n", hostsim::ToUtf8(seen.status).c_str());
+  std::printf("voices in the settings: ");
+  for (const std::wstring& voice : seen.voices) std::printf("[%s] ", hostsim::ToUtf8(voice).c_str());
+  std::printf("\n");
+  // The changed voice list reloads the engine and the current voice.
+  hostsim::HostSimulator::WaitUntil([&] { return CountLoads(host) > loadsBefore; },
+                                    options.timeoutMs);
+  HWND combo = GetDlgItem(window, ui::kVoiceCombo);
+  const int last = static_cast<int>(SendMessageW(combo, CB_GETCOUNT, 0, 0)) - 1;
+  if (last < 0 || !hostsim::SelectComboItem(combo, last)) return false;
+  hostsim::HostSimulator::WaitUntil([&] { return CountLoads(host) > loadsBefore + 1; },
+                                    options.timeoutMs);
+  const bool spoken = SpeakThroughWindow(window, options.installText, options.timeoutMs);
+  std::printf("spoken with the installed voice: %s\n", spoken ? "yes" : "no");
+  return spoken;
+}
+
+bool SaveDialogPictures(HWND window, const std::wstring& directory) {
+  std::string error;
+  const bool saved = hostsim::SaveDialogScreenshots(window, directory, &error);
+  std::printf("dialog pictures in %s: %s\n", hostsim::ToUtf8(directory).c_str(),
+              saved ? "saved" : error.c_str());
+  return saved;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -145,7 +205,8 @@ int wmain(int argc, wchar_t** argv) {
   if (!ParseOptions(argc, argv, options)) {
     std::fprintf(stderr,
                  "usage: parlix-host PLUGIN.dll --profile DIR [--text TEXT] [--call UID] "
-                 "[--button N] [--record FILE.wav] [--screenshot FILE.bmp] [--wait TEXT] "
+                 "[--button N] [--record FILE.wav] [--screenshot FILE.bmp] "
+                 "[--install ARCHIVE --install-text TEXT] [--dialogs DIR] [--wait TEXT] "
                  "[--timeout MS]\n");
     return 2;
   }
@@ -180,8 +241,14 @@ int wmain(int argc, wchar_t** argv) {
   if (ok && !options.text.empty()) {
     ok = window != nullptr && SpeakThroughWindow(window, options.text, options.timeoutMs);
     std::printf("spoken: %s\n", ok ? "yes" : "no");
-    if (ok && options.call != 0) ok = SaveRecording(host, options.call, options.recording);
   }
+  if (ok && window != nullptr && !options.archive.empty()) {
+    ok = InstallAndSpeak(host, window, options);
+  }
+  if (ok && !options.text.empty() && options.call != 0) {
+    ok = SaveRecording(host, options.call, options.recording);
+  }
+  if (ok && window != nullptr && !options.dialogs.empty()) ok = SaveDialogPictures(window, options.dialogs);
   if (window != nullptr) PrintLines("history", hostsim::ControlTextUtf8(window, ui::kHistoryLog));
   if (window != nullptr && !options.screenshot.empty()) {
     ok = TakeScreenshot(host, window, options.button, options.screenshot) && ok;

@@ -4,8 +4,11 @@
 # and runs it in the host simulator with an established call. The host types a
 # text into the plug-in's window and presses Enter; the real library speaks it
 # and the speech is played into the simulated call. Prints the history, the
-# host requests and the plug-in's log; saves the call's recording and
-# screenshots of the free-standing and the embedded window in build/demo.
+# host requests and the plug-in's log. Then it installs a second generated
+# voice from its .tar.bz2 archive through Settings > Download voices > Install
+# from file, chooses it and speaks with it. It saves the call's recording and
+# pictures of the free-standing and the embedded window and of the dialogs in
+# build/demo.
 #
 #   bash scripts/demo.sh ["text to speak"]
 set -euo pipefail
@@ -24,6 +27,17 @@ cp "$BUILD/bin/Parlix.dll" "$DEMO/plugins/"
 cp "$SHERPA"/sherpa-onnx-c-api.dll "$SHERPA"/onnxruntime.dll "$SHERPA"/onnxruntime_providers_shared.dll \
    "$DEMO/plugins/Parlix/"
 cp -r "$BUILD/test-voices/$VOICE" "$DEMO/plugins/Parlix/"
+ARCHIVE="$BUILD/test-voices/archives/vits-coqui-en-parlix-test.tar.bz2"
+# A few quick texts, so that the row of quick text buttons has something to show.
+cat > "$DEMO/profile/Parlix.cfg" <<'CFG'
+{ "Tts": { "QuickTexts": [
+  { "Caption": "Hello", "Text": "Hello, this is Anna. I type, and my computer speaks for me." },
+  { "Text": "Please give me a moment to type my answer." },
+  { "Caption": "Yes", "Text": "Yes." },
+  { "Caption": "No", "Text": "No." },
+  { "Caption": "Repeat?", "Text": "Could you repeat that, please?" },
+  { "Caption": "Bye", "Text": "Thank you, goodbye." } ] } }
+CFG
 
 winpath() { local p="${1//\//\\}"; echo "Z:$p"; }
 export PARLIX_WINEPREFIX="$BUILD/wineprefix"
@@ -38,7 +52,8 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c "$(declare -f host winpath); \
   ROOT='$ROOT' BUILD='$BUILD' DEMO='$DEMO' PARLIX_WINEPREFIX='$PARLIX_WINEPREFIX'; \
   export PARLIX_WINEPREFIX; \
   host --call 7 --text \"\$1\" --record '$(winpath "$DEMO/call-7.wav")' \
-       --screenshot '$(winpath "$DEMO/window.bmp")' && \
+       --install '$(winpath "$ARCHIVE")' --install-text 'And this is the voice just installed.' \
+       --dialogs '$(winpath "$DEMO")' --screenshot '$(winpath "$DEMO/window.bmp")' && \
   sed -i 's/\"EmbedButtonId\" : 0/\"EmbedButtonId\" : 1/' '$DEMO/profile/Parlix.cfg' && \
   echo '== The same window embedded in host button 1' && \
   host --button 1 --text 'Also at home in a button of the softphone.' \

@@ -105,6 +105,30 @@ if [ "${PARLIX_SOUND:-null}" = null ]; then
   start_sound
 fi
 
+# The program's output goes through files, not straight to our own stdout and
+# stderr: Wine processes the program starts on the way (the desktop's
+# explorer.exe, services) inherit its descriptors and live on as long as any
+# Wine program of the prefix runs, so a caller reading a pipe (CTest) would
+# wait for every other test to end before this one counts as finished.
+OUT_DIR=$(mktemp -d "${TMPDIR:-/tmp}/parlix-out.XXXXXX")
+WINE_PID=""
+stop_all() {
+  if [ -n "$WINE_PID" ]; then kill "$WINE_PID" 2>/dev/null || true; fi
+  stop_sound
+  rm -rf "$OUT_DIR"
+}
+trap stop_all EXIT
+
 status=0
-wine "$@" || status=$?
+: >"$OUT_DIR/out"
+: >"$OUT_DIR/err"
+wine "$@" >"$OUT_DIR/out" 2>"$OUT_DIR/err" &
+WINE_PID=$!
+tail -s 0.2 -n +1 -f --pid="$WINE_PID" "$OUT_DIR/out" &
+OUT_TAIL=$!
+tail -s 0.2 -n +1 -f --pid="$WINE_PID" "$OUT_DIR/err" >&2 &
+ERR_TAIL=$!
+wait "$WINE_PID" || status=$?
+WINE_PID=""
+wait "$OUT_TAIL" "$ERR_TAIL" || true
 exit "$status"

@@ -1,0 +1,175 @@
+// Soak benchmark (not a test): many short texts put into the plug-in's input
+// box, sent with Enter and spoken into a simulated call, one after another;
+// each plays in real time and ends before the next is sent. Reports what the process holds
+// (USER and GDI objects, windows, handles, threads, memory) at the start,
+// after a warm-up, along the way and at the end, with the growth, and the
+// longest gap of the UI thread's message loop against the idle loop.
+//
+// The plug-in is reached only through the built DLL; the simulator keeps no
+// recordings and its request records are cleared after every text, so what
+// grows is the plug-in's (and the system's on its behalf). The history text
+// grows by one line per text up to its limit of 65,536 units.
+//
+//   parlix-soak-bench PARLIX_DLL LIBRARY_DIR VOICE_DIR [TEXTS]
+#include "BenchSupport.h"
+#include "UiDriver.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+
+namespace {
+
+namespace ui = hostsim::parlix_ui;
+using bench::MessageLoop;
+using bench::NowMs;
+
+// Short replies as typed during a call; a line of the history takes about 78
+// units with its time and voice name, so the history reaches its limit after
+// about 830 texts (warm-up included).
+const wchar_t* const kTexts[] = {
+    L"Yes, that works for me, thank you.",
+    L"No, I am sorry, that is not right.",
+    L"One moment please, I am typing.",
+    L"Could you say that again, please?",
+    L"I will check that and call you back.",
+    L"Please send me the details by email.",
+    L"That is correct, the address is right.",
+    L"Thank you for your help, goodbye.",
+};
+constexpr size_t kTextCount = sizeof(kTexts) / sizeof(kTexts[0]);
+constexpr int kWarmUpTexts = 10;
+constexpr int kRows = 10;                  // figures along the way
+constexpr double kIdleMs = 3000;
+constexpr double kTickerStartMs = 1000;
+constexpr double kItemTimeoutMs = 60000;  // guards hangs only
+constexpr size_t kHistoryLimit = 65536;
+
+struct SoakState {
+  bench::PluginBench* plugin = nullptr;
+  MessageLoop loop;
+  // The longest gaps with what came before them, while the history was below
+  // its limit and once it trims lines.
+  double longestGapBelowLimit = 0;
+  std::string causeBelowLimit;
+  double longestGapAtLimit = 0;
+  std::string causeAtLimit;
+  int failures = 0;
+  std::set<std::string> logLines;  // distinct lines the plug-in logged
+};
+
+size_t HistoryUnits(bench::PluginBench& plugin) {
+  return static_cast<size_t>(GetWindowTextLengthW(plugin.Control(ui::kHistoryLog)));
+}
+
+// Puts one text into the input box as a paste does, presses Enter and waits
+// until it has been played into the call and its history line written (the
+// Stop button is disabled again). Typing key by key would cost about 30 ms a
+// character under emulation (the EDIT control's work), doubling the soak.
+void SpeakOne(SoakState& state, const wchar_t* text) {
+  bench::PluginBench& plugin = *state.plugin;
+  HWND input = plugin.Control(ui::kInputBox);
+  HWND stop = plugin.Control(ui::kStopButton);
+  const bool atLimit = HistoryUnits(plugin) + 100 >= kHistoryLimit;
+  SendMessageW(input, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text));
+  state.loop.ResetLongestGap();
+  state.loop.Restart("the Enter key");  // its handling belongs to the loop
+  hostsim::PressEnter(input);
+  const bool done = state.loop.RunUntil(
+      [&] { return plugin.SpeechFileArrival() != 0 && !IsWindowEnabled(stop); }, kItemTimeoutMs);
+  double& longest = atLimit ? state.longestGapAtLimit : state.longestGapBelowLimit;
+  std::string& cause = atLimit ? state.causeAtLimit : state.causeBelowLimit;
+  if (state.loop.LongestGap() > longest) {
+    longest = state.loop.LongestGap();
+    cause = state.loop.LongestGapCause();
+  }
+  if (!done) ++state.failures;
+  for (const std::string& line : plugin.Host().LogLines()) state.logLines.insert(line);
+  plugin.Host().ClearRecords();
+}
+
+void SpeakMany(SoakState& state, int from, int to) {
+  for (int i = from; i < to; ++i) SpeakOne(state, kTexts[static_cast<size_t>(i) % kTextCount]);
+}
+
+size_t Count(const std::wstring& text, const std::wstring& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::wstring::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: parlix-soak-bench PARLIX_DLL LIBRARY_DIR VOICE_DIR [TEXTS]\n");
+    return 2;
+  }
+  const bench::InstallSources sources{argv[1], argv[2], argv[3]};
+  const int texts = argc > 4 ? std::max(1, _wtoi(argv[4])) : 1000;
+
+  bench::PluginBench plugin(sources);
+  SoakState state;
+  state.plugin = &plugin;
+  plugin.Host().SetCallRecordsKept(false);
+  if (!plugin.Start(state.loop)) return 1;
+  plugin.Host().ClearRecords();
+
+  const bench::ProcessFigures atStart = bench::MeasureProcess();
+  const bench::Ticker ticker;
+  // The idle figure starts once the ticks arrive (a new thread takes a while
+  // to run under emulation).
+  state.loop.RunFor(kTickerStartMs);
+  state.loop.ResetLongestGap();
+  state.loop.RunFor(kIdleMs);
+  const double idleGap = state.loop.LongestGap();
+
+  SpeakMany(state, 0, kWarmUpTexts);
+  std::printf("%d texts after a warm-up of %d, into call %u, each played in real time\n", texts,
+              kWarmUpTexts, static_cast<unsigned>(bench::PluginBench::kCall));
+  bench::PrintFiguresHeader();
+  bench::PrintFiguresRow("at start (voice loaded)", atStart, 0);
+  const bench::ProcessFigures baseline = bench::MeasureProcess();
+  bench::PrintFiguresRow("after the warm-up", baseline, HistoryUnits(plugin));
+
+  const double start = NowMs();
+  const int step = std::max(1, texts / kRows);
+  bench::ProcessFigures last = baseline;
+  for (int done = 0; done < texts;) {
+    const int next = std::min(texts, done + step);
+    SpeakMany(state, kWarmUpTexts + done, kWarmUpTexts + next);
+    done = next;
+    last = bench::MeasureProcess();
+    char label[32];
+    std::snprintf(label, sizeof(label), "after %d", done);
+    bench::PrintFiguresRow(label, last, HistoryUnits(plugin));
+  }
+  const double elapsed = NowMs() - start;
+  const std::wstring historyText = hostsim::WindowText(plugin.Control(ui::kHistoryLog));
+  plugin.Stop();
+  bench::PrintFiguresRow("after plug-in stop", bench::MeasureProcess(), 0);
+
+  bench::PrintGrowth("growth from the warm-up to the end", baseline, last);
+  bench::PrintGrowth("growth from the start to the end  ", atStart, last);
+  std::printf("soak: %.0f s for %d texts (%.2f s per text); %d did not finish in time\n",
+              elapsed / 1000.0, texts, elapsed / 1000.0 / texts, state.failures);
+  std::printf("history at the end: %u units, %u lines, %u error lines, %u stopped\n",
+              static_cast<unsigned>(historyText.size()),
+              static_cast<unsigned>(Count(historyText, L"\r\n")),
+              static_cast<unsigned>(Count(historyText, L"] ! ")),
+              static_cast<unsigned>(Count(historyText, L"[stopped]")));
+  std::printf("plug-in log lines during the texts (distinct): %u\n",
+              static_cast<unsigned>(state.logLines.size()));
+  for (const std::string& line : state.logLines) std::printf("  %s", line.c_str());
+  std::printf("longest message loop gap, idle:                        %.1f ms\n", idleGap);
+  std::printf("longest message loop gap, texts, history below limit:  %.1f ms, after %s\n",
+              state.longestGapBelowLimit, state.causeBelowLimit.c_str());
+  std::printf("longest message loop gap, texts, history at its limit: %.1f ms, after %s\n",
+              state.longestGapAtLimit,
+              state.causeAtLimit.empty() ? "-" : state.causeAtLimit.c_str());
+  return state.failures == 0 ? 0 : 1;
+}

@@ -217,8 +217,10 @@ void SendInputText() {
   if (input == nullptr) return;
   const std::wstring text = TrimBlanks(WindowText(input));
   if (text.empty()) return;
-  SetWindowTextW(input, L"");
+  // The request goes to the worker before the box is emptied: emptying an
+  // edit control takes long enough on slow machines to delay the speech.
   SpeakText(text, -1);
+  SetWindowTextW(input, L"");
 }
 
 LRESULT CALLBACK InputBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

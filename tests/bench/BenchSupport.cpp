@@ -141,6 +141,27 @@ uint64_t HeapBusyBytes() {
   return total;
 }
 
+// The heap a C runtime DLL of the process allocates from, or null.
+HANDLE RuntimeHeap(const wchar_t* runtime) {
+  HMODULE module = GetModuleHandleW(runtime);
+  if (module == nullptr) return nullptr;
+  using HeapHandleFunction = intptr_t(__cdecl*)();
+  const auto function = reinterpret_cast<HeapHandleFunction>(
+      reinterpret_cast<void*>(GetProcAddress(module, "_get_heap_handle")));
+  return function != nullptr ? reinterpret_cast<HANDLE>(function()) : nullptr;
+}
+
+std::string HeapName(HANDLE heap) {
+  std::string name;
+  if (heap == GetProcessHeap()) name = "process heap";
+  if (heap == RuntimeHeap(L"msvcrt.dll")) name += name.empty() ? "msvcrt" : ", msvcrt";
+  if (heap == RuntimeHeap(L"ucrtbase.dll")) name += name.empty() ? "ucrtbase" : ", ucrtbase";
+  char text[64];
+  std::snprintf(text, sizeof(text), "heap %p%s%s%s", heap, name.empty() ? "" : " (",
+                name.c_str(), name.empty() ? "" : ")");
+  return text;
+}
+
 std::wstring BaseName(const std::wstring& path) {
   const size_t slash = path.find_last_of(L"\\/");
   return slash == std::wstring::npos ? path : path.substr(slash + 1);
@@ -245,6 +266,59 @@ ProcessFigures MeasureProcess() {
   figures.committedPrivate = CommittedPrivateBytes();
   figures.heapBusy = HeapBusyBytes();
   return figures;
+}
+
+HeapCensus TakeHeapCensus() {
+  std::vector<HANDLE> handles(256);
+  const DWORD count = GetProcessHeaps(static_cast<DWORD>(handles.size()), handles.data());
+  handles.resize(std::min<DWORD>(count, static_cast<DWORD>(handles.size())));
+  HeapCensus census;
+  for (HANDLE handle : handles) {
+    HeapCensus::Heap heap;
+    heap.handle = handle;
+    if (HeapLock(handle)) {
+      PROCESS_HEAP_ENTRY entry = {};
+      while (HeapWalk(handle, &entry)) {
+        if (!(entry.wFlags & PROCESS_HEAP_ENTRY_BUSY)) continue;
+        heap.bytes += entry.cbData;
+        ++heap.blocks;
+        ++heap.sizes[entry.cbData];
+      }
+      HeapUnlock(handle);
+    }
+    census.heaps.push_back(std::move(heap));
+  }
+  return census;
+}
+
+void PrintHeapGrowth(const HeapCensus& from, const HeapCensus& to, size_t topSizes) {
+  for (const HeapCensus::Heap& now : to.heaps) {
+    const HeapCensus::Heap empty;
+    const HeapCensus::Heap* then = &empty;
+    for (const HeapCensus::Heap& earlier : from.heaps) {
+      if (earlier.handle == now.handle) then = &earlier;
+    }
+    const double bytes = static_cast<double>(now.bytes) - static_cast<double>(then->bytes);
+    if (bytes == 0 && now.blocks == then->blocks) continue;
+    std::printf("  %s: %+.0f bytes in %+d blocks", HeapName(now.handle).c_str(), bytes,
+                now.blocks - then->blocks);
+    // The sizes whose blocks added the most bytes.
+    std::vector<std::pair<double, size_t>> grown;
+    for (const auto& size : now.sizes) {
+      const auto earlier = then->sizes.find(size.first);
+      const int added = size.second - (earlier != then->sizes.end() ? earlier->second : 0);
+      if (added > 0) grown.emplace_back(static_cast<double>(added) * size.first, size.first);
+    }
+    std::sort(grown.rbegin(), grown.rend());
+    if (!grown.empty()) std::printf("; most:");
+    for (size_t i = 0; i < grown.size() && i < topSizes; ++i) {
+      const auto earlier = then->sizes.find(grown[i].second);
+      const int added = now.sizes.at(grown[i].second) -
+                        (earlier != then->sizes.end() ? earlier->second : 0);
+      std::printf(" %+d x %u bytes", added, static_cast<unsigned>(grown[i].second));
+    }
+    std::printf("\n");
+  }
 }
 
 void PrintFiguresHeader() {

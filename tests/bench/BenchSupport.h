@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -90,6 +91,24 @@ ProcessFigures MeasureProcess();
 void PrintFiguresHeader();
 void PrintFiguresRow(const char* label, const ProcessFigures& figures, size_t historyUnits);
 void PrintGrowth(const char* label, const ProcessFigures& from, const ProcessFigures& to);
+
+// Busy heap blocks by heap and by size, to tell whose memory grows: under
+// Wine, msvcrt (the plug-in's, the simulator's and this program's code) has a
+// heap of its own, while ucrtbase (the library's DLLs) and the system
+// allocate from the process heap.
+struct HeapCensus {
+  struct Heap {
+    HANDLE handle = nullptr;
+    uint64_t bytes = 0;
+    int blocks = 0;
+    std::map<size_t, int> sizes;  // blocks by size
+  };
+  std::vector<Heap> heaps;
+};
+
+HeapCensus TakeHeapCensus();
+// Per heap, its growth and the block sizes that grew most.
+void PrintHeapGrowth(const HeapCensus& from, const HeapCensus& to, size_t topSizes);
 
 // Paths given on the command line.
 struct InstallSources {

@@ -44,6 +44,7 @@ const wchar_t* const kTexts[] = {
 constexpr size_t kTextCount = sizeof(kTexts) / sizeof(kTexts[0]);
 constexpr int kWarmUpTexts = 10;
 constexpr int kRows = 10;                  // figures along the way
+constexpr size_t kTopSizes = 4;
 constexpr double kIdleMs = 3000;
 constexpr double kTickerStartMs = 1000;
 constexpr double kItemTimeoutMs = 60000;  // guards hangs only
@@ -116,6 +117,7 @@ int wmain(int argc, wchar_t** argv) {
   SoakState state;
   state.plugin = &plugin;
   plugin.Host().SetCallRecordsKept(false);
+  const bench::ProcessFigures beforeLoad = bench::MeasureProcess();
   if (!plugin.Start(state.loop)) return 1;
   plugin.Host().ClearRecords();
 
@@ -132,8 +134,10 @@ int wmain(int argc, wchar_t** argv) {
   std::printf("%d texts after a warm-up of %d, into call %u, each played in real time\n", texts,
               kWarmUpTexts, static_cast<unsigned>(bench::PluginBench::kCall));
   bench::PrintFiguresHeader();
+  bench::PrintFiguresRow("before the plug-in", beforeLoad, 0);
   bench::PrintFiguresRow("at start (voice loaded)", atStart, 0);
   const bench::ProcessFigures baseline = bench::MeasureProcess();
+  const bench::HeapCensus baselineHeaps = bench::TakeHeapCensus();
   bench::PrintFiguresRow("after the warm-up", baseline, HistoryUnits(plugin));
 
   const double start = NowMs();
@@ -149,12 +153,15 @@ int wmain(int argc, wchar_t** argv) {
     bench::PrintFiguresRow(label, last, HistoryUnits(plugin));
   }
   const double elapsed = NowMs() - start;
+  const bench::HeapCensus endHeaps = bench::TakeHeapCensus();
   const std::wstring historyText = hostsim::WindowText(plugin.Control(ui::kHistoryLog));
   plugin.Stop();
   bench::PrintFiguresRow("after plug-in stop", bench::MeasureProcess(), 0);
 
   bench::PrintGrowth("growth from the warm-up to the end", baseline, last);
   bench::PrintGrowth("growth from the start to the end  ", atStart, last);
+  std::printf("heap growth from the warm-up to the end, by heap:\n");
+  bench::PrintHeapGrowth(baselineHeaps, endHeaps, kTopSizes);
   std::printf("soak: %.0f s for %d texts (%.2f s per text); %d did not finish in time\n",
               elapsed / 1000.0, texts, elapsed / 1000.0 / texts, state.failures);
   std::printf("history at the end: %u units, %u lines, %u error lines, %u stopped\n",

@@ -6,7 +6,8 @@
 #      against the bare library synthesis (Piper-style voice, REPEATS runs),
 #   3. a history line appended to a full log against a short one,
 #   4. the soak: SOAK_TEXTS short texts through the window into a simulated
-#      call (default 1000; each plays in real time, about 0.8 s a text).
+#      call (default 1000; each plays in real time: about 1.4 s a text, so
+#      some 25 minutes under qemu; pass a smaller count for a quick look).
 #
 #   bash scripts/bench.sh [VOICE] [REPEATS] [SOAK_TEXTS]
 set -euo pipefail
@@ -26,15 +27,17 @@ PIPER="$(winpath "$BUILD/test-voices/vits-piper-en_US-parlix-test")"
 DLL="$(winpath "$BUILD/bin/Parlix.dll")"
 
 status=0
+# Wine's remarks about the missing Direct3D device and the display closing.
+quiet_wine() { grep -v -e '^Failed to create DXGI factory' -e '^X connection to .* broken' >&2; }
 # The plug-in's window and the history's EDIT controls need a display.
 on_display() {
   xvfb-run -a -s "-screen 0 1280x1024x24" "$ROOT/scripts/wine-run.sh" "$@" \
-    2> >(grep -v '^Failed to create DXGI factory' >&2) || status=1
+    2> >(quiet_wine) || status=1
 }
 
 echo "== Speech: speak request round trip against the bare library call"
 "$ROOT/scripts/wine-run.sh" "$BUILD/bin/parlix-speech-bench.exe" \
-  "$LIBRARY" "$(winpath "$BUILD/test-voices/$VOICE")" "$REPEATS" || status=1
+  "$LIBRARY" "$(winpath "$BUILD/test-voices/$VOICE")" "$REPEATS" 2> >(quiet_wine) || status=1
 
 echo
 echo "== Main job: Enter to \"PlayAudioFile\" against the bare library synthesis"

@@ -206,6 +206,7 @@ void MessageLoop::TakeMessages() {
     lastMessage_ = now;
     lastDispatched_ = msg;
     lastAction_ = nullptr;
+    if (observer_) observer_(msg);
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
@@ -380,6 +381,10 @@ bool PluginBench::Install() {
     const std::wstring from = sources_.libraryDir + L"\\" + file;
     const std::wstring to = dataDir_ + L"\\" + file;
     if (!CopyFileW(from.c_str(), to.c_str(), FALSE)) return false;
+  }
+  if (!settingsJson_.empty() &&
+      !testing_support::WriteTextFile(profileDir_ + L"\\Parlix.cfg", settingsJson_)) {
+    return false;
   }
   return CopyTree(sources_.voiceDir, dataDir_ + L"\\" + BaseName(sources_.voiceDir));
 }

@@ -43,6 +43,8 @@ class MessageLoop {
     longestGap_ = 0;
     longestCause_.clear();
   }
+  // Sees every message just before it is dispatched.
+  void SetObserver(std::function<void(const MSG&)> observer) { observer_ = std::move(observer); }
 
  private:
   void TakeMessages();
@@ -53,6 +55,7 @@ class MessageLoop {
   const char* lastAction_ = nullptr;  // set by Restart until the next message
   double longestGap_ = 0;
   std::string longestCause_;
+  std::function<void(const MSG&)> observer_;
 };
 
 // Posts a thread message to the constructing thread every 5 ms, so that an
@@ -124,6 +127,9 @@ class PluginBench {
   static constexpr uint32_t kCall = 7;
 
   explicit PluginBench(const InstallSources& sources);
+  // A settings file for the start (JSON as the plug-in reads it); none by
+  // default, so the plug-in starts with its defaults and finds the voice.
+  void SetSettingsFile(const std::string& json) { settingsJson_ = json; }
   // Copies, attaches, starts and waits until the voice has loaded; false
   // with a message on stderr.
   bool Start(MessageLoop& loop);
@@ -140,6 +146,7 @@ class PluginBench {
   bool Install();
 
   InstallSources sources_;
+  std::string settingsJson_;
   testing_support::ScratchDir root_;
   std::wstring pluginDir_;
   std::wstring dataDir_;

@@ -9,7 +9,10 @@
 // library files in the plug-in's data directory, so one copy of the library
 // serves both (the two never run at the same time).
 //
-//   parlix-enter-bench PARLIX_DLL LIBRARY_DIR VOICE_DIR [REPEATS]
+// THREADS (0: the plug-in's default) sets the library's thread count for both
+// sides through the plug-in's settings file.
+//
+//   parlix-enter-bench PARLIX_DLL LIBRARY_DIR VOICE_DIR [REPEATS [THREADS]]
 #include "BenchSupport.h"
 #include "UiDriver.h"
 
@@ -47,18 +50,19 @@ constexpr double kRestMs = 300;
 constexpr double kRunTimeoutMs = 120000;  // guards hangs only
 
 // The bare side: the voice the plug-in found, loaded by this program's own
-// copy of the engine code with the plug-in's default settings.
+// copy of the engine code with the plug-in's settings.
 class BareSynthesis {
  public:
-  bool Load(const std::wstring& dataDir) {
+  bool Load(const std::wstring& dataDir, int threads) {
     const std::vector<parlix::VoiceConfig> voices = parlix::ScanInstalledVoices(dataDir);
     if (voices.empty()) {
       error_ = "no voice in the data directory";
       return false;
     }
     voice_ = voices.front();
-    const parlix::Settings defaults;  // what the plug-in uses without a settings file
-    const parlix::EngineConfig config = parlix::BuildEngineConfig(voice_, defaults, dataDir);
+    parlix::Settings settings;  // what the plug-in uses without a settings file
+    if (threads > 0) settings.NumThreads = threads;
+    const parlix::EngineConfig config = parlix::BuildEngineConfig(voice_, settings, dataDir);
     threads_ = config.numThreads;
     if (parlix::LoadSpeechLibrary(config.libraryDir, error_) != parlix::kLibraryLoaded) {
       return false;
@@ -94,10 +98,29 @@ class BareSynthesis {
 // Where the time of one run through the plug-in went, in milliseconds from
 // Enter.
 struct PluginRun {
-  double total = -1;        // to the "PlayAudioFile" request; negative on failure
-  double enterHandled = 0;  // the Enter key's handling returned (UI thread)
-  double callChosen = 0;    // the "GetCallAudioState" request that picks the call,
-                            // made once the WAV file is written
+  double total = -1;         // to the "PlayAudioFile" request; negative on failure
+  double enterHandled = 0;   // the Enter key's handling returned (UI thread)
+  double resultPosted = 0;   // the worker posted the speech result (message time, 1 ms steps)
+  double resultTaken = 0;    // the UI thread took it from its queue
+  double callChosen = 0;     // the "GetCallAudioState" request that picks the call,
+                             // made once the WAV file is written
+};
+
+// Notes when the speech result reached the plug-in's message window.
+struct ResultWatch {
+  DWORD enterTick = 0;
+  double enter = 0;
+  double posted = 0;
+  double taken = 0;
+
+  void Observe(const MSG& msg) {
+    if (taken != 0 || msg.message != parlix::WM_SPEECH_RESULT) return;
+    wchar_t name[64] = {};
+    GetClassNameW(msg.hwnd, name, 64);
+    if (std::wstring(name) != hostsim::parlix_ui::kMessageWindowClass) return;
+    taken = NowMs() - enter;
+    posted = static_cast<double>(static_cast<LONG>(msg.time - enterTick));
+  }
 };
 
 // The arrival of the first request of the method since the records were cleared.
@@ -114,11 +137,20 @@ PluginRun RunThroughPlugin(bench::PluginBench& plugin, MessageLoop& loop) {
   HWND input = plugin.Control(ui::kInputBox);
   plugin.Host().ClearRecords();
   hostsim::TypeText(input, kText);
+  ResultWatch watch;
+  loop.SetObserver([&watch](const MSG& msg) { watch.Observe(msg); });
+  watch.enterTick = GetTickCount();
   const double enter = NowMs();
+  watch.enter = enter;
   hostsim::PressEnter(input);
   run.enterHandled = NowMs() - enter;
-  if (!loop.RunUntil([&] { return plugin.SpeechFileArrival() != 0; }, kRunTimeoutMs)) return run;
+  const bool played =
+      loop.RunUntil([&] { return plugin.SpeechFileArrival() != 0; }, kRunTimeoutMs);
+  loop.SetObserver(nullptr);
+  if (!played) return run;
   run.total = bench::CounterToMs(plugin.SpeechFileArrival()) - enter;
+  run.resultPosted = watch.posted;
+  run.resultTaken = watch.taken;
   run.callChosen = FirstArrival(plugin, "GetCallAudioState") - enter;
   HWND stop = plugin.Control(ui::kStopButton);
   hostsim::ClickButton(stop);
@@ -136,17 +168,22 @@ void PrintRuns(const char* label, const std::vector<double>& values, const char*
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: parlix-enter-bench PARLIX_DLL LIBRARY_DIR VOICE_DIR [REPEATS]\n");
+    std::fprintf(stderr,
+                 "usage: parlix-enter-bench PARLIX_DLL LIBRARY_DIR VOICE_DIR [REPEATS [THREADS]]\n");
     return 2;
   }
   const bench::InstallSources sources{argv[1], argv[2], argv[3]};
   const int repeats = argc > 4 ? std::max(1, _wtoi(argv[4])) : 11;
+  const int threads = argc > 5 ? std::max(0, _wtoi(argv[5])) : 0;
 
   MessageLoop loop;
   bench::PluginBench plugin(sources);
+  if (threads > 0) {
+    plugin.SetSettingsFile("{\"Tts\": {\"NumThreads\": " + std::to_string(threads) + "}}");
+  }
   if (!plugin.Start(loop)) return 1;
   BareSynthesis bare;
-  if (!bare.Load(plugin.DataDir())) {
+  if (!bare.Load(plugin.DataDir(), threads)) {
     std::fprintf(stderr, "bare synthesis: %s\n", bare.Error().c_str());
     return 1;
   }
@@ -156,6 +193,8 @@ int wmain(int argc, wchar_t** argv) {
   std::vector<double> bareMs;
   std::vector<double> ratios;
   std::vector<double> enterMs;
+  std::vector<double> postedMs;
+  std::vector<double> takenMs;
   std::vector<double> chosenMs;
   for (int i = 0; i <= repeats; ++i) {  // the first turn warms both up
     loop.RunFor(kRestMs);
@@ -173,21 +212,25 @@ int wmain(int argc, wchar_t** argv) {
     bareMs.push_back(direct);
     ratios.push_back(throughPlugin / direct);
     enterMs.push_back(run.enterHandled);
+    postedMs.push_back(run.resultPosted);
+    takenMs.push_back(run.resultTaken);
     chosenMs.push_back(run.callChosen);
   }
   plugin.Stop();
 
   std::printf("text of %u characters (%.1f s of speech), %d runs each, in turns, "
-              "%d library threads (the plug-in's default)\n",
+              "%d library thread(s)%s\n",
               static_cast<unsigned>(text.size()),
               bare.SampleRate() > 0 ? static_cast<double>(bare.Samples()) / bare.SampleRate() : 0.0,
-              repeats, bare.Threads());
+              repeats, bare.Threads(), threads > 0 ? "" : " (the plug-in's default)");
   PrintRuns("Enter to PlayAudioFile, ms:  ", pluginMs, " %.1f");
   PrintRuns("bare synthesis, ms:          ", bareMs, " %.1f");
   PrintRuns("ratios:                      ", ratios, " %.3f");
-  std::printf("Enter to PlayAudioFile (median): %.1f ms, of which: Enter handled after %.1f ms, "
-              "WAV file written and call chosen after %.1f ms\n",
-              bench::Median(pluginMs), bench::Median(enterMs), bench::Median(chosenMs));
+  std::printf("Enter to PlayAudioFile (median): %.1f ms\n", bench::Median(pluginMs));
+  std::printf("  its steps from Enter (medians): Enter key handled %.1f ms, speech result posted "
+              "%.0f ms, taken from the queue %.1f ms, WAV file written and call chosen %.1f ms\n",
+              bench::Median(enterMs), bench::Median(postedMs), bench::Median(takenMs),
+              bench::Median(chosenMs));
   std::printf("bare synthesis (median):         %.1f ms\n", bench::Median(bareMs));
   std::printf("ratio Enter to PlayAudioFile / bare synthesis (median of the turns): %.3f "
               "(goal <= 1.10)\n",

@@ -19,35 +19,41 @@ SOAK_TEXTS="${3:-1000}"
 ENTER_REPEATS=$((REPEATS > 11 ? REPEATS : 11))
 HISTORY_APPENDS=50
 
-bash "$ROOT/scripts/build.sh" >/dev/null
+# Everything runs in one virtual display (the plug-in's window and the
+# history's EDIT controls need one): a Wine server left from another display
+# or none would keep its desktop, and windows could not be created.
+if [ -z "${PARLIX_BENCH_DISPLAY:-}" ]; then
+  bash "$ROOT/scripts/build.sh" >/dev/null
+  PARLIX_BENCH_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" \
+    bash "${BASH_SOURCE[0]}" "$@"
+fi
 winpath() { local p="${1//\//\\}"; echo "Z:$p"; }
 export PARLIX_WINEPREFIX="$BUILD/wineprefix"
 LIBRARY="$(winpath "$ROOT/.cache/npm/sherpa-onnx-win-ia32-1.13.8/package")"
 PIPER="$(winpath "$BUILD/test-voices/vits-piper-en_US-parlix-test")"
 DLL="$(winpath "$BUILD/bin/Parlix.dll")"
+WINEPREFIX="$PARLIX_WINEPREFIX" wineserver -w 2>/dev/null || true
 
 status=0
-# Wine's remarks about the missing Direct3D device and the display closing.
-quiet_wine() { grep -v -e '^Failed to create DXGI factory' -e '^X connection to .* broken' >&2; }
-# The plug-in's window and the history's EDIT controls need a display.
-on_display() {
-  xvfb-run -a -s "-screen 0 1280x1024x24" "$ROOT/scripts/wine-run.sh" "$@" \
-    2> >(quiet_wine) || status=1
-}
+# Wine's remark about the missing Direct3D device.
+quiet_wine() { grep -v -e '^Failed to create DXGI factory' >&2; }
+run() { "$ROOT/scripts/wine-run.sh" "$@" 2> >(quiet_wine) || status=1; }
 
 echo "== Speech: speak request round trip against the bare library call"
-"$ROOT/scripts/wine-run.sh" "$BUILD/bin/parlix-speech-bench.exe" \
-  "$LIBRARY" "$(winpath "$BUILD/test-voices/$VOICE")" "$REPEATS" 2> >(quiet_wine) || status=1
+run "$BUILD/bin/parlix-speech-bench.exe" "$LIBRARY" "$(winpath "$BUILD/test-voices/$VOICE")" \
+  "$REPEATS"
 
 echo
 echo "== Main job: Enter to \"PlayAudioFile\" against the bare library synthesis"
-on_display "$BUILD/bin/parlix-enter-bench.exe" "$DLL" "$LIBRARY" "$PIPER" "$ENTER_REPEATS"
+run "$BUILD/bin/parlix-enter-bench.exe" "$DLL" "$LIBRARY" "$PIPER" "$ENTER_REPEATS"
 
 echo
 echo "== History: append to a full log against an append to a short log"
-on_display "$BUILD/bin/parlix-history-bench.exe" "$HISTORY_APPENDS"
+run "$BUILD/bin/parlix-history-bench.exe" "$HISTORY_APPENDS"
 
 echo
 echo "== Soak: $SOAK_TEXTS texts through the window into a simulated call"
-on_display "$BUILD/bin/parlix-soak-bench.exe" "$DLL" "$LIBRARY" "$PIPER" "$SOAK_TEXTS"
+run "$BUILD/bin/parlix-soak-bench.exe" "$DLL" "$LIBRARY" "$PIPER" "$SOAK_TEXTS"
+# The display goes when this script ends: let Wine's processes end first.
+WINEPREFIX="$PARLIX_WINEPREFIX" wineserver -w 2>/dev/null || true
 exit $status

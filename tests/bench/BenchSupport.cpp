@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace bench {
 
@@ -269,54 +270,86 @@ ProcessFigures MeasureProcess() {
   return figures;
 }
 
-HeapCensus TakeHeapCensus() {
-  std::vector<HANDLE> handles(256);
-  const DWORD count = GetProcessHeaps(static_cast<DWORD>(handles.size()), handles.data());
-  handles.resize(std::min<DWORD>(count, static_cast<DWORD>(handles.size())));
-  HeapCensus census;
-  for (HANDLE handle : handles) {
-    HeapCensus::Heap heap;
-    heap.handle = handle;
-    if (HeapLock(handle)) {
-      PROCESS_HEAP_ENTRY entry = {};
-      while (HeapWalk(handle, &entry)) {
-        if (!(entry.wFlags & PROCESS_HEAP_ENTRY_BUSY)) continue;
-        heap.bytes += entry.cbData;
-        ++heap.blocks;
-        ++heap.sizes[entry.cbData];
-      }
-      HeapUnlock(handle);
-    }
-    census.heaps.push_back(std::move(heap));
-  }
-  return census;
+HeapCensus::HeapCensus() {
+  const size_t bytes = kMaxHeaps * sizeof(Heap) + kSlots * sizeof(SizeCount);
+  memory_ = VirtualAlloc(nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  if (memory_ == nullptr) return;
+  heaps_ = static_cast<Heap*>(memory_);
+  slots_ = reinterpret_cast<SizeCount*>(heaps_ + kMaxHeaps);
+  std::memset(memory_, 0, bytes);  // touched now, not during a census
 }
 
-void PrintHeapGrowth(const HeapCensus& from, const HeapCensus& to, size_t topSizes) {
-  for (const HeapCensus::Heap& now : to.heaps) {
-    const HeapCensus::Heap empty;
-    const HeapCensus::Heap* then = &empty;
-    for (const HeapCensus::Heap& earlier : from.heaps) {
-      if (earlier.handle == now.handle) then = &earlier;
+HeapCensus::~HeapCensus() {
+  if (memory_ != nullptr) VirtualFree(memory_, 0, MEM_RELEASE);
+}
+
+HeapCensus::SizeCount* HeapCensus::Slot(HANDLE heap, size_t size) const {
+  size_t index = (size * 2654435761u ^ reinterpret_cast<uintptr_t>(heap) >> 16) & (kSlots - 1);
+  for (size_t probe = 0; probe < kSlots; ++probe, index = (index + 1) & (kSlots - 1)) {
+    SizeCount& slot = slots_[index];
+    if (slot.heap == nullptr || (slot.heap == heap && slot.size == size)) return &slot;
+  }
+  return nullptr;  // full
+}
+
+int HeapCensus::Count(HANDLE heap, size_t size) const {
+  const SizeCount* slot = Slot(heap, size);
+  return slot != nullptr && slot->heap == heap ? slot->count : 0;
+}
+
+const HeapCensus::Heap* HeapCensus::FindHeap(HANDLE heap) const {
+  for (size_t i = 0; i < heapCount_; ++i) {
+    if (heaps_[i].handle == heap) return &heaps_[i];
+  }
+  return nullptr;
+}
+
+void HeapCensus::Take() {
+  if (memory_ == nullptr) return;
+  HANDLE handles[kMaxHeaps];
+  const DWORD listed = GetProcessHeaps(kMaxHeaps, handles);
+  heapCount_ = std::min<size_t>(listed, kMaxHeaps);
+  for (size_t i = 0; i < heapCount_; ++i) {
+    Heap& heap = heaps_[i];
+    heap = Heap{handles[i], 0, 0};
+    if (!HeapLock(heap.handle)) continue;
+    PROCESS_HEAP_ENTRY entry = {};
+    while (HeapWalk(heap.handle, &entry)) {
+      if (!(entry.wFlags & PROCESS_HEAP_ENTRY_BUSY)) continue;
+      heap.bytes += entry.cbData;
+      ++heap.blocks;
+      SizeCount* slot = Slot(heap.handle, entry.cbData);
+      if (slot == nullptr) continue;
+      *slot = SizeCount{heap.handle, entry.cbData, slot->count + 1};
     }
+    HeapUnlock(heap.handle);
+  }
+}
+
+void HeapCensus::PrintGrowthSince(const HeapCensus& from, size_t topSizes) const {
+  for (size_t i = 0; i < heapCount_; ++i) {
+    const Heap& now = heaps_[i];
+    const Heap* then = from.FindHeap(now.handle);
+    const Heap none{now.handle, 0, 0};
+    if (then == nullptr) then = &none;
     const double bytes = static_cast<double>(now.bytes) - static_cast<double>(then->bytes);
     if (bytes == 0 && now.blocks == then->blocks) continue;
     std::printf("  %s: %+.0f bytes in %+d blocks", HeapName(now.handle).c_str(), bytes,
                 now.blocks - then->blocks);
-    // The sizes whose blocks added the most bytes.
+    // The sizes whose new blocks add the most bytes.
     std::vector<std::pair<double, size_t>> grown;
-    for (const auto& size : now.sizes) {
-      const auto earlier = then->sizes.find(size.first);
-      const int added = size.second - (earlier != then->sizes.end() ? earlier->second : 0);
-      if (added > 0) grown.emplace_back(static_cast<double>(added) * size.first, size.first);
+    for (size_t s = 0; s < kSlots; ++s) {
+      const SizeCount& slot = slots_[s];
+      if (slot.heap != now.handle) continue;
+      const int added = slot.count - from.Count(slot.heap, slot.size);
+      if (added > 0) grown.emplace_back(static_cast<double>(added) * slot.size, slot.size);
     }
     std::sort(grown.rbegin(), grown.rend());
     if (!grown.empty()) std::printf("; most:");
-    for (size_t i = 0; i < grown.size() && i < topSizes; ++i) {
-      const auto earlier = then->sizes.find(grown[i].second);
-      const int added = now.sizes.at(grown[i].second) -
-                        (earlier != then->sizes.end() ? earlier->second : 0);
-      std::printf(" %+d x %u bytes", added, static_cast<unsigned>(grown[i].second));
+    for (size_t g = 0; g < grown.size() && g < topSizes; ++g) {
+      const size_t size = grown[g].second;
+      std::printf(" %+d x %u bytes", Count(now.handle, size) - from.Count(now.handle, size),
+                  static_cast<unsigned>(size));
     }
     std::printf("\n");
   }

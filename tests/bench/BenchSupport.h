@@ -15,7 +15,6 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -98,20 +97,43 @@ void PrintGrowth(const char* label, const ProcessFigures& from, const ProcessFig
 // Busy heap blocks by heap and by size, to tell whose memory grows: under
 // Wine, msvcrt (the plug-in's, the simulator's and this program's code) has a
 // heap of its own, while ucrtbase (the library's DLLs) and the system
-// allocate from the process heap.
-struct HeapCensus {
-  struct Heap {
-    HANDLE handle = nullptr;
-    uint64_t bytes = 0;
-    int blocks = 0;
-    std::map<size_t, int> sizes;  // blocks by size
-  };
-  std::vector<Heap> heaps;
-};
+// allocate from the process heap. The tables live outside the heaps (one
+// VirtualAlloc at construction), so taking a census changes no heap: create
+// both censuses before the figures they are compared with.
+class HeapCensus {
+ public:
+  HeapCensus();
+  ~HeapCensus();
+  HeapCensus(const HeapCensus&) = delete;
+  HeapCensus& operator=(const HeapCensus&) = delete;
 
-HeapCensus TakeHeapCensus();
-// Per heap, its growth and the block sizes that grew most.
-void PrintHeapGrowth(const HeapCensus& from, const HeapCensus& to, size_t topSizes);
+  void Take();
+  // Per heap, its growth since `from` and the block sizes that grew most.
+  void PrintGrowthSince(const HeapCensus& from, size_t topSizes) const;
+
+ private:
+  struct Heap {
+    HANDLE handle;
+    uint64_t bytes;
+    int blocks;
+  };
+  struct SizeCount {  // blocks of one size in one heap
+    HANDLE heap;
+    size_t size;
+    int count;
+  };
+  static constexpr size_t kMaxHeaps = 64;
+  static constexpr size_t kSlots = 1 << 16;  // open addressing, power of two
+
+  SizeCount* Slot(HANDLE heap, size_t size) const;
+  int Count(HANDLE heap, size_t size) const;
+  const Heap* FindHeap(HANDLE heap) const;
+
+  void* memory_ = nullptr;
+  Heap* heaps_ = nullptr;
+  size_t heapCount_ = 0;
+  SizeCount* slots_ = nullptr;
+};
 
 // Paths given on the command line.
 struct InstallSources {

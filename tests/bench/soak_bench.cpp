@@ -113,6 +113,9 @@ int wmain(int argc, wchar_t** argv) {
   const bench::InstallSources sources{argv[1], argv[2], argv[3]};
   const int texts = argc > 4 ? std::max(1, _wtoi(argv[4])) : 1000;
 
+  // Their tables exist before any figure is taken.
+  bench::HeapCensus baselineHeaps;
+  bench::HeapCensus endHeaps;
   bench::PluginBench plugin(sources);
   SoakState state;
   state.plugin = &plugin;
@@ -137,7 +140,7 @@ int wmain(int argc, wchar_t** argv) {
   bench::PrintFiguresRow("before the plug-in", beforeLoad, 0);
   bench::PrintFiguresRow("at start (voice loaded)", atStart, 0);
   const bench::ProcessFigures baseline = bench::MeasureProcess();
-  const bench::HeapCensus baselineHeaps = bench::TakeHeapCensus();
+  baselineHeaps.Take();
   bench::PrintFiguresRow("after the warm-up", baseline, HistoryUnits(plugin));
 
   const double start = NowMs();
@@ -153,7 +156,7 @@ int wmain(int argc, wchar_t** argv) {
     bench::PrintFiguresRow(label, last, HistoryUnits(plugin));
   }
   const double elapsed = NowMs() - start;
-  const bench::HeapCensus endHeaps = bench::TakeHeapCensus();
+  endHeaps.Take();
   const std::wstring historyText = hostsim::WindowText(plugin.Control(ui::kHistoryLog));
   plugin.Stop();
   bench::PrintFiguresRow("after plug-in stop", bench::MeasureProcess(), 0);
@@ -161,7 +164,7 @@ int wmain(int argc, wchar_t** argv) {
   bench::PrintGrowth("growth from the warm-up to the end", baseline, last);
   bench::PrintGrowth("growth from the start to the end  ", atStart, last);
   std::printf("heap growth from the warm-up to the end, by heap:\n");
-  bench::PrintHeapGrowth(baselineHeaps, endHeaps, kTopSizes);
+  endHeaps.PrintGrowthSince(baselineHeaps, kTopSizes);
   std::printf("soak: %.0f s for %d texts (%.2f s per text); %d did not finish in time\n",
               elapsed / 1000.0, texts, elapsed / 1000.0 / texts, state.failures);
   std::printf("history at the end: %u units, %u lines, %u error lines, %u stopped\n",

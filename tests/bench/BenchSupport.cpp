@@ -419,7 +419,9 @@ bool PluginBench::Install() {
       !testing_support::WriteTextFile(profileDir_ + L"\\Parlix.cfg", settingsJson_)) {
     return false;
   }
-  return CopyTree(sources_.voiceDir, dataDir_ + L"\\" + BaseName(sources_.voiceDir));
+  const std::wstring name =
+      sources_.voiceName.empty() ? BaseName(sources_.voiceDir) : sources_.voiceName;
+  return CopyTree(sources_.voiceDir, dataDir_ + L"\\" + name);
 }
 
 bool PluginBench::Start(MessageLoop& loop) {

@@ -140,6 +140,8 @@ struct InstallSources {
   std::wstring dll;         // the built Parlix.dll
   std::wstring libraryDir;  // sherpa-onnx 1.13.8, 32-bit
   std::wstring voiceDir;    // a generated voice
+  std::wstring voiceName;   // its folder (and so its name) in the data directory;
+                            // empty: the folder's own name
 };
 
 // A copy of the plug-in with the library and one voice in its data directory,

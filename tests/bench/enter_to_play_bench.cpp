@@ -172,7 +172,7 @@ int wmain(int argc, wchar_t** argv) {
                  "usage: parlix-enter-bench PARLIX_DLL LIBRARY_DIR VOICE_DIR [REPEATS [THREADS]]\n");
     return 2;
   }
-  const bench::InstallSources sources{argv[1], argv[2], argv[3]};
+  const bench::InstallSources sources{argv[1], argv[2], argv[3], L""};
   const int repeats = argc > 4 ? std::max(1, _wtoi(argv[4])) : 11;
   const int threads = argc > 5 ? std::max(0, _wtoi(argv[5])) : 0;
 

@@ -26,7 +26,7 @@ using parlix::HistoryText;
 using parlix::MainControls;
 
 // A line as the plug-in writes it for a spoken text, without the time.
-constexpr wchar_t kLine[] = L"(vits-piper-en_US-parlix-test) Yes, that works for me, thank you.";
+constexpr wchar_t kLine[] = L"(en_US-parlix-test) Yes, that works for me, thank you.";
 constexpr size_t kShortLines = 5;   // a short log holds 5 to 20 lines
 constexpr size_t kShortLimit = 20;
 // The plug-in's default window is 420 x 360; its log spans the width.

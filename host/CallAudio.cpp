@@ -93,6 +93,7 @@ void CallTable::Play(uint32_t uid, const std::string& name, PcmSound sound, DWOR
   Call* call = FindLive(uid);
   if (call == nullptr) return;
   if (call->record.input == AudioInput::kFile) EndFile(*call, now, PlayEnd::kCut);
+  if (!keepRecords_) std::vector<PlayedFile>().swap(call->record.played);
   PlayedFile entry;
   entry.name = name;
   entry.startTick = now;
@@ -135,7 +136,7 @@ bool CallTable::FileEnded(const Call& call, DWORD now) {
 }
 
 // Moves the played part of the current file into the records and frees it.
-void CallTable::EndFile(Call& call, DWORD now, PlayEnd how) {
+void CallTable::EndFile(Call& call, DWORD now, PlayEnd how) const {
   PlayedFile& entry = call.record.played.back();
   uint32_t played = entry.fileSamples;
   if (how != PlayEnd::kCompleted) {
@@ -147,9 +148,11 @@ void CallTable::EndFile(Call& call, DWORD now, PlayEnd how) {
   entry.playedMs = DurationMs(played, entry.sampleRate);
   entry.end = how;
   entry.audible = AnyNonZero(call.file.samples, played);
-  const std::vector<int16_t> resampled =
-      Resample(call.file.samples.data(), played, entry.sampleRate, kRecordingRate);
-  call.record.recording.insert(call.record.recording.end(), resampled.begin(), resampled.end());
+  if (keepRecords_) {
+    const std::vector<int16_t> resampled =
+        Resample(call.file.samples.data(), played, entry.sampleRate, kRecordingRate);
+    call.record.recording.insert(call.record.recording.end(), resampled.begin(), resampled.end());
+  }
   call.file = PcmSound();
   call.record.input =
       how == PlayEnd::kInputRestored ? AudioInput::kMicrophone : AudioInput::kSilence;

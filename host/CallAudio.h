@@ -105,6 +105,9 @@ class CallTable {
   // The microphone again; a playing file is cut. False for no live call.
   bool RestoreInput(uint32_t uid, DWORD now);
   bool SetSidetone(uint32_t uid, bool on, int32_t level);
+  // false: ended files leave no recording behind, and a new file replaces the
+  // played list (see HostSimulator::SetCallRecordsKept).
+  void KeepRecords(bool keep) { keepRecords_ = keep; }
   // Live or closed.
   std::optional<CallRecord> Snapshot(uint32_t uid) const;
 
@@ -116,10 +119,11 @@ class CallTable {
 
   Call* FindLive(uint32_t uid);
   static bool FileEnded(const Call& call, DWORD now);
-  static void EndFile(Call& call, DWORD now, PlayEnd how);
+  void EndFile(Call& call, DWORD now, PlayEnd how) const;
 
   std::map<uint32_t, Call> calls_;
   uint32_t chosenCurrent_ = 0;
+  bool keepRecords_ = true;
 };
 
 }  // namespace hostsim

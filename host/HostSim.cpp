@@ -180,6 +180,12 @@ void HostSimulator::SetAudioErrorCountFrozen(bool frozen) {
   audioErrorCountFrozen_ = frozen;
 }
 
+void HostSimulator::SetCallRecordsKept(bool kept) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  AdvanceLocked();
+  calls_.KeepRecords(kept);
+}
+
 void HostSimulator::SetClock(std::function<DWORD()> clock) {
   std::lock_guard<std::mutex> lock(mutex_);
   AdvanceLocked();
@@ -197,9 +203,11 @@ int32_t VREL_STDCALL HostSimulator::OnCallMethod(void* context, const char* meth
                                                  const char* paramsJson, char** replyJson) {
   auto* self = static_cast<HostSimulator*>(context);
   std::lock_guard<std::mutex> lock(self->mutex_);
+  LARGE_INTEGER arrival;
+  QueryPerformanceCounter(&arrival);
   const std::string name = method != nullptr ? method : "";
-  self->requests_.push_back(
-      HostRequest{name, paramsJson != nullptr ? paramsJson : "", GetCurrentThreadId()});
+  self->requests_.push_back(HostRequest{name, paramsJson != nullptr ? paramsJson : "",
+                                        GetCurrentThreadId(), arrival.QuadPart});
   auto scripted = self->replies_.find(name);
   const ScriptedReply answer = scripted != self->replies_.end()
                                    ? scripted->second

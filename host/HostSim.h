@@ -92,6 +92,7 @@ struct HostRequest {
   std::string method;
   std::string params;  // the exact JSON text the plug-in sent
   DWORD threadId = 0;
+  int64_t arrival = 0;  // QueryPerformanceCounter when the request came in
 };
 
 struct ScriptedReply {
@@ -159,6 +160,10 @@ class HostSimulator {
   // true: the audio error counters never change (a softphone that does not
   // report the end of a file). Default false.
   void SetAudioErrorCountFrozen(bool frozen);
+  // false: a call keeps no recording and of its played files only the latest,
+  // so that a long run (thousands of files) keeps the simulator's size
+  // constant. Counters, inputs and ends work as before. Default true.
+  void SetCallRecordsKept(bool kept);
   // The clock that decides when a file has played to its end; null restores
   // GetTickCount. It is called with the simulator's mutex held and must not
   // call the simulator.

@@ -1,27 +1,71 @@
 #!/usr/bin/env bash
-# Runs the speech benchmark with the real sherpa-onnx 1.13.8 library and a
-# generated voice, then the download and installation benchmark with a large
-# generated voice archive and the local servers of the download tests (which
-# need root, see tests/net/run_with_servers.py). Prints ratios measured side
-# by side in one run.
+# Runs the benchmarks with the real sherpa-onnx 1.13.8 library and generated
+# voices. Each prints figures measured side by side in one run:
+#   1. the speech benchmark (VOICE, REPEATS runs),
+#   2. Enter in the plug-in's window to the host's "PlayAudioFile" request
+#      against the bare library synthesis (Piper-style voice, REPEATS runs),
+#   3. a history line appended to a full log against a short one,
+#   4. the soak: SOAK_TEXTS short texts through the window into a simulated
+#      call (default 1000; each plays in real time: about 1.4 s a text, so
+#      some 25 minutes under qemu; pass a smaller count for a quick look),
+#   5. downloading and installing a large generated voice archive from the
+#      local servers of the download tests (which need root, see
+#      tests/net/run_with_servers.py), DOWNLOAD_REPEATS runs (default 3).
+#
+#   bash scripts/bench.sh [VOICE] [REPEATS] [SOAK_TEXTS]
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${PARLIX_BUILD_DIR:-$ROOT/build}"
 VOICE="${1:-vits-piper-en_US-parlix-test}"
 REPEATS="${2:-5}"
+SOAK_TEXTS="${3:-1000}"
+ENTER_REPEATS=$((REPEATS > 11 ? REPEATS : 11))
+HISTORY_APPENDS=50
 
-bash "$ROOT/scripts/build.sh" >/dev/null
+# Everything runs in one virtual display (the plug-in's window and the
+# history's EDIT controls need one): a Wine server left from another display
+# or none would keep its desktop, and windows could not be created.
+if [ -z "${PARLIX_BENCH_DISPLAY:-}" ]; then
+  bash "$ROOT/scripts/build.sh" >/dev/null
+  PARLIX_BENCH_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" \
+    bash "${BASH_SOURCE[0]}" "$@"
+fi
 winpath() { local p="${1//\//\\}"; echo "Z:$p"; }
 export PARLIX_WINEPREFIX="$BUILD/wineprefix"
-"$ROOT/scripts/wine-run.sh" "$BUILD/bin/parlix-speech-bench.exe" \
-  "$(winpath "$ROOT/.cache/npm/sherpa-onnx-win-ia32-1.13.8/package")" \
-  "$(winpath "$BUILD/test-voices/$VOICE")" "$REPEATS"
+LIBRARY="$(winpath "$ROOT/.cache/npm/sherpa-onnx-win-ia32-1.13.8/package")"
+PIPER="$(winpath "$BUILD/test-voices/vits-piper-en_US-parlix-test")"
+DLL="$(winpath "$BUILD/bin/Parlix.dll")"
+WINEPREFIX="$PARLIX_WINEPREFIX" wineserver -w 2>/dev/null || true
+
+status=0
+# Wine's remark about the missing Direct3D device.
+quiet_wine() { grep -v -e '^Failed to create DXGI factory' >&2; }
+run() { "$@" 2> >(quiet_wine) || status=1; }
+run_wine() { run "$ROOT/scripts/wine-run.sh" "$@"; }
+
+echo "== Speech: speak request round trip against the bare library call"
+run_wine "$BUILD/bin/parlix-speech-bench.exe" "$LIBRARY" "$(winpath "$BUILD/test-voices/$VOICE")" \
+  "$REPEATS"
 
 echo
+echo "== Main job: Enter to \"PlayAudioFile\" against the bare library synthesis"
+run_wine "$BUILD/bin/parlix-enter-bench.exe" "$DLL" "$LIBRARY" "$PIPER" "$ENTER_REPEATS"
+
+echo
+echo "== History: append to a full log against an append to a short log"
+run_wine "$BUILD/bin/parlix-history-bench.exe" "$HISTORY_APPENDS"
+
+echo
+echo "== Download and installation of a large voice archive"
 ARCHIVE="$BUILD/bench/vits-piper-en_US-bench.tar.bz2"
 /usr/bin/python3 "$ROOT/scripts/make_bench_archive.py" "$ARCHIVE"
-DISPLAY_RUN=()
-if [ -z "${DISPLAY:-}" ]; then DISPLAY_RUN=(xvfb-run -a -s "-screen 0 1280x1024x24"); fi
-"${DISPLAY_RUN[@]}" /usr/bin/python3 "$ROOT/tests/net/run_with_servers.py" \
+run /usr/bin/python3 "$ROOT/tests/net/run_with_servers.py" \
   "$ROOT/scripts/wine-run.sh" "$BUILD/bin/parlix-download-bench.exe" \
   "$(winpath "$ARCHIVE")" "$(winpath "$BUILD/bench/work")" "${DOWNLOAD_REPEATS:-3}"
+
+echo
+echo "== Soak: $SOAK_TEXTS texts through the window into a simulated call"
+run_wine "$BUILD/bin/parlix-soak-bench.exe" "$DLL" "$LIBRARY" "$PIPER" "$SOAK_TEXTS"
+# The display goes when this script ends: let Wine's processes end first.
+WINEPREFIX="$PARLIX_WINEPREFIX" wineserver -w 2>/dev/null || true
+exit $status

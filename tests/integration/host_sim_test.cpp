@@ -298,6 +298,44 @@ TEST_F(SimulatorTest, TheRecordingHoldsWhatWasPlayedAndIsSavedAsOneWav) {
   EXPECT_FALSE(Record(9).RecordingHasSound());
 }
 
+TEST_F(SimulatorTest, WithoutRecordsACallKeepsOnlyItsLatestFile) {
+  host.SetCallRecordsKept(false);
+  WriteWav("a.wav", Constant(16000, 1600, 1000));  // 100 ms
+  WriteWav("b.wav", Constant(16000, 3200, 500));   // 200 ms
+  host.EstablishCall(7, CallEvent::kNone);
+  const DWORD start = now;
+  ASSERT_EQ(Play("a.wav", 7), Ok(State(7, 0)));
+  now = start + 100;
+  EXPECT_EQ(AudioState(7), Ok(State(7, 1))) << "the end still counts";
+  ASSERT_EQ(Play("b.wav", 7), Ok(State(7, 1)));
+  now = start + 150;
+  CallRecord call = Record(7);
+  EXPECT_EQ(call.PlayedFileNames(), std::vector<std::string>{"b.wav"});
+  EXPECT_EQ(call.played[0].end, PlayEnd::kPlaying);
+  EXPECT_TRUE(call.recording.empty());
+  now = start + 300;
+  EXPECT_EQ(AudioState(7), Ok(State(7, 2)));
+  call = Record(7);
+  EXPECT_EQ(call.played[0].end, PlayEnd::kCompleted);
+  EXPECT_EQ(call.played[0].playedSamples, 3200u);
+  EXPECT_TRUE(call.played[0].audible);
+  EXPECT_TRUE(call.recording.empty());
+}
+
+TEST_F(SimulatorTest, RequestsCarryTheirArrivalTime) {
+  host.EstablishCall(7, CallEvent::kNone);
+  LARGE_INTEGER before, after;
+  QueryPerformanceCounter(&before);
+  AudioState(7);
+  AudioState(7);
+  QueryPerformanceCounter(&after);
+  const std::vector<hostsim::HostRequest> requests = host.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_LE(before.QuadPart, requests[0].arrival);
+  EXPECT_LE(requests[0].arrival, requests[1].arrival);
+  EXPECT_LE(requests[1].arrival, after.QuadPart);
+}
+
 TEST_F(SimulatorTest, CallsLiveUntilClosedAndThenAnswerMinusFive) {
   WriteWav("long.wav", Constant(16000, 160000, 300));  // 10 s
   struct Step {

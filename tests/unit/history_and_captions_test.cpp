@@ -3,6 +3,7 @@
 // in lists.
 #include "playback/PlaybackController.h"
 #include "settings/Settings.h"
+#include "ui/MainWindow.h"
 #include "ui/QuickTexts.h"
 #include "ui/TextEntry.h"
 
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 using namespace parlix;
 
@@ -63,6 +65,66 @@ TEST(History, FullLogKeepsTheNewestLinesWithinTheRealLimit) {
   EXPECT_LE(history.size(), kHistoryLimit);
   EXPECT_EQ(history.compare(0, 11, L"[12:00:00] "), 0) << "begins at the start of a line";
   EXPECT_EQ(history.substr(history.size() - newest.size()), newest);
+}
+
+std::wstring ControlText(HWND window) {
+  std::vector<wchar_t> text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1);
+  const int length = GetWindowTextW(window, text.data(), static_cast<int>(text.size()));
+  return std::wstring(text.data(), static_cast<size_t>(length > 0 ? length : 0));
+}
+
+// A history log control as the main window makes it, set as the history log
+// for the test's lifetime.
+class HistoryLogControl {
+ public:
+  HistoryLogControl() {
+    log = CreateWindowExW(0, L"EDIT", L"", WS_POPUP | ES_MULTILINE | ES_AUTOVSCROLL |
+                          ES_READONLY | WS_VSCROLL, 0, 0, 400, 200, nullptr, nullptr, nullptr,
+                          nullptr);
+    SendMessageW(log, EM_SETLIMITTEXT, 0, 0);
+    MainControls.historyLog = log;
+    ClearHistory();
+  }
+  ~HistoryLogControl() {
+    ClearHistory();
+    MainControls.historyLog = nullptr;
+    DestroyWindow(log);
+  }
+  HistoryLogControl(const HistoryLogControl&) = delete;
+  HistoryLogControl& operator=(const HistoryLogControl&) = delete;
+
+  HWND log = nullptr;
+};
+
+TEST(History, TheLogControlFollowsTheHistoryWhileLinesAreTrimmed) {
+  HistoryLogControl control;
+  ASSERT_NE(control.log, nullptr);
+  size_t appended = 0;
+  while (HistoryText.size() < kHistoryLimit - 200) {
+    AppendHistoryLine(L"line " + std::to_wstring(appended++));
+  }
+  EXPECT_EQ(ControlText(control.log), HistoryText);
+  // Short and long lines, each trimming one or several lines from the front.
+  const std::wstring texts[] = {L"short", std::wstring(300, L'x'), L"a\nbroken line",
+                                std::wstring(2000, L'y'), L"short again"};
+  for (const std::wstring& text : texts) {
+    SCOPED_TRACE(text.size());
+    AppendHistoryLine(text);
+    EXPECT_LE(HistoryText.size(), kHistoryLimit);
+    ASSERT_EQ(ControlText(control.log), HistoryText);
+  }
+  EXPECT_EQ(HistoryText.substr(0, 1), L"[") << "begins at a line start";
+  const std::wstring last = L"short again\r\n";
+  EXPECT_EQ(HistoryText.substr(HistoryText.size() - last.size()), last);
+  // A line longer than the limit leaves nothing, in the control too.
+  AppendHistoryLine(std::wstring(kHistoryLimit, L'z'));
+  EXPECT_EQ(HistoryText, L"");
+  EXPECT_EQ(ControlText(control.log), L"");
+  // A control that holds another text gets the whole history.
+  AppendHistoryLine(L"one");
+  SetWindowTextW(control.log, L"something else");
+  AppendHistoryLine(L"two");
+  EXPECT_EQ(ControlText(control.log), HistoryText);
 }
 
 TEST(QuickTextCaptions, CaptionsAndTips) {

@@ -111,25 +111,14 @@ bool AppendToHistory(std::wstring& history, const std::wstring& line, size_t lim
 
 void AppendHistoryLine(const std::wstring& text) {
   const std::wstring line = WithCrLf(L"[" + TimeStamp() + L"] " + text) + L"\r\n";
-  const size_t before = HistoryText.size();
-  AppendToHistory(HistoryText, line, kHistoryLimit);
+  const bool trimmed = AppendToHistory(HistoryText, line, kHistoryLimit);
   HWND log = MainControls.historyLog;
   if (log == nullptr) return;
-  // Only the changes travel to the control: the lines trimmed from the front
-  // leave it and the new line joins it. The control then lays out only the
-  // lines at both ends; setting the whole text would lay out every line of a
-  // full log anew for each line added.
-  const size_t removed = before + line.size() - HistoryText.size();
-  const bool inStep = static_cast<size_t>(GetWindowTextLengthW(log)) == before;
-  if (inStep && removed <= before) {
-    if (removed > 0) {
-      SendMessageW(log, EM_SETSEL, 0, static_cast<LPARAM>(removed));
-      SendMessageW(log, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
-    }
+  if (!trimmed) {
+    // Only the new line travels to the control.
     PlaceCaretAtEnd(log);
     SendMessageW(log, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(line.c_str()));
   } else {
-    // The new line was cut itself, or the control holds another text.
     SetWindowTextW(log, HistoryText.c_str());
     PlaceCaretAtEnd(log);
   }
@@ -222,10 +211,8 @@ void SendInputText() {
   if (input == nullptr) return;
   const std::wstring text = TrimBlanks(WindowText(input));
   if (text.empty()) return;
-  // The request goes to the worker before the box is emptied: emptying an
-  // edit control takes long enough on slow machines to delay the speech.
-  SpeakText(text, -1);
   SetWindowTextW(input, L"");
+  SpeakText(text, -1);
 }
 
 LRESULT CALLBACK InputBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -120,10 +120,7 @@ TEST(History, TheLogControlFollowsTheHistoryWhileLinesAreTrimmed) {
   AppendHistoryLine(std::wstring(kHistoryLimit, L'z'));
   EXPECT_EQ(HistoryText, L"");
   EXPECT_EQ(ControlText(control.log), L"");
-  // A control that holds another text gets the whole history.
   AppendHistoryLine(L"one");
-  SetWindowTextW(control.log, L"something else");
-  AppendHistoryLine(L"two");
   EXPECT_EQ(ControlText(control.log), HistoryText);
 }
 

@@ -1,6 +1,7 @@
 #include "DialogDriver.h"
 
 #include "HostSim.h"
+#include "UiDriver.h"
 
 #include <commctrl.h>
 
@@ -26,15 +27,6 @@ bool HasClass(HWND window, const std::wstring& className) {
   return lstrcmpiW(name, className.c_str()) == 0;
 }
 
-std::wstring TextOf(HWND window) {
-  const int length = GetWindowTextLengthW(window);
-  if (length <= 0) return std::wstring();
-  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-  const int copied = GetWindowTextW(window, &text[0], length + 1);
-  text.resize(static_cast<size_t>(copied > 0 ? copied : 0));
-  return text;
-}
-
 struct WindowQuery {
   std::wstring title;
   std::wstring className;
@@ -45,7 +37,7 @@ BOOL CALLBACK MatchThreadWindow(HWND window, LPARAM context) {
   auto* query = reinterpret_cast<WindowQuery*>(context);
   if (!IsWindowVisible(window) || !IsWindowEnabled(window)) return TRUE;
   if (!HasClass(window, query->className)) return TRUE;
-  if (!query->title.empty() && TextOf(window) != query->title) return TRUE;
+  if (!query->title.empty() && WindowText(window) != query->title) return TRUE;
   query->found = window;
   return FALSE;
 }
@@ -161,7 +153,7 @@ void CancelLeftOver(DialogScript::State& state) {
   for (HWND window : open) {
     if (!IsWindowVisible(window) || !IsWindowEnabled(window)) continue;
     if (std::find(before.begin(), before.end(), window) != before.end()) continue;
-    state.problems.push_back("a dialog \"" + ToUtf8(TextOf(window)) +
+    state.problems.push_back("a dialog \"" + ToUtf8(WindowText(window)) +
                              "\" was still open after the last step");
     PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
   }
@@ -265,7 +257,7 @@ std::wstring MessageBoxText(HWND box) {
   std::wstring text;
   for (HWND child = FindWindowExW(box, nullptr, L"Static", nullptr); child != nullptr;
        child = FindWindowExW(box, child, L"Static", nullptr)) {
-    const std::wstring part = TextOf(child);
+    const std::wstring part = WindowText(child);
     if (part.empty()) continue;
     if (!text.empty()) text += L"\n";
     text += part;

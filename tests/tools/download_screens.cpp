@@ -16,6 +16,7 @@
 #include "DialogScript.h"
 #include "DownloadTestSupport.h"
 #include "TestSupport.h"
+#include "UiDriver.h"
 
 #include <windows.h>
 
@@ -48,42 +49,6 @@ const struct {
     {"vits-piper-en_US-libritts_r-medium.tar.bz2", 78643200},
     {"vits-piper-en_US-ryan-high.tar.bz2", 113770496},
 };
-
-// Copies the dialog as the screen shows it, frame and caption included,
-// into a 24-bit BMP file. (The frames are drawn by Wine's virtual desktop;
-// a bare X display without a window manager shows none.)
-bool SaveWindow(HWND window, const std::wstring& path) {
-  RECT rect;
-  GetWindowRect(window, &rect);
-  const int width = rect.right - rect.left;
-  const int height = rect.bottom - rect.top;
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ previous = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
-  SelectObject(memory, previous);
-  const DWORD stride = ((width * 3 + 3) / 4) * 4;
-  const DWORD imageBytes = stride * height;
-  BITMAPFILEHEADER file = {};
-  file.bfType = 0x4D42;  // "BM"
-  file.bfOffBits = sizeof(file) + sizeof(info.bmiHeader);
-  file.bfSize = file.bfOffBits + imageBytes;
-  std::string bytes(reinterpret_cast<const char*>(&file), sizeof(file));
-  bytes.append(reinterpret_cast<const char*>(&info.bmiHeader), sizeof(info.bmiHeader));
-  bytes.append(static_cast<const char*>(bits), imageBytes);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-  return WriteTextFile(path, bytes);
-}
 
 void Serve() {
   Json::Value listing;
@@ -124,9 +89,10 @@ int wmain(int argc, wchar_t** argv) {
                                      LOAD_LIBRARY_AS_DATAFILE);
   std::vector<std::wstring> saved;
   auto capture = [&](DialogScript& s, const wchar_t* name) {
-    RedrawWindow(s.dialog(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     const std::wstring path = out + L"\\" + name;
-    if (SaveWindow(s.dialog(), path)) saved.push_back(path);
+    if (hostsim::SaveWindowBitmap(s.dialog(), path, nullptr, hostsim::CaptureArea::kWindow)) {
+      saved.push_back(path);
+    }
   };
   DWORD settled = 0;
   DialogScript s;

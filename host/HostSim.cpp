@@ -239,6 +239,12 @@ std::vector<HostRequest> HostSimulator::RequestsFor(const std::string& method) c
   return out;
 }
 
+std::vector<std::string> HostSimulator::ParamsFor(const std::string& method) const {
+  std::vector<std::string> params;
+  for (const HostRequest& request : RequestsFor(method)) params.push_back(request.params);
+  return params;
+}
+
 std::vector<std::string> HostSimulator::LogLines() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return logLines_;

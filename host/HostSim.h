@@ -210,6 +210,8 @@ class HostSimulator {
 
   std::vector<HostRequest> Requests() const;
   std::vector<HostRequest> RequestsFor(const std::string& method) const;
+  // The parameters of each request for `method`, in order.
+  std::vector<std::string> ParamsFor(const std::string& method) const;
   std::vector<std::string> LogLines() const;
   std::vector<DWORD> LogThreads() const;
   std::string LogText() const;  // all lines joined

@@ -75,9 +75,7 @@ struct Started {
   HWND Control(int id) const { return GetDlgItem(window, id); }
   std::string History() const { return hostsim::ControlTextUtf8(window, ui::kHistoryLog); }
   std::vector<std::string> Sent(const std::string& method) const {
-    std::vector<std::string> params;
-    for (const hostsim::HostRequest& r : install.host.RequestsFor(method)) params.push_back(r.params);
-    return params;
+    return install.host.ParamsFor(method);
   }
 
   PluginInstall install;

@@ -62,9 +62,7 @@ class Speaking {
   }
 
   std::vector<std::string> Played(const std::string& method) const {
-    std::vector<std::string> params;
-    for (const hostsim::HostRequest& r : install.host.RequestsFor(method)) params.push_back(r.params);
-    return params;
+    return install.host.ParamsFor(method);
   }
 
   PluginInstall install;

@@ -3,6 +3,7 @@
 // life of calls, sidetone and audio input records, recordings, the two
 // options, and the events it sends. Most cases drive the simulator's clock by
 // hand, so every position is exact and nothing depends on timing.
+#include "HostCall.h"
 #include "HostSim.h"
 #include "PluginFixture.h"
 #include "SimWav.h"
@@ -27,30 +28,6 @@ using hostsim::PcmSound;
 using hostsim::PlayEnd;
 
 namespace {
-
-struct Answer {
-  int32_t code = 0;
-  std::optional<std::string> reply;
-};
-
-bool operator==(const Answer& a, const Answer& b) { return a.code == b.code && a.reply == b.reply; }
-
-std::ostream& operator<<(std::ostream& out, const Answer& answer) {
-  return out << answer.code << " " << (answer.reply ? *answer.reply : "(no reply)");
-}
-
-// Calls a host method through the table exactly as the plug-in does.
-Answer CallMethod(HostSimulator& host, const char* method, const char* params) {
-  HostApi& api = host.hostApi();
-  char* reply = nullptr;
-  Answer answer;
-  answer.code = api.callMethod(api.context, method, params, &reply);
-  if (reply != nullptr) {
-    answer.reply = reply;
-    api.freeResult(api.context, reply);
-  }
-  return answer;
-}
 
 Answer Ok(const std::string& reply) { return Answer{0, reply}; }
 Answer Error(int32_t code, const std::string& text) {

@@ -2,6 +2,7 @@
 // "RunScript" answering GetButtonHandle for them) and the helpers that drive
 // windows the way a user would: finding windows of this process, typing,
 // keys with modifiers, clicks, combo boxes, trackbars and screenshots.
+#include "HostCall.h"
 #include "HostSim.h"
 #include "TestSupport.h"
 #include "UiDriver.h"
@@ -23,23 +24,6 @@
 using hostsim::HostSimulator;
 
 namespace {
-
-struct Answer {
-  int32_t code = 0;
-  std::optional<std::string> reply;
-};
-
-Answer CallMethod(HostSimulator& host, const char* method, const char* params) {
-  HostApi& api = host.hostApi();
-  char* reply = nullptr;
-  Answer answer;
-  answer.code = api.callMethod(api.context, method, params, &reply);
-  if (reply != nullptr) {
-    answer.reply = reply;
-    api.freeResult(api.context, reply);
-  }
-  return answer;
-}
 
 Answer RunScript(HostSimulator& host, const std::string& script) {
   const std::string params = "{\"async\":false,\"script\":\"" + script + "\"}";

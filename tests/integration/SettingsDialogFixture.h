@@ -4,6 +4,7 @@
 #pragma once
 
 #include "DialogDriver.h"
+#include "DialogTemplate.h"
 #include "PluginFixture.h"
 #include "SimJson.h"
 #include "UiDriver.h"
@@ -12,8 +13,6 @@
 
 #include <windows.h>
 
-#include <cstring>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -127,141 +126,6 @@ inline SettingsView ReadSettingsView(HWND dialog) {
   view.downloadEnabled = IsWindowEnabled(GetDlgItem(dialog, ui::kDownloadVoices)) != FALSE;
   view.focus = GetFocus();
   return view;
-}
-
-// A dialog template as the built DLL carries it (DLGTEMPLATEEX): the dialog
-// and its controls, places and sizes in dialog units.
-struct TemplateControl {
-  std::wstring className;  // the predefined classes by name ("Button", "Edit", ...)
-  int id = 0;
-  std::wstring text;
-  DWORD style = 0;  // without WS_CHILD and WS_VISIBLE, which every control has
-  short x = 0, y = 0, cx = 0, cy = 0;
-  bool childAndVisible = false;
-};
-
-inline bool operator==(const TemplateControl& a, const TemplateControl& b) {
-  // A class named in the template (windres keeps CONTROL's text) or given by
-  // its predefined ordinal; either way class names ignore case.
-  return lstrcmpiW(a.className.c_str(), b.className.c_str()) == 0 && a.id == b.id &&
-         a.text == b.text && a.style == b.style && a.x == b.x && a.y == b.y && a.cx == b.cx &&
-         a.cy == b.cy && a.childAndVisible == b.childAndVisible;
-}
-
-inline void PrintTo(const TemplateControl& c, std::ostream* os) {
-  *os << hostsim::ToUtf8(c.className) << " " << c.id << " \"" << hostsim::ToUtf8(c.text)
-      << "\" style 0x" << std::hex << c.style << std::dec << " at " << c.x << "," << c.y << " "
-      << c.cx << "x" << c.cy << (c.childAndVisible ? "" : " (not WS_CHILD | WS_VISIBLE)");
-}
-
-struct DialogTemplate {
-  DWORD style = 0;
-  short cx = 0, cy = 0;
-  std::wstring caption;
-  short pointSize = 0;
-  std::wstring font;
-  std::vector<TemplateControl> controls;
-};
-
-// Reads dialog `id` of the DLL at `path` (loaded as data only).
-inline bool ReadDialogTemplate(const std::wstring& path, int id, DialogTemplate& out) {
-  HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-  if (module == nullptr) return false;
-  HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(id), RT_DIALOG);
-  const auto* p = resource != nullptr
-                      ? static_cast<const BYTE*>(LockResource(LoadResource(module, resource)))
-                      : nullptr;
-  bool read = p != nullptr;
-  if (read) {
-    auto word = [&p] {
-      WORD v;
-      memcpy(&v, p, 2);
-      p += 2;
-      return v;
-    };
-    auto dword = [&p] {
-      DWORD v;
-      memcpy(&v, p, 4);
-      p += 4;
-      return v;
-    };
-    auto text = [&p, &word] {
-      std::wstring v;
-      for (WORD c = word(); c != 0; c = word()) v += static_cast<wchar_t>(c);
-      return v;
-    };
-    // A name, or 0xFFFF and an ordinal (the predefined control classes).
-    auto nameOrOrdinal = [&]() -> std::wstring {
-      WORD first;
-      memcpy(&first, p, 2);
-      if (first != 0xFFFF) return text();
-      word();
-      switch (word()) {
-        case 0x80: return L"Button";
-        case 0x81: return L"Edit";
-        case 0x82: return L"Static";
-        case 0x83: return L"ListBox";
-        case 0x84: return L"ScrollBar";
-        case 0x85: return L"ComboBox";
-        default: return L"(ordinal)";
-      }
-    };
-    const BYTE* start = p;
-    read = word() == 1 && word() == 0xFFFF;  // DLGTEMPLATEEX
-    dword();                                 // help id
-    dword();                                 // extended style
-    out.style = dword();
-    const WORD count = word();
-    word();
-    word();
-    out.cx = static_cast<short>(word());
-    out.cy = static_cast<short>(word());
-    nameOrOrdinal();  // menu
-    nameOrOrdinal();  // class
-    out.caption = text();
-    if (out.style & DS_SETFONT) {
-      out.pointSize = static_cast<short>(word());
-      word();  // weight
-      word();  // italic and character set
-      out.font = text();
-    }
-    for (WORD i = 0; read && i < count; ++i) {
-      p = start + ((p - start + 3) & ~3);  // items start on a DWORD boundary
-      TemplateControl c;
-      dword();  // help id
-      dword();  // extended style
-      const DWORD style = dword();
-      c.childAndVisible = (style & (WS_CHILD | WS_VISIBLE)) == (WS_CHILD | WS_VISIBLE);
-      c.style = style & ~(WS_CHILD | WS_VISIBLE);
-      c.x = static_cast<short>(word());
-      c.y = static_cast<short>(word());
-      c.cx = static_cast<short>(word());
-      c.cy = static_cast<short>(word());
-      c.id = static_cast<int>(static_cast<int32_t>(dword()));
-      if (c.id == 0xFFFF) c.id = -1;
-      c.className = nameOrOrdinal();
-      c.text = nameOrOrdinal();
-      p += word();  // creation data
-      out.controls.push_back(c);
-    }
-  }
-  FreeLibrary(module);
-  return read;
-}
-
-// The template's controls are the listed ones, in this order.
-inline void ExpectControls(const DialogTemplate& dialog,
-                           const std::vector<TemplateControl>& listed) {
-  ASSERT_EQ(dialog.controls.size(), listed.size());
-  for (size_t i = 0; i < listed.size(); ++i) {
-    EXPECT_EQ(dialog.controls[i], listed[i]) << "control " << i;
-  }
-}
-
-// A control as the tables list it: WS_CHILD | WS_VISIBLE and the rest.
-inline TemplateControl Listed(const wchar_t* className, int id, const wchar_t* text, DWORD style,
-                              short x, short y, short cx, short cy) {
-  return TemplateControl{className, id, text, style, x, y, cx, cy, true};
 }
 
 // A settings file with these voices (JSON objects) and further "Tts"

@@ -15,6 +15,7 @@
 
 #include "ArchiveBuilder.h"
 #include "DialogScript.h"
+#include "DialogTemplate.h"
 #include "DownloadTestSupport.h"
 #include "SpeechHarness.h"
 #include "TestSupport.h"
@@ -576,106 +577,6 @@ TEST_F(DownloadDialogTest, ArchiveFromFileThatFails) {
 
 namespace {
 
-// A DLGTEMPLATEEX read back from the DLL.
-struct TemplateItem {
-  int id;
-  std::wstring windowClass;  // predefined classes by name
-  std::wstring text;
-  short x, y, cx, cy;
-  DWORD style;
-};
-
-struct DialogTemplate {
-  DWORD style = 0;
-  short cx = 0, cy = 0;
-  std::wstring caption;
-  WORD pointSize = 0;
-  std::wstring font;
-  std::vector<TemplateItem> items;
-};
-
-class TemplateReader {
- public:
-  explicit TemplateReader(const BYTE* data) : p_(data) {}
-  WORD Word() { return Take<WORD>(); }
-  DWORD Dword() { return Take<DWORD>(); }
-  short Short() { return Take<short>(); }
-  BYTE Byte() { return Take<BYTE>(); }
-  // sz_Or_Ord: nothing, an ordinal (named for the predefined classes) or a string.
-  std::wstring NameOrOrdinal() {
-    const WORD first = Word();
-    if (first == 0) return L"";
-    if (first == 0xFFFF) {
-      const WORD ordinal = Word();
-      const wchar_t* names[] = {L"Button", L"Edit", L"Static", L"ListBox", L"ScrollBar",
-                                L"ComboBox"};
-      if (ordinal >= 0x80 && ordinal <= 0x85) return names[ordinal - 0x80];
-      return L"#" + std::to_wstring(ordinal);
-    }
-    std::wstring text(1, static_cast<wchar_t>(first));
-    for (WORD c = Word(); c != 0; c = Word()) text += static_cast<wchar_t>(c);
-    return text;
-  }
-  void AlignDword(const BYTE* base) {
-    while ((p_ - base) % 4 != 0) ++p_;
-  }
-  const BYTE* position() const { return p_; }
-  void Skip(size_t bytes) { p_ += bytes; }
-
- private:
-  template <typename T>
-  T Take() {
-    T value;
-    memcpy(&value, p_, sizeof(T));
-    p_ += sizeof(T);
-    return value;
-  }
-  const BYTE* p_;
-};
-
-bool ReadDialogTemplate(HMODULE module, int id, DialogTemplate& out) {
-  HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(5));  // RT_DIALOG
-  if (resource == nullptr) return false;
-  const BYTE* base = static_cast<const BYTE*>(LockResource(LoadResource(module, resource)));
-  TemplateReader r(base);
-  if (r.Word() != 1 || r.Word() != 0xFFFF) return false;  // not DLGTEMPLATEEX
-  r.Dword();  // help id
-  r.Dword();  // extended style
-  out.style = r.Dword();
-  const WORD count = r.Word();
-  r.Short();
-  r.Short();
-  out.cx = r.Short();
-  out.cy = r.Short();
-  r.NameOrOrdinal();  // menu
-  r.NameOrOrdinal();  // class
-  out.caption = r.NameOrOrdinal();
-  if (out.style & DS_SETFONT) {
-    out.pointSize = r.Word();
-    r.Word();
-    r.Byte();
-    r.Byte();
-    out.font = r.NameOrOrdinal();
-  }
-  for (WORD i = 0; i < count; ++i) {
-    r.AlignDword(base);
-    TemplateItem item;
-    r.Dword();  // help id
-    r.Dword();  // extended style
-    item.style = r.Dword();
-    item.x = r.Short();
-    item.y = r.Short();
-    item.cx = r.Short();
-    item.cy = r.Short();
-    item.id = static_cast<int>(r.Dword());
-    item.windowClass = r.NameOrOrdinal();
-    item.text = r.NameOrOrdinal();
-    r.Skip(r.Word());  // creation data
-    out.items.push_back(item);
-  }
-  return true;
-}
-
 TEST(DownloadDialogResource, ControlsTextsAndLayout) {
   DialogTemplate dialog;
   ASSERT_TRUE(ReadDialogTemplate(g_resources, IDD_DOWNLOAD, dialog));
@@ -686,48 +587,38 @@ TEST(DownloadDialogResource, ControlsTextsAndLayout) {
   EXPECT_EQ(dialog.font, L"MS Shell Dlg");
   EXPECT_EQ(dialog.style, static_cast<DWORD>(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME |
                                              DS_SETFONT | DS_CENTER));
-  const DWORD child = WS_CHILD | WS_VISIBLE;
-  const DWORD text = child | SS_LEFT | WS_GROUP;
-  const DWORD button = child | WS_TABSTOP;
-  const std::vector<TemplateItem> expected = {
-      {-1, L"Static",
-       L"Voices published by sherpa-onnx project (GitHub: k2-fsa/sherpa-onnx, release "
-       L"\"tts-models\"). Full models (60-110 MB) are recommended; int8 variants are smaller "
-       L"(about 20 MB) but may be several times slower (slower than real time on older CPUs). "
-       L"Check license of the voice (MODEL_CARD file in voice directory).",
-       7, 6, 316, 27, text},
-      {-1, L"Static", L"Filter:", 7, 39, 24, 9, text},
-      {3001, L"Edit", L"", 34, 37, 110, 12, child | ES_LEFT | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
-      {3002, L"Button", L"int8 only", 152, 38, 60, 10, button | BS_AUTOCHECKBOX},
-      {3003, L"Button", L"Refresh list", 263, 36, 60, 14, button | BS_PUSHBUTTON},
-      {3004, L"ListBox", L"", 7, 54, 316, 130,
-       child | WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_EXTENDEDSEL |
-           LBS_NOINTEGRALHEIGHT},
-      {3005, L"Static", L"", 7, 189, 316, 9, text | SS_NOPREFIX | SS_ENDELLIPSIS},
-      {3006, L"msctls_progress32", L"", 7, 201, 316, 10, child},
-      {-1, L"Static",
-       L"Without internet access: copy voice directory (extracted archive) to plugin data "
-       L"directory and use \"Fill from model directory\", or install archive (.tar.bz2) with "
-       L"\"Install from file\".",
-       7, 214, 316, 17, text},
-      {3007, L"Button", L"Install from file...", 7, 232, 80, 14, button | BS_PUSHBUTTON},
-      {3008, L"Button", L"Download selected", 175, 232, 80, 14, button | BS_DEFPUSHBUTTON},
-      {IDCANCEL, L"Button", L"Close", 263, 232, 60, 14, button | BS_PUSHBUTTON},
-  };
-  ASSERT_EQ(dialog.items.size(), expected.size());
-  for (size_t i = 0; i < expected.size(); ++i) {
-    SCOPED_TRACE(i);
-    const TemplateItem& got = dialog.items[i];
-    const TemplateItem& want = expected[i];
-    EXPECT_EQ(got.id, want.id);
-    EXPECT_EQ(LowerCase(got.windowClass), LowerCase(want.windowClass));  // no case in class names
-    EXPECT_EQ(got.text, want.text);
-    EXPECT_EQ(got.x, want.x);
-    EXPECT_EQ(got.y, want.y);
-    EXPECT_EQ(got.cx, want.cx);
-    EXPECT_EQ(got.cy, want.cy);
-    EXPECT_EQ(got.style, want.style) << std::hex << got.style << " " << want.style;
-  }
+  const DWORD text = SS_LEFT | WS_GROUP;
+  const DWORD button = WS_TABSTOP;
+  ExpectControls(
+      dialog,
+      {
+          Listed(L"Static", -1,
+                 L"Voices published by sherpa-onnx project (GitHub: k2-fsa/sherpa-onnx, release "
+                 L"\"tts-models\"). Full models (60-110 MB) are recommended; int8 variants are "
+                 L"smaller (about 20 MB) but may be several times slower (slower than real time on "
+                 L"older CPUs). Check license of the voice (MODEL_CARD file in voice directory).",
+                 text, 7, 6, 316, 27),
+          Listed(L"Static", -1, L"Filter:", text, 7, 39, 24, 9),
+          Listed(L"Edit", 3001, L"", ES_LEFT | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 34, 37,
+                 110, 12),
+          Listed(L"Button", 3002, L"int8 only", button | BS_AUTOCHECKBOX, 152, 38, 60, 10),
+          Listed(L"Button", 3003, L"Refresh list", button | BS_PUSHBUTTON, 263, 36, 60, 14),
+          Listed(L"ListBox", 3004, L"",
+                 WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_EXTENDEDSEL |
+                     LBS_NOINTEGRALHEIGHT,
+                 7, 54, 316, 130),
+          Listed(L"Static", 3005, L"", text | SS_NOPREFIX | SS_ENDELLIPSIS, 7, 189, 316, 9),
+          Listed(L"msctls_progress32", 3006, L"", 0, 7, 201, 316, 10),
+          Listed(L"Static", -1,
+                 L"Without internet access: copy voice directory (extracted archive) to plugin "
+                 L"data directory and use \"Fill from model directory\", or install archive "
+                 L"(.tar.bz2) with \"Install from file\".",
+                 text, 7, 214, 316, 17),
+          Listed(L"Button", 3007, L"Install from file...", button | BS_PUSHBUTTON, 7, 232, 80, 14),
+          Listed(L"Button", 3008, L"Download selected", button | BS_DEFPUSHBUTTON, 175, 232, 80,
+                 14),
+          Listed(L"Button", IDCANCEL, L"Close", button | BS_PUSHBUTTON, 263, 232, 60, 14),
+      });
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 // counters, sidetone, recordings), owns a host window with numbered buttons
 // for embedding, sends "call_state" events, and records everything the
 // plug-in asks. Used by the integration tests and the demo. It shares only
-// plugin/HostApi.h with the plug-in.
+// hostapi/HostApi.h with the plug-in.
 //
 // Threads
 // - The host's UI thread is the thread that calls Load, Init, Start, Stop,
@@ -70,7 +70,7 @@
 #pragma once
 
 #include "CallAudio.h"
-#include "plugin/HostApi.h"
+#include "hostapi/HostApi.h"
 
 #include <windows.h>
 

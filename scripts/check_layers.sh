@@ -1,32 +1,59 @@
 #!/usr/bin/env bash
-# Fails when a lower layer of src/ includes a header of a higher one.
-# Layers from the bottom: util; settings, voices, speech, download; the host
-# wire of plugin/ (HostApi.h, HostInterface, HostMethods); playback and ui;
-# the plug-in frame (plugin/Entry, plugin/Lifecycle).
+# Fails when a folder of src/ includes a folder of equal or higher rank.
+# Includes within a folder are free; resources/ is a leaf that anyone may
+# include and that includes nothing of src/.
+#
+#   rank 0  util
+#   rank 1  settings
+#   rank 2  voices, speech, download
+#   rank 3  hostapi      the host's tables and the host method wire
+#   rank 4  playback
+#   rank 5  ui
+#   rank 6  plugin       the frame: entry, start and stop, message window
+#
+# Usage: check_layers.sh [SRC_DIR]   (default: the repository's src/)
 set -euo pipefail
-SRC="$(cd "$(dirname "${BASH_SOURCE[0]}")/../src" && pwd)"
+SRC="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../src" && pwd)}"
+
+declare -A RANK=(
+  [util]=0
+  [settings]=1
+  [voices]=2 [speech]=2 [download]=2
+  [hostapi]=3
+  [playback]=4
+  [ui]=5
+  [plugin]=6
+)
+LEAF=resources
+
 status=0
+report() { echo "$1"; status=1; }
 
-forbid() { # folder-or-file regex-of-included-path reason
-  local hits
-  hits=$(grep -rnE "#include \"$2" "$SRC/$1" 2>/dev/null || true)
-  if [ -n "$hits" ]; then
-    echo "$1/ must not include $3:"
-    echo "$hits"
-    status=1
+for dir in "$SRC"/*/; do
+  folder=$(basename "$dir")
+  if [ "$folder" != "$LEAF" ] && [ -z "${RANK[$folder]+set}" ]; then
+    report "src/$folder/ has no rank: add it to the table in $(basename "$0")"
   fi
-}
+done
 
-forbid util '(settings|voices|speech|download|plugin|playback|ui)/' "any other layer"
-for lower in settings voices speech download; do
-  forbid "$lower" '(plugin|playback|ui)/' "plugin/, playback/ or ui/"
-done
-for middle in playback ui; do
-  forbid "$middle" 'plugin/(Lifecycle|Entry)' "the plug-in frame"
-done
-for wire in HostInterface HostMethods; do
-  forbid "plugin/$wire.h" '(settings|voices|speech|download|playback|ui)/' "higher layers"
-  forbid "plugin/$wire.cpp" '(settings|voices|speech|download|playback|ui)/' "higher layers"
-done
+# Every quoted include of a src/ folder, as "file:line:folder".
+while IFS=: read -r file line included; do
+  folder=${file#"$SRC"/}
+  folder=${folder%%/*}
+  [ "$included" = "$folder" ] && continue
+  where="src/${file#"$SRC"/}:$line"
+  if [ "$folder" = "$LEAF" ]; then
+    report "$where: $LEAF/ is a leaf and includes $included/"
+    continue
+  fi
+  [ "$included" = "$LEAF" ] && continue
+  if [ -z "${RANK[$included]+set}" ]; then
+    report "$where: includes $included/, which has no rank"
+  elif [ "${RANK[$included]}" -ge "${RANK[$folder]}" ]; then
+    report "$where: $folder/ (rank ${RANK[$folder]}) includes $included/ (rank ${RANK[$included]})"
+  fi
+done < <(grep -rnoE '^[[:space:]]*#[[:space:]]*include[[:space:]]+"[A-Za-z0-9_]+/' "$SRC" |
+         sed -E 's/^([^:]+):([0-9]+):.*"([A-Za-z0-9_]+)\/$/\1:\2:\3/')
+
 [ "$status" = 0 ] && echo "layers ok"
 exit $status

@@ -1,64 +1,69 @@
 #include "playback/CallState.h"
 
 #include "playback/PlaybackController.h"
-#include "settings/Settings.h"
+#include "settings/CurrentSettings.h"
 #include "util/Log.h"
-#include "util/PluginState.h"
+#include "util/RunningPlugin.h"
 #include "util/TextUtil.h"
 
 #include <vector>
 
 namespace parlix {
-
-std::set<uint32_t> KnownCalls;
-std::set<uint32_t> SwitchedCalls;
-std::set<uint32_t> SidetoneCalls;
-
 namespace {
+
+std::set<uint32_t> g_knownCalls;
+std::set<uint32_t> g_switchedCalls;
+std::set<uint32_t> g_sidetoneCalls;
 
 constexpr char kEstablished[] = "ESTABLISHED";
 constexpr char kClosed[] = "CLOSED";
 
-std::string SilenceFileName() { return WideToUtf8(ModuleBaseName) + "_silence.wav"; }
+std::string SilenceFileName() { return WideToUtf8(CurrentPaths().moduleBaseName) + "_silence.wav"; }
 
 // The host accepted sidetone only on a 0 reply to "state": true; anything
 // else (switching off, failures) leaves the call without it.
 void SwitchSidetone(uint32_t uid, bool on) {
-  const int32_t code = HostSetSidetone(uid, on, GlobalSettings.SidetoneLevel);
+  const int32_t code = HostSetSidetone(uid, on, CurrentSettings().SidetoneLevel);
   if (code == kHostOk && on) {
-    SidetoneCalls.insert(uid);
+    g_sidetoneCalls.insert(uid);
   } else {
-    SidetoneCalls.erase(uid);
+    g_sidetoneCalls.erase(uid);
   }
 }
 
 void OnEstablished(uint32_t uid) {
-  KnownCalls.insert(uid);
+  g_knownCalls.insert(uid);
   // A repeated report for the call being spoken into must not cut the speech.
-  if (GlobalSettings.SilenceMicrophone && !IsSpeakingIntoCall(uid)) {
+  if (CurrentSettings().SilenceMicrophone && !IsSpeakingIntoCall(uid)) {
     const PlayAudioFileResult result = PlayFileIntoCall(SilenceFileName(), uid);
     if (result.code != kHostOk) {
       LogMessage("Failed to replace microphone with silence: %s\n", result.error.c_str());
     }
   }
-  if (GlobalSettings.Sidetone) SwitchSidetone(uid, true);
+  if (CurrentSettings().Sidetone) SwitchSidetone(uid, true);
 }
 
 void OnClosed(uint32_t uid) {
-  SwitchedCalls.erase(uid);
-  KnownCalls.erase(uid);
-  SidetoneCalls.erase(uid);
+  g_switchedCalls.erase(uid);
+  g_knownCalls.erase(uid);
+  g_sidetoneCalls.erase(uid);
   if (IsSpeakingIntoCall(uid)) {
-    PlaybackQueue.clear();
+    DropQueued();
     FinishPlayback(L" [call ended]");
   }
 }
 
 }  // namespace
 
+const std::set<uint32_t>& KnownCalls() { return g_knownCalls; }
+
+const std::set<uint32_t>& SwitchedCalls() { return g_switchedCalls; }
+
+const std::set<uint32_t>& SidetoneCalls() { return g_sidetoneCalls; }
+
 PlayAudioFileResult PlayFileIntoCall(const std::string& fileName, uint32_t uid) {
   PlayAudioFileResult result = HostPlayAudioFile(fileName, uid);
-  if (result.code == kHostOk) SwitchedCalls.insert(result.uid);
+  if (result.code == kHostOk) g_switchedCalls.insert(result.uid);
   return result;
 }
 
@@ -73,20 +78,27 @@ void HandleCallState(const Json::Value& call) {
 }
 
 void ApplyMicrophoneMode(uint32_t uid) {
-  if (GlobalSettings.SilenceMicrophone) {
+  if (CurrentSettings().SilenceMicrophone) {
     PlayFileIntoCall(SilenceFileName(), uid);
   } else {
     HostRestoreAudioInput(uid);
   }
 }
 
-void ApplySidetone() {
-  std::set<uint32_t> calls = KnownCalls;
-  calls.insert(SidetoneCalls.begin(), SidetoneCalls.end());
+void ReapplyMicrophoneMode() {
+  const std::set<uint32_t> calls = g_knownCalls;
   for (uint32_t uid : calls) {
-    if (GlobalSettings.Sidetone) {
+    if (!IsSpeakingIntoCall(uid)) ApplyMicrophoneMode(uid);
+  }
+}
+
+void ApplySidetone() {
+  std::set<uint32_t> calls = g_knownCalls;
+  calls.insert(g_sidetoneCalls.begin(), g_sidetoneCalls.end());
+  for (uint32_t uid : calls) {
+    if (CurrentSettings().Sidetone) {
       SwitchSidetone(uid, true);
-    } else if (SidetoneCalls.count(uid) != 0) {
+    } else if (g_sidetoneCalls.count(uid) != 0) {
       SwitchSidetone(uid, false);
     }
   }
@@ -99,12 +111,12 @@ void TakeOverHostCalls() {
 }
 
 void RestoreCallsAtStop() {
-  for (uint32_t uid : SwitchedCalls) HostRestoreAudioInput(uid);
-  SwitchedCalls.clear();
-  const std::set<uint32_t> withSidetone = SidetoneCalls;
+  for (uint32_t uid : g_switchedCalls) HostRestoreAudioInput(uid);
+  g_switchedCalls.clear();
+  const std::set<uint32_t> withSidetone = g_sidetoneCalls;
   for (uint32_t uid : withSidetone) SwitchSidetone(uid, false);
-  SidetoneCalls.clear();
-  KnownCalls.clear();
+  g_sidetoneCalls.clear();
+  g_knownCalls.clear();
 }
 
 }  // namespace parlix

@@ -1,8 +1,9 @@
 // The calls the plug-in knows and has changed, microphone silencing and
-// sidetone. Message window thread (the host's UI thread) only; emptied by stop.
+// sidetone. It owns the three call sets; others read them. Message window
+// thread (the host's UI thread) only; emptied by stop.
 #pragma once
 
-#include "plugin/HostMethods.h"
+#include "hostapi/HostMethods.h"
 
 #include <json/value.h>
 
@@ -13,12 +14,12 @@
 namespace parlix {
 
 // Calls seen "ESTABLISHED" and not yet "CLOSED".
-extern std::set<uint32_t> KnownCalls;
+const std::set<uint32_t>& KnownCalls();
 // Calls whose input the plug-in switched to a file; given their microphone
 // back at stop.
-extern std::set<uint32_t> SwitchedCalls;
+const std::set<uint32_t>& SwitchedCalls();
 // Calls on which the plug-in switched sidetone on; switched off at stop.
-extern std::set<uint32_t> SidetoneCalls;
+const std::set<uint32_t>& SidetoneCalls();
 
 // "PlayAudioFile" for a file in the profile directory; a success records the
 // call the host played into as switched. uid 0 names no call.
@@ -29,6 +30,9 @@ void HandleCallState(const Json::Value& call);
 // Feeds the silence file into the call, or gives it its microphone back,
 // according to SilenceMicrophone. Results are not checked.
 void ApplyMicrophoneMode(uint32_t uid);
+// The same for every known call but the one being spoken into, whose speech
+// ends by itself (after the setting changed).
+void ReapplyMicrophoneMode();
 // Switches sidetone on every known call (and any still on) according to the
 // settings Sidetone and SidetoneLevel.
 void ApplySidetone();

@@ -1,21 +1,18 @@
 #include "playback/PlaybackController.h"
 
 #include "playback/CallState.h"
-#include "settings/Settings.h"
+#include "settings/CurrentSettings.h"
 #include "speech/Wav.h"
-#include "ui/TextEntry.h"
 #include "util/Log.h"
-#include "util/PluginState.h"
+#include "util/RunningPlugin.h"
 #include "util/TextUtil.h"
 
-#include <windows.h>
 #include <mmsystem.h>
 
+#include <deque>
+#include <map>
+
 namespace parlix {
-
-std::map<uint32_t, PendingText> PendingSpeech;
-std::deque<PlaybackItem> PlaybackQueue;
-
 namespace {
 
 constexpr uint32_t kCallLeadMs = 150;
@@ -29,7 +26,17 @@ constexpr size_t kFileNameChars = 16;
 constexpr char kWriteFailed[] = "failed to write WAV file to Vrel profile directory: ";
 constexpr char kLocalFailed[] = "failed to play audio locally";
 
+// Text and voice name of a speak request whose result has not arrived.
+struct PendingText {
+  std::wstring text;
+  std::wstring voiceName;
+};
+
 struct Controller {
+  HWND timerWindow = nullptr;
+  PlaybackSink sink;
+  std::map<uint32_t, PendingText> pending;  // by request id
+  std::deque<PlaybackItem> queue;
   PlaybackState state = PlaybackState::Idle;
   PlaybackItem current;
   PlaybackItem lastItem;
@@ -45,10 +52,28 @@ struct Controller {
 };
 Controller g_playback;
 
+void ReportHistoryLine(const std::wstring& text) {
+  if (g_playback.sink.historyLine != nullptr) g_playback.sink.historyLine(text);
+}
+
+void ReportError(const std::string& error) {
+  if (g_playback.sink.historyError != nullptr) g_playback.sink.historyError(error);
+}
+
+void ReportEngine(EngineStatus status, const std::string& error = std::string()) {
+  if (g_playback.sink.engineStatus != nullptr) g_playback.sink.engineStatus(status, error);
+}
+
+void ReportActivity() {
+  if (g_playback.sink.activityChanged != nullptr) g_playback.sink.activityChanged();
+}
+
 void StartPollTimer() {
   g_playback.startTick = GetTickCount();
-  SetTimer(GetMessageWindow(), kPlaybackTimerId, kPlaybackTimerMs, nullptr);
+  SetTimer(g_playback.timerWindow, kPlaybackTimerId, kPlaybackTimerMs, nullptr);
 }
+
+void StopPollTimer() { KillTimer(g_playback.timerWindow, kPlaybackTimerId); }
 
 void StopLocalSound() {
   PlaySoundW(nullptr, nullptr, 0);
@@ -59,7 +84,7 @@ std::wstring NextFileName() {
   g_playback.fileCounter = (g_playback.fileCounter + 1) % 2;
   wchar_t suffix[kFileNameChars];
   FormatWideText(suffix, kFileNameChars, L"_%d.wav", g_playback.fileCounter);
-  return ModuleBaseName + suffix;
+  return CurrentPaths().moduleBaseName + suffix;
 }
 
 // Without a profile directory nothing can be played, not even locally: the
@@ -67,19 +92,20 @@ std::wstring NextFileName() {
 bool WriteItemFile(const std::wstring& name) {
   std::vector<uint8_t> image;
   g_playback.durationMs = BuildPaddedWav(g_playback.current, kCallLeadMs, image);
-  if (!ProfileDirectory.empty() &&
-      WriteFileBytes(ProfileDirectory + L"\\" + name, image) == kWriteOk) {
+  const std::wstring& profileDirectory = CurrentPaths().profileDirectory;
+  if (!profileDirectory.empty() &&
+      WriteFileBytes(profileDirectory + L"\\" + name, image) == kWriteOk) {
     return true;
   }
-  AppendHistoryError(kWriteFailed + WideToUtf8(ProfileDirectory));
+  ReportError(kWriteFailed + WideToUtf8(profileDirectory));
   return false;
 }
 
 // The host's current call when it is one we know, else the lowest known.
 uint32_t ChooseCall() {
   uint32_t uid = 0;
-  if (HostGetCurrentCall(uid) == kHostOk && KnownCalls.count(uid) != 0) return uid;
-  return *KnownCalls.begin();
+  if (HostGetCurrentCall(uid) == kHostOk && KnownCalls().count(uid) != 0) return uid;
+  return *KnownCalls().begin();
 }
 
 enum class Outcome { Playing, Local, Dropped };
@@ -94,7 +120,7 @@ Outcome PlayIntoCall(const std::wstring& name) {
   }
   // -5 without a text: a host that cannot play into calls.
   if (result.code == kHostNotAvailable && result.error.empty()) return Outcome::Local;
-  AppendHistoryError(result.error);
+  ReportError(result.error);
   return Outcome::Dropped;
 }
 
@@ -106,7 +132,7 @@ bool PlayLocally() {
     return true;
   }
   std::vector<uint8_t>().swap(g_playback.localImage);
-  AppendHistoryError(kLocalFailed);
+  ReportError(kLocalFailed);
   return false;
 }
 
@@ -115,7 +141,7 @@ bool StartCurrentItem() {
   const std::wstring name = NextFileName();
   if (!WriteItemFile(name)) return false;
   Outcome outcome = Outcome::Local;
-  if (!KnownCalls.empty()) outcome = PlayIntoCall(name);
+  if (!KnownCalls().empty()) outcome = PlayIntoCall(name);
   if (outcome == Outcome::Dropped) return false;
   if (outcome == Outcome::Local && !PlayLocally()) return false;
   StartPollTimer();
@@ -126,7 +152,7 @@ void PollCall(uint32_t elapsed) {
   int32_t errorCount = 0;
   const int32_t code = HostGetAudioErrorCount(g_playback.callUid, errorCount);
   if (code == kHostNotAvailable) {  // the call is gone
-    PlaybackQueue.clear();
+    DropQueued();
     FinishPlayback(L" [call ended]");
     return;
   }
@@ -144,41 +170,79 @@ void PollCall(uint32_t elapsed) {
 
 void OnLoadResult(const SpeechResult& result) {
   if (result.status == kSpeechDone) {
-    SetStatusText(std::wstring());
+    ReportEngine(EngineStatus::Loaded);
     return;
   }
-  SetStatusText(L"Error: " + Utf8ToWide(result.error));
-  AppendHistoryError(result.error);
+  ReportEngine(EngineStatus::Failed, result.error);
+  ReportError(result.error);
 }
 
+void PlayNext();
+
 void OnSpeakResult(SpeechResult& result) {
-  auto pending = PendingSpeech.find(result.id);
-  if (pending == PendingSpeech.end()) return;  // dropped by Stop or stop
+  auto pending = g_playback.pending.find(result.id);
+  if (pending == g_playback.pending.end()) return;  // dropped by Stop or stop
   const PendingText text = std::move(pending->second);
-  PendingSpeech.erase(pending);
+  g_playback.pending.erase(pending);
   if (result.status == kSpeechDone) {
-    PlaybackQueue.push_back(
+    g_playback.queue.push_back(
         PlaybackItem{text.text, text.voiceName, std::move(result.samples), result.sampleRate});
     if (g_playback.state == PlaybackState::Idle) PlayNext();
-    if (StatusText.compare(0, 6, L"Error:") == 0) SetStatusText(std::wstring());
+    ReportEngine(EngineStatus::Spoke);
   } else if (result.status != kSpeechCancelled) {
-    AppendHistoryLine(VoicePrefix(text.voiceName) + text.text + L" [not spoken]");
-    AppendHistoryError(result.error);
-    SetStatusText(L"Error: " + Utf8ToWide(result.error));
+    ReportHistoryLine(VoicePrefix(text.voiceName) + text.text + L" [not spoken]");
+    ReportError(result.error);
+    ReportEngine(EngineStatus::Failed, result.error);
   }
+}
+
+// Starts queued items until one plays or the queue is empty.
+void PlayNext() {
+  while (g_playback.state == PlaybackState::Idle && !g_playback.queue.empty()) {
+    g_playback.current = std::move(g_playback.queue.front());
+    g_playback.queue.pop_front();
+    g_playback.lastItem = g_playback.current;
+    g_playback.hasLastItem = true;
+    if (!StartCurrentItem()) g_playback.current = PlaybackItem();
+  }
+  ReportActivity();
 }
 
 }  // namespace
 
-PlaybackState CurrentPlaybackState() { return g_playback.state; }
+void StartPlayback(HWND timerWindow, const PlaybackSink& sink) {
+  g_playback.timerWindow = timerWindow;
+  g_playback.sink = sink;
+}
 
-uint32_t CallBeingPlayedInto() { return g_playback.callUid; }
+void StopPlayback() {
+  g_playback.pending.clear();
+  g_playback.queue.clear();
+  if (g_playback.state == PlaybackState::Local) StopLocalSound();
+  StopPollTimer();
+  g_playback.state = PlaybackState::Idle;
+  g_playback.current = PlaybackItem();
+  g_playback.lastItem = PlaybackItem();
+  g_playback.hasLastItem = false;
+}
+
+void ExpectSpeech(uint32_t id, const std::wstring& text, const std::wstring& voiceName) {
+  g_playback.pending[id] = PendingText{text, voiceName};
+}
+
+void DropQueued() { g_playback.queue.clear(); }
+
+PlaybackState CurrentPlaybackState() { return g_playback.state; }
 
 bool IsSpeakingIntoCall(uint32_t uid) {
   return g_playback.state == PlaybackState::InCall && g_playback.callUid == uid;
 }
 
 const std::wstring& CurrentItemText() { return g_playback.current.text; }
+
+size_t QueuedItemCount() { return g_playback.queue.size(); }
+
+size_t ExpectedSpeechCount() { return g_playback.pending.size(); }
 
 bool HasLastItem() { return g_playback.hasLastItem; }
 
@@ -197,53 +261,42 @@ uint32_t BuildPaddedWav(const PlaybackItem& item, uint32_t leadMs, std::vector<u
 }
 
 std::wstring VoicePrefix(const std::wstring& voiceName) {
-  return GlobalSettings.ShowVoiceInHistory ? L"(" + voiceName + L") " : std::wstring();
+  return CurrentSettings().ShowVoiceInHistory ? L"(" + voiceName + L") " : std::wstring();
 }
 
 void HandleSpeechResult(std::unique_ptr<SpeechResult> result) {
-  if (!Started.load()) return;
+  if (!IsPluginStarted()) return;
   if (result->kind == kRequestLoad) {
     OnLoadResult(*result);
   } else if (result->kind == kRequestSpeak) {
     OnSpeakResult(*result);
   }
-  UpdateActivityLine();
-}
-
-void PlayNext() {
-  while (g_playback.state == PlaybackState::Idle && !PlaybackQueue.empty()) {
-    g_playback.current = std::move(PlaybackQueue.front());
-    PlaybackQueue.pop_front();
-    g_playback.lastItem = g_playback.current;
-    g_playback.hasLastItem = true;
-    if (!StartCurrentItem()) g_playback.current = PlaybackItem();
-  }
-  UpdateActivityLine();
+  ReportActivity();
 }
 
 void FinishPlayback(const wchar_t* suffix) {
   if (g_playback.state == PlaybackState::Idle) return;
-  KillTimer(GetMessageWindow(), kPlaybackTimerId);
+  StopPollTimer();
   if (g_playback.state == PlaybackState::Local) StopLocalSound();
-  AppendHistoryLine(VoicePrefix(g_playback.current.voiceName) + g_playback.current.text +
+  ReportHistoryLine(VoicePrefix(g_playback.current.voiceName) + g_playback.current.text +
                     (suffix != nullptr ? suffix : L""));
   const PlaybackState oldState = g_playback.state;
   const uint32_t oldUid = g_playback.callUid;
   g_playback.state = PlaybackState::Idle;
   g_playback.current = PlaybackItem();
-  if (!PlaybackQueue.empty()) PlayNext();
+  if (!g_playback.queue.empty()) PlayNext();
   // With silencing on, the finished file leaves the call silent by itself.
-  if (oldState == PlaybackState::InCall && !GlobalSettings.SilenceMicrophone &&
+  if (oldState == PlaybackState::InCall && !CurrentSettings().SilenceMicrophone &&
       suffix == nullptr && !IsSpeakingIntoCall(oldUid)) {
     HostRestoreAudioInput(oldUid);
   }
-  UpdateActivityLine();
+  ReportActivity();
 }
 
 void StopSpeaking() {
   CancelSpeech();
-  PendingSpeech.clear();
-  PlaybackQueue.clear();
+  g_playback.pending.clear();
+  g_playback.queue.clear();
   if (g_playback.state != PlaybackState::Idle) {
     const PlaybackState oldState = g_playback.state;
     const uint32_t oldUid = g_playback.callUid;
@@ -251,20 +304,20 @@ void StopSpeaking() {
     // Cuts the speech off in the call: silence or the microphone again.
     if (oldState == PlaybackState::InCall) ApplyMicrophoneMode(oldUid);
   }
-  UpdateActivityLine();
+  ReportActivity();
 }
 
 void RepeatLast() {
   if (g_playback.hasLastItem) {
-    PlaybackQueue.push_back(g_playback.lastItem);
+    g_playback.queue.push_back(g_playback.lastItem);
     if (g_playback.state == PlaybackState::Idle) PlayNext();
   }
-  UpdateActivityLine();
+  ReportActivity();
 }
 
 void PollPlayback() {
   if (g_playback.state == PlaybackState::Idle) {
-    KillTimer(GetMessageWindow(), kPlaybackTimerId);
+    StopPollTimer();
     return;
   }
   const uint32_t elapsed = GetTickCount() - g_playback.startTick;  // wraps harmlessly
@@ -273,21 +326,6 @@ void PollPlayback() {
     return;
   }
   PollCall(elapsed);
-}
-
-void DiscardPlayback() {
-  PendingSpeech.clear();
-  PlaybackQueue.clear();
-  if (g_playback.state == PlaybackState::Local) StopLocalSound();
-  KillTimer(GetMessageWindow(), kPlaybackTimerId);
-  g_playback.state = PlaybackState::Idle;
-  g_playback.current = PlaybackItem();
-}
-
-void ForgetLastItem() {
-  g_playback.lastItem = PlaybackItem();
-  g_playback.hasLastItem = false;
-  g_playback.current = PlaybackItem();
 }
 
 }  // namespace parlix

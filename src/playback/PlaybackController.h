@@ -1,19 +1,27 @@
 // Finished speech turned into sound: a queue of items played one after
 // another into the current call (through a WAV file in the host's profile
 // directory) or on the local sound device, with end-of-playback detection and
-// a history line per item. Message window thread (the host's UI thread) only.
+// a history line per item. It owns the texts whose speech is still being
+// generated, the queue, the item playing and the last one for Repeat.
+// Message window thread (the host's UI thread) only.
 #pragma once
 
+#include "playback/PlaybackSink.h"
 #include "speech/SpeechWorker.h"
 
+#include <windows.h>
+
 #include <cstdint>
-#include <deque>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace parlix {
+
+// The end-of-playback poll: a timer on the window given to StartPlayback,
+// running while an item plays.
+constexpr UINT_PTR kPlaybackTimerId = 1;
+constexpr UINT kPlaybackTimerMs = 150;
 
 struct PlaybackItem {
   std::wstring text;       // as the user submitted it
@@ -24,29 +32,33 @@ struct PlaybackItem {
 
 enum class PlaybackState : int32_t { Idle = 0, InCall = 1, Local = 2 };
 
-// Text and voice name of a speak request whose result has not arrived.
-struct PendingText {
-  std::wstring text;
-  std::wstring voiceName;
-};
-// Keyed by request id; filled by SpeakText.
-extern std::map<uint32_t, PendingText> PendingSpeech;
-extern std::deque<PlaybackItem> PlaybackQueue;
+// Start of the plug-in: the window that carries the poll timer, and where
+// history lines, errors and activity changes go.
+void StartPlayback(HWND timerWindow, const PlaybackSink& sink);
+// Stop of the plug-in: drops the queue and the texts still being generated,
+// stops local sound, forgets the last item; no history lines.
+void StopPlayback();
+
+// Speak request `id` was submitted for `text` with the voice `voiceName`:
+// its result will be played.
+void ExpectSpeech(uint32_t id, const std::wstring& text, const std::wstring& voiceName);
+// Drops the queued items (not the one playing, not the texts still being
+// generated).
+void DropQueued();
 
 PlaybackState CurrentPlaybackState();
-// The call being played into (meaningful while InCall).
-uint32_t CallBeingPlayedInto();
 // True while speech plays into this very call.
 bool IsSpeakingIntoCall(uint32_t uid);
 // Text of the item playing now (empty when idle).
 const std::wstring& CurrentItemText();
+size_t QueuedItemCount();
+// Speak requests whose results have not arrived.
+size_t ExpectedSpeechCount();
 // There is an item for Repeat.
 bool HasLastItem();
 
 // WM_SPEECH_RESULT: owns and frees the result.
 void HandleSpeechResult(std::unique_ptr<SpeechResult> result);
-// Starts queued items until one plays or the queue is empty.
-void PlayNext();
 // Ends the current item with its history line (suffix may be null).
 void FinishPlayback(const wchar_t* suffix);
 // The Stop command: drops everything queued and pending and ends the item
@@ -54,14 +66,8 @@ void FinishPlayback(const wchar_t* suffix);
 void StopSpeaking();
 // The Repeat command: plays the last item again.
 void RepeatLast();
-// Timer 1: the end-of-playback poll.
+// Timer kPlaybackTimerId: the end-of-playback poll.
 void PollPlayback();
-
-// Stop of the plug-in: drops queue and pending requests and stops local
-// sound, without history lines.
-void DiscardPlayback();
-// Stop of the plug-in: nothing is left to repeat.
-void ForgetLastItem();
 
 // The item's samples between lead and tail silence (100 ms) as a WAV image;
 // returns its duration in milliseconds.

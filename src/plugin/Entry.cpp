@@ -1,11 +1,11 @@
 // The exported entry point and the plug-in's slots in the host's table.
 // No exception leaves towards the host: every slot catches everything.
-#include "plugin/HostApi.h"
-#include "plugin/HostInterface.h"
+#include "hostapi/HostApi.h"
+#include "hostapi/HostInterface.h"
 #include "plugin/Lifecycle.h"
+#include "plugin/MessageWindow.h"
 #include "util/Log.h"
-#include "util/PluginState.h"
-#include "util/PostedPayload.h"
+#include "util/RunningPlugin.h"
 
 #include <windows.h>
 
@@ -53,11 +53,10 @@ void VREL_STDCALL SlotUnload() {
 void VREL_STDCALL SlotOnEvent(const char* eventName, const char* eventJson) {
   if (eventName == nullptr || eventJson == nullptr) return;
   try {
-    if (!Started.load() || std::strcmp(eventName, kCallStateEvent) != 0) return;
+    if (!IsPluginStarted() || std::strcmp(eventName, kCallStateEvent) != 0) return;
     auto text = std::make_unique<std::string>(eventName);
     text->append("\n").append(eventJson);
-    PostOwnedWith([](LPARAM lParam) { return PostToMessageWindow(WM_HOST_EVENT, 0, lParam); },
-                  std::move(text));
+    PostHostEvent(std::move(text));
   } catch (...) {
     // Out of memory: the event is lost, the host is not disturbed.
   }

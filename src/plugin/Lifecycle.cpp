@@ -1,19 +1,21 @@
 #include "plugin/Lifecycle.h"
 
+#include "hostapi/HostInterface.h"
+#include "hostapi/HostMethods.h"
 #include "playback/CallState.h"
-#include "playback/MessageWindow.h"
 #include "playback/PlaybackController.h"
-#include "plugin/HostInterface.h"
-#include "plugin/HostMethods.h"
+#include "plugin/MessageWindow.h"
+#include "settings/CurrentSettings.h"
 #include "settings/SettingsFile.h"
 #include "speech/SpeechWorker.h"
 #include "speech/Wav.h"
+#include "ui/ApplySettings.h"
 #include "ui/MainWindow.h"
-#include "ui/SettingsDialog.h"
-#include "ui/TextEntry.h"
+#include "ui/SpeakRequests.h"
+#include "ui/StatusLines.h"
 #include "util/Log.h"
 #include "util/PathUtil.h"
-#include "util/PluginState.h"
+#include "util/RunningPlugin.h"
 #include "util/TextUtil.h"
 #include "voices/InstalledVoices.h"
 
@@ -28,148 +30,107 @@ namespace {
 constexpr int32_t kSilenceSamples = 3200;  // 0.2 s
 constexpr int32_t kSilenceSampleRate = 16000;
 
-// Registers a class; one that is still registered from an earlier start counts.
-bool RegisterClassOnce(const WNDCLASSEXW& windowClass) {
-  return RegisterClassExW(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-}
-
-bool RegisterWindowClasses() {
-  WNDCLASSEXW messageClass = {};
-  messageClass.cbSize = sizeof(messageClass);
-  messageClass.lpfnWndProc = &MessageWindowProc;
-  messageClass.hInstance = PluginModule;
-  messageClass.lpszClassName = kMessageWindowClass;
-  if (!RegisterClassOnce(messageClass)) return false;
-
-  WNDCLASSEXW mainClass = {};
-  mainClass.cbSize = sizeof(mainClass);
-  mainClass.lpfnWndProc = &MainWindowProc;
-  mainClass.hInstance = PluginModule;
-  mainClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  mainClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  mainClass.lpszClassName = kMainWindowClass;
-  return RegisterClassOnce(mainClass);
-}
-
-void UnregisterWindowClasses() {
-  UnregisterClassW(kMessageWindowClass, PluginModule);
-  UnregisterClassW(kMainWindowClass, PluginModule);
-}
-
-void CreateUiFont() {
-  NONCLIENTMETRICSW metrics = {};
-  metrics.cbSize = 504;  // the size without iPaddedBorderWidth, accepted everywhere
-  if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0)) {
-    UiFont = CreateFontIndirectW(&metrics.lfMessageFont);
+// Module base name, data directory, profile directory (asks the host), the
+// settings file and the silence file, resolved anew on every start.
+PluginPaths ResolvePaths() {
+  PluginPaths paths;
+  paths.moduleBaseName = GetModuleBaseName();
+  paths.dataDirectory = GetModuleDirectory() + L"\\" + paths.moduleBaseName;
+  paths.profileDirectory = WithoutTrailingSeparators(HostGetProfileDirectory());
+  if (!paths.profileDirectory.empty()) {
+    paths.configPath = paths.profileDirectory + L"\\" + paths.moduleBaseName + L".cfg";
+  } else {
+    paths.configPath = ReplaceExtension(GetModulePath(), L".cfg");
   }
+  paths.silenceFile = paths.profileDirectory + L"\\" + paths.moduleBaseName + L"_silence.wav";
+  return paths;
+}
+
+void LoadPathsAndSettings() {
+  SetCurrentPaths(ResolvePaths());
+  ReplaceSettings(LoadSettings(CurrentPaths().configPath));
 }
 
 void WriteSilenceFile() {
   bool written = false;
-  if (!ProfileDirectory.empty()) {
+  const PluginPaths& paths = CurrentPaths();
+  if (!paths.profileDirectory.empty()) {
     std::vector<int16_t> silence(kSilenceSamples, 0);
     std::vector<uint8_t> image;
     BuildWav(silence, kSilenceSampleRate, image);
-    written = WriteFileBytes(SilenceFile, image) == kWriteOk;
+    written = WriteFileBytes(paths.silenceFile, image) == kWriteOk;
   }
   if (!written) LogMessage("Failed to write silence WAV file to profile directory\n");
 }
 
 void FillVoicesFromScan() {
-  if (!GlobalSettings.Voices.empty()) return;
-  GlobalSettings.Voices = ScanInstalledVoices(DataDirectory);
-  GlobalSettings.CurrentVoice = 0;
-  const size_t count = GlobalSettings.Voices.size();
+  if (!CurrentSettings().Voices.empty()) return;
+  std::vector<VoiceConfig> voices = ScanInstalledVoices(CurrentPaths().dataDirectory);
+  const size_t count = voices.size();
+  ChangeSettings([&voices](Settings& s) {
+    s.Voices = std::move(voices);
+    s.CurrentVoice = 0;
+  });
   if (count > 0) LogMessage("Found %u installed voice(s)\n", static_cast<unsigned>(count));
 }
 
-void StartEngine() {
-  EngineRunning = StartSpeechWorker(GetMessageWindow(), WM_SPEECH_RESULT) == kWorkerStarted;
-  if (!EngineRunning) LogMessage("Failed to start speech engine thread\n");
-}
-
-// Closed to other threads first, then drained: an event posted before the
-// close is drained and freed here, and none can be posted after it.
-void DestroyMessageWindow() {
-  HWND window = GetMessageWindow();
-  if (window == nullptr) return;
-  KillTimer(window, kPlaybackTimerId);
-  KillTimer(window, kEmbedTimerId);
-  SetMessageWindow(nullptr);
-  DrainMessageWindowQueue(window);
-  DestroyWindow(window);
+void StartEngine(HWND messageWindow) {
+  if (StartSpeechWorker(messageWindow, WM_SPEECH_RESULT) != kWorkerStarted) {
+    LogMessage("Failed to start speech engine thread\n");
+  }
 }
 
 }  // namespace
 
-void ResolvePaths() {
-  PluginModule = GetOwnModule();
-  ModuleBaseName = GetModuleBaseName();
-  DataDirectory = GetModuleDirectory() + L"\\" + ModuleBaseName;
-  ProfileDirectory = WithoutTrailingSeparators(HostGetProfileDirectory());
-  if (!ProfileDirectory.empty()) {
-    ConfigPath = ProfileDirectory + L"\\" + ModuleBaseName + L".cfg";
-  } else {
-    ConfigPath = ReplaceExtension(GetModulePath(), L".cfg");
-  }
-  SilenceFile = ProfileDirectory + L"\\" + ModuleBaseName + L"_silence.wav";
-}
-
 int32_t StartPlugin() {
-  if (Started.load()) return 0;
-  ResolvePaths();
-  LoadSettings(ConfigPath);
+  if (IsPluginStarted()) return 0;
+  LoadPathsAndSettings();
   FillVoicesFromScan();
 
   INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
   InitCommonControlsEx(&controls);
-  if (!RegisterWindowClasses()) {
+  if (!RegisterMainWindowClass()) {
     LogMessage("Failed to register window classes\n");
     return -1;
   }
-  HWND window = CreateWindowExW(0, kMessageWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
-                                nullptr, PluginModule, nullptr);
+  HWND window = CreateMessageWindow();
   if (window == nullptr) {
     LogMessage("Failed to create message window\n");
-    UnregisterWindowClasses();
+    UnregisterMainWindowClass();
     return -1;
   }
-  SetMessageWindow(window);
-  CreateUiFont();
-  if (ProfileDirectory.empty()) {
+  const PluginPaths& paths = CurrentPaths();
+  if (paths.profileDirectory.empty()) {
     LogMessage("Cannot get Vrel profile directory - speech cannot be played into calls\n");
   }
   WriteSilenceFile();
-  Started.store(true);
+  StartPlayback(window, WindowPlaybackSink());
+  SetPluginStarted(true);
 
-  StartEngine();
+  StartEngine(window);
   SetStatusText(std::wstring());
   LoadCurrentVoice();
   CreateMainWindow();
   SetTimer(window, kEmbedTimerId, kEmbedTimerMs, nullptr);
   TakeOverHostCalls();
 
-  LogMessage("Started, data directory: %s, config: %s\n", WideToUtf8(DataDirectory).c_str(),
-             WideToUtf8(ConfigPath).c_str());
+  LogMessage("Started, data directory: %s, config: %s\n",
+             WideToUtf8(paths.dataDirectory).c_str(), WideToUtf8(paths.configPath).c_str());
   return 0;
 }
 
 int32_t StopPlugin() {
-  if (!Started.load()) return 0;
-  Started.store(false);
+  if (!IsPluginStarted()) return 0;
+  SetPluginStarted(false);
   StopSpeechWorker();
-  DiscardPlayback();
+  StopPlayback();
   RestoreCallsAtStop();
-  EngineRunning = false;
   DestroyMainWindow();
   DestroyMessageWindow();
-  if (UiFont != nullptr) {
-    DeleteObject(UiFont);
-    UiFont = nullptr;
+  UnregisterMainWindowClass();
+  if (!SaveSettings(CurrentSettings(), CurrentPaths().configPath)) {
+    LogMessage("Failed to save settings\n");
   }
-  UnregisterWindowClasses();
-  if (SaveSettings(GlobalSettings, ConfigPath)) LogMessage("Failed to save settings\n");
-  ForgetLastItem();
   LogMessage("Stopped\n");
   return 0;
 }
@@ -180,12 +141,10 @@ void UnloadPlugin() {
 }
 
 void ShowSettingsEntry(int32_t parentWindow) {
-  if (!Started.load()) {
-    ResolvePaths();
-    LoadSettings(ConfigPath);
-  }
+  if (!IsPluginStarted()) LoadPathsAndSettings();
   // The host passes its window handle as a 32-bit number.
-  ShowSettingsDialog(reinterpret_cast<HWND>(static_cast<uintptr_t>(static_cast<uint32_t>(parentWindow))));
+  ShowSettingsDialog(
+      reinterpret_cast<HWND>(static_cast<uintptr_t>(static_cast<uint32_t>(parentWindow))));
 }
 
 }  // namespace parlix

@@ -1,16 +1,12 @@
 // Start and stop of the plug-in: its paths, the hidden message window and its
-// timers, the silence file, and the orderly shutdown. The state they set up
-// lives in util/PluginState.h.
+// timers, the silence file, and the orderly shutdown. The frame: it wires the
+// layers below together (the playback sink, the worker's target window).
 // UI thread (the host thread that calls start).
 #pragma once
 
 #include <cstdint>
 
 namespace parlix {
-
-// Module handle, ModuleBaseName, DataDirectory, ProfileDirectory (asks the
-// host), ConfigPath and SilenceFile, recomputed on every call.
-void ResolvePaths();
 
 int32_t StartPlugin();
 int32_t StopPlugin();

@@ -2,8 +2,6 @@
 
 namespace parlix {
 
-Settings GlobalSettings;
-
 const VoiceConfig* GetCurrentVoice(const Settings& settings) {
   const int32_t index = settings.CurrentVoice;
   if (index < 0 || static_cast<size_t>(index) >= settings.Voices.size()) return nullptr;

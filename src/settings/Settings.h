@@ -1,6 +1,6 @@
 // The settings record with its voices and quick texts, and the few operations
-// on it. All texts are UTF-8. The global record is used on the UI thread only;
-// the speech worker and download threads get copies of what they need.
+// on it. All texts are UTF-8. The plug-in's own record lives in
+// settings/CurrentSettings.h; worker threads get copies of what they need.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,25 @@
 namespace parlix {
 
 constexpr size_t QuickTextCount = 6;
+
+// Limits and defaults of the settings, for reading the file, the dialogs and
+// the window alike.
+constexpr double kMinSpeed = 0.25;
+constexpr double kMaxSpeed = 4.0;
+constexpr double kDefaultSpeed = 1.0;
+constexpr int32_t kMinThreads = 1;
+constexpr int32_t kMaxThreads = 16;
+constexpr int32_t kDefaultThreads = 2;
+constexpr int32_t kMinSidetoneLevel = 0;
+constexpr int32_t kMaxSidetoneLevel = 200;
+constexpr int32_t kDefaultSidetoneLevel = 50;
+constexpr int32_t kDefaultWindowX = 30;
+constexpr int32_t kDefaultWindowY = 30;
+constexpr int32_t kDefaultWindowWidth = 420;
+constexpr int32_t kDefaultWindowHeight = 360;
+// A stored window smaller than this is given the default size.
+constexpr int32_t kMinStoredWindowWidth = 300;
+constexpr int32_t kMinStoredWindowHeight = 220;
 
 struct VoiceConfig {
   std::string Name;
@@ -21,7 +40,7 @@ struct VoiceConfig {
   std::string VoicesFile;
   std::string Lang;
   int32_t SpeakerId = 0;
-  double Speed = 1.0;
+  double Speed = kDefaultSpeed;
 };
 
 struct QuickText {
@@ -31,29 +50,26 @@ struct QuickText {
 };
 
 struct Settings {
-  int32_t X = 30;
-  int32_t Y = 30;
-  int32_t Width = 420;
-  int32_t Height = 360;
+  int32_t X = kDefaultWindowX;
+  int32_t Y = kDefaultWindowY;
+  int32_t Width = kDefaultWindowWidth;
+  int32_t Height = kDefaultWindowHeight;
   bool Maximized = false;
   bool AlwaysOnTop = false;
   bool SendOnEnter = true;
   bool ShowVoiceInHistory = true;
   std::string LibraryDir;
-  int32_t NumThreads = 2;
+  int32_t NumThreads = kDefaultThreads;
   std::vector<VoiceConfig> Voices;
   int32_t CurrentVoice = 0;
   bool SilenceMicrophone = true;
   bool Sidetone = false;
-  int32_t SidetoneLevel = 50;
+  int32_t SidetoneLevel = kDefaultSidetoneLevel;
   int32_t EmbedButtonId = 0;
   std::vector<QuickText> QuickTexts = std::vector<QuickText>(QuickTextCount);
   bool ShowQuickTexts = true;
   bool QuickTextClickSends = true;
 };
-
-// The process-wide record (UI thread only).
-extern Settings GlobalSettings;
 
 // The voice at CurrentVoice, or null when the index is not valid.
 const VoiceConfig* GetCurrentVoice(const Settings& settings);

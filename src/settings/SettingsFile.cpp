@@ -13,10 +13,6 @@
 namespace parlix {
 namespace {
 
-constexpr double kMinSpeed = 0.25;
-constexpr double kMaxSpeed = 4.0;
-constexpr double kDefaultSpeed = 1.0;
-
 // The string members of voice and quick-text objects, shared by reading and
 // writing so that both always know the same keys.
 template <typename Record>
@@ -128,9 +124,11 @@ void ReadTts(const Json::Value& tts, Settings& settings) {
   ReadBool(tts, "ShowVoiceInHistory", settings.ShowVoiceInHistory);
   ReadBool(tts, "SilenceMicrophone", settings.SilenceMicrophone);
   ReadBool(tts, "Sidetone", settings.Sidetone);
-  ReadIntInRange(tts, "SidetoneLevel", settings.SidetoneLevel, 0, 200, 50);
+  ReadIntInRange(tts, "SidetoneLevel", settings.SidetoneLevel, kMinSidetoneLevel,
+                 kMaxSidetoneLevel, kDefaultSidetoneLevel);
   ReadString(tts, "LibraryDir", settings.LibraryDir);
-  ReadIntInRange(tts, "NumThreads", settings.NumThreads, 1, 16, 2);
+  ReadIntInRange(tts, "NumThreads", settings.NumThreads, kMinThreads, kMaxThreads,
+                 kDefaultThreads);
   ReadVoices(tts["Voices"], settings);
   ReadInt(tts, "CurrentVoice", settings.CurrentVoice);
   ReadBool(tts, "ShowQuickTexts", settings.ShowQuickTexts);
@@ -221,9 +219,9 @@ int32_t LoadSettingsFile(Settings& settings, const std::wstring& path) {
   return kSettingsRead;
 }
 
-void LoadSettings(const std::wstring& configPath) {
-  GlobalSettings = Settings();
-  const int32_t code = LoadSettingsFile(GlobalSettings, configPath);
+Settings LoadSettings(const std::wstring& configPath) {
+  Settings settings;
+  const int32_t code = LoadSettingsFile(settings, configPath);
   if (code == kSettingsNotOpened) {
     LogMessage("Config file not found, using defaults\n");
   } else if (code == kSettingsNotJson || code == kSettingsUnexpectedStructure) {
@@ -231,10 +229,11 @@ void LoadSettings(const std::wstring& configPath) {
     // copy keeps what the user had for inspection.
     const std::wstring badPath = configPath + L".bad";
     CopyFileW(configPath.c_str(), badPath.c_str(), FALSE);
-    GlobalSettings = Settings();
+    settings = Settings();
     LogMessage("Config file is invalid, using defaults; copy of the file: %s\n",
                WideToUtf8(badPath).c_str());
   }
+  return settings;
 }
 
 bool SaveSettings(const Settings& settings, const std::wstring& path) {
@@ -249,21 +248,21 @@ bool SaveSettings(const Settings& settings, const std::wstring& path) {
   FILE* file = _wfopen(tempPath.c_str(), L"wb");
   if (file == nullptr) {
     LogMessage("Failed to create settings file\n");
-    return true;
+    return false;
   }
   if (!WriteAndClose(file, text)) {
     LogMessage("Failed to write settings file\n");
     DeleteFileW(tempPath.c_str());
-    return true;
+    return false;
   }
   if (!MoveFileExW(tempPath.c_str(), path.c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     const DWORD error = GetLastError();
     LogMessage("Failed to replace settings file, error %lu\n", static_cast<unsigned long>(error));
     DeleteFileW(tempPath.c_str());
-    return true;
+    return false;
   }
-  return false;
+  return true;
 }
 
 }  // namespace parlix

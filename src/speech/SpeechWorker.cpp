@@ -17,7 +17,6 @@
 
 namespace parlix {
 
-uint32_t NextRequestId = 1;
 bool WorkerStuck = false;
 std::wstring LoadedLibraryDir;
 
@@ -43,6 +42,9 @@ HANDLE g_wakeEvent = nullptr;
 HANDLE g_thread = nullptr;
 HWND g_targetWindow = nullptr;
 UINT g_messageId = 0;
+// Ids of requests; never reused in a process, so a result is never taken for
+// that of an earlier start. UI thread.
+uint32_t g_nextRequestId = 1;
 
 class QueueLock {
  public:
@@ -259,16 +261,18 @@ std::wstring EngineCacheKey(const EngineConfig& config) {
          separator + Utf8ToWide(config.lang) + separator + threads;
 }
 
-int32_t SubmitSpeechRequest(const SpeechRequest& request) {
+uint32_t SubmitSpeechRequest(SpeechRequest request) {
   if (g_thread == nullptr) return 0;
+  const uint32_t id = g_nextRequestId++;
+  request.id = id;
   try {
-    SpeechRequest copy = request;
     QueueLock lock;
-    g_queue.push_back(std::move(copy));
+    g_queue.push_back(std::move(request));
   } catch (...) {
     return 0;
   }
-  return SetEvent(g_wakeEvent);
+  SetEvent(g_wakeEvent);
+  return id;
 }
 
 void CancelSpeech() {

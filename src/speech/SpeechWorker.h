@@ -41,8 +41,6 @@ struct SpeechResult {
   int32_t sampleRate = 0;
 };
 
-// Next request id (starts at 1); advanced by every load or speak request.
-extern uint32_t NextRequestId;
 // A worker did not stop in time; set for the rest of the process.
 extern bool WorkerStuck;
 // Directory the loaded library came from; empty when none. Worker thread only.
@@ -57,9 +55,10 @@ EngineConfig BuildEngineConfig(const VoiceConfig& voice, const Settings& setting
 // (the library directory, speaker and speed are not part of it).
 std::wstring EngineCacheKey(const EngineConfig& config);
 
-// Appends a copy of the request and wakes the worker; 0 (dropped) when no
-// worker runs.
-int32_t SubmitSpeechRequest(const SpeechRequest& request);
+// Gives the request the next id (1, 2, ... for the life of the process),
+// appends it and wakes the worker. Returns the id, or 0 when the request was
+// dropped (no worker runs, or no memory).
+uint32_t SubmitSpeechRequest(SpeechRequest request);
 // Drops queued speak requests and stops the one being synthesised; queued
 // loads and unloads stay.
 void CancelSpeech();

@@ -1,12 +1,15 @@
 #include "ui/QuickTexts.h"
 
 #include "resources/resource.h"
+#include "settings/CurrentSettings.h"
 #include "settings/SettingsFile.h"
+#include "ui/History.h"
 #include "ui/MainWindow.h"
-#include "ui/TextEntry.h"
+#include "ui/SpeakRequests.h"
 #include "ui/WindowText.h"
 #include "util/Log.h"
-#include "util/PluginState.h"
+#include "util/PathUtil.h"
+#include "util/RunningPlugin.h"
 #include "util/TextUtil.h"
 
 #include <commctrl.h>
@@ -30,27 +33,39 @@ std::wstring WithoutCarriageReturns(std::wstring text) {
   return text;
 }
 
-QuickText* QuickTextAt(int index) {
-  if (index < 0 || static_cast<size_t>(index) >= GlobalSettings.QuickTexts.size()) return nullptr;
-  return &GlobalSettings.QuickTexts[static_cast<size_t>(index)];
+bool ValidIndex(int index) {
+  return index >= 0 && static_cast<size_t>(index) < CurrentSettings().QuickTexts.size();
+}
+
+// Null when `index` names no quick text. Not to be kept across a dialog: the
+// settings may be replaced meanwhile.
+const QuickText* QuickTextAt(int index) {
+  return ValidIndex(index) ? &CurrentSettings().QuickTexts[static_cast<size_t>(index)] : nullptr;
+}
+
+void SetQuickText(int index, QuickText quickText) {
+  if (!ValidIndex(index)) return;
+  ChangeSettings([index, &quickText](Settings& s) {
+    s.QuickTexts[static_cast<size_t>(index)] = std::move(quickText);
+  });
 }
 
 HWND ButtonAt(int index) {
   if (index < 0 || static_cast<size_t>(index) >= QuickTextCount) return nullptr;
-  return MainControls.quickTextButtons[index];
+  return MainWindowControl(IDC_QUICK_TEXT_FIRST + index);
 }
 
 void UpdateTip(HWND button, const std::wstring& tip) {
   TTTOOLINFOW tool = {};
   tool.cbSize = kToolInfoSize;
-  tool.hwnd = MainControls.window;
+  tool.hwnd = MainWindowHandle();
   tool.uId = reinterpret_cast<UINT_PTR>(button);
   tool.lpszText = const_cast<wchar_t*>(tip.c_str());
-  SendMessageW(MainControls.quickTextTooltip, TTM_UPDATETIPTEXTW, 0,
-               reinterpret_cast<LPARAM>(&tool));
+  SendMessageW(QuickTextTooltip(), TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
-void SaveAfterEdit() { SaveSettings(GlobalSettings, ConfigPath); }
+// A failure is logged there; the edit stays in memory until the next save.
+void SaveAfterEdit() { SaveSettings(CurrentSettings(), CurrentPaths().configPath); }
 
 // ---- The dialog -------------------------------------------------------------
 
@@ -165,17 +180,18 @@ void RefreshQuickTextButton(int index) {
   const QuickText* quickText = QuickTextAt(index);
   if (button == nullptr || quickText == nullptr) return;
   SetWindowTextW(button, QuickTextCaption(*quickText).c_str());
-  if (MainControls.quickTextTooltip != nullptr) {
+  if (QuickTextTooltip() != nullptr) {
     UpdateTip(button, QuickTextTip(*quickText, static_cast<size_t>(index)));
   }
 }
 
 void ClickQuickText(unsigned index) {
-  if (index >= GlobalSettings.QuickTexts.size()) return;
   const int i = static_cast<int>(index);
-  if (GlobalSettings.QuickTexts[index].Text.empty()) {
+  const QuickText* quickText = QuickTextAt(i);
+  if (quickText == nullptr) return;
+  if (quickText->Text.empty()) {
     EditQuickText(i);
-  } else if (GlobalSettings.QuickTextClickSends) {
+  } else if (CurrentSettings().QuickTextClickSends) {
     SendQuickText(i);
   } else {
     InsertQuickText(i);
@@ -187,7 +203,7 @@ void SendQuickText(int index) {
   if (quickText == nullptr) return;
   int voice = -1;
   if (!quickText->Voice.empty()) {
-    voice = FindVoiceByName(GlobalSettings, quickText->Voice);
+    voice = FindVoiceByName(CurrentSettings(), quickText->Voice);
     if (voice < 0) {
       AppendHistoryError("voice \"" + quickText->Voice + "\" of quick text button not found");
       return;
@@ -198,7 +214,7 @@ void SendQuickText(int index) {
 
 void InsertQuickText(int index) {
   const QuickText* quickText = QuickTextAt(index);
-  HWND input = MainControls.inputBox;
+  HWND input = MainWindowControl(IDC_INPUT_BOX);
   if (quickText == nullptr || input == nullptr) return;
   const std::wstring text = WithCrLf(Utf8ToWide(quickText->Text));
   SendMessageW(input, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
@@ -212,19 +228,16 @@ void EditQuickText(int index) {
   const QuickText* current = QuickTextAt(index);
   if (current == nullptr) return;
   QuickText edited = *current;
-  const std::vector<VoiceConfig> voices = GlobalSettings.Voices;
-  if (!RunQuickTextDialog(PluginModule, MainControls.window, edited, voices)) return;
-  QuickText* target = QuickTextAt(index);
-  if (target == nullptr) return;
-  *target = std::move(edited);
+  const std::vector<VoiceConfig> voices = CurrentSettings().Voices;
+  if (!RunQuickTextDialog(GetOwnModule(), MainWindowHandle(), edited, voices)) return;
+  SetQuickText(index, std::move(edited));
   RefreshQuickTextButton(index);
   SaveAfterEdit();
 }
 
 void ClearQuickText(int index) {
-  QuickText* quickText = QuickTextAt(index);
-  if (quickText == nullptr) return;
-  *quickText = QuickText();
+  if (!ValidIndex(index)) return;
+  SetQuickText(index, QuickText());
   RefreshQuickTextButton(index);
   SaveAfterEdit();
 }
@@ -242,9 +255,9 @@ void ShowQuickTextMenu(int index, LPARAM lParam) {
   AppendMenuW(menu, MF_STRING, IDM_QUICK_EDIT, L"Edit...");
   AppendMenuW(menu, MF_STRING | needsText, IDM_QUICK_CLEAR, L"Clear");
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-  AppendMenuW(menu, MF_STRING | checked(GlobalSettings.QuickTextClickSends),
+  AppendMenuW(menu, MF_STRING | checked(CurrentSettings().QuickTextClickSends),
               IDM_QUICK_CLICK_SENDS, L"Click sends immediately");
-  AppendMenuW(menu, MF_STRING | checked(GlobalSettings.ShowQuickTexts), IDM_SHOW_QUICK_TEXTS,
+  AppendMenuW(menu, MF_STRING | checked(CurrentSettings().ShowQuickTexts), IDM_SHOW_QUICK_TEXTS,
               L"Show quick text buttons");
   POINT at;
   if (lParam == -1) {  // the menu key or Shift+F10
@@ -255,19 +268,18 @@ void ShowQuickTextMenu(int index, LPARAM lParam) {
     at = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
   }
   const UINT command = static_cast<UINT>(TrackPopupMenu(
-      menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, MainControls.window, nullptr));
+      menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, MainWindowHandle(), nullptr));
   DestroyMenu(menu);
   switch (command) {
-    case IDM_SHOW_QUICK_TEXTS:
-      GlobalSettings.ShowQuickTexts = !GlobalSettings.ShowQuickTexts;
-      LayoutMainWindow();
+    case IDM_SHOW_QUICK_TEXTS:  // the main menu's command
+      SendMessageW(MainWindowHandle(), WM_COMMAND, IDM_SHOW_QUICK_TEXTS, 0);
       break;
     case IDM_QUICK_SEND: SendQuickText(index); break;
     case IDM_QUICK_INSERT: InsertQuickText(index); break;
     case IDM_QUICK_EDIT: EditQuickText(index); break;
     case IDM_QUICK_CLEAR: ClearQuickText(index); break;
     case IDM_QUICK_CLICK_SENDS:
-      GlobalSettings.QuickTextClickSends = !GlobalSettings.QuickTextClickSends;
+      ChangeSettings([](Settings& s) { s.QuickTextClickSends = !s.QuickTextClickSends; });
       break;
     default:
       break;

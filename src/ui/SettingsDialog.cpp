@@ -1,27 +1,16 @@
 #include "ui/SettingsDialog.h"
 
-#include "download/DownloadDialog.h"
-#include "playback/CallState.h"
-#include "playback/PlaybackController.h"
 #include "resources/resource.h"
-#include "settings/SettingsFile.h"
-#include "speech/SpeechWorker.h"
-#include "ui/MainWindow.h"
+#include "ui/DownloadDialog.h"
+#include "ui/FileDialogs.h"
 #include "ui/SettingsEdits.h"
-#include "ui/TextEntry.h"
+#include "ui/VoiceSelector.h"
 #include "ui/WindowText.h"
 #include "util/Log.h"
-#include "util/PluginState.h"
 #include "util/TextUtil.h"
 #include "voices/InstalledVoices.h"
 #include "voices/ModelDirectory.h"
 
-#include <commdlg.h>
-#include <objbase.h>
-#include <shlobj.h>
-
-#include <memory>
-#include <set>
 #include <utility>
 
 namespace parlix {
@@ -32,8 +21,6 @@ namespace {
 constexpr wchar_t kWarningCaption[] = L"Settings";
 constexpr wchar_t kThreadsWarning[] = L"Number of threads: 1...16";
 constexpr wchar_t kNoModelWarning[] = L"No .onnx model file found in selected directory.";
-constexpr wchar_t kSaveFailedCaption[] = L"TTS plugin settings";
-constexpr wchar_t kSaveFailedText[] = L"Failed to save ";
 constexpr wchar_t kDataDirectoryLabel[] = L"Plugin data directory: ";
 
 constexpr wchar_t kLibraryDirTitle[] =
@@ -48,10 +35,6 @@ constexpr wchar_t kTokensFilter[] = L"Tokens (*.txt)\0*.txt\0All files\0*.*\0";
 constexpr wchar_t kLexiconFilter[] = L"Lexicon (*.txt)\0*.txt\0All files\0*.*\0";
 constexpr wchar_t kVoicesFilter[] = L"Voices (*.bin)\0*.bin\0All files\0*.*\0";
 
-constexpr size_t kFileBufferChars = 520;
-constexpr DWORD kOpenFileFlags =
-    OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-constexpr UINT kBrowseFolderFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
 constexpr size_t kNumberChars = 32;
 
 // Rows of the model type list, in order.
@@ -96,27 +79,6 @@ const CheckField kCheckFields[] = {
     {IDC_SET_SHOW_VOICE_NAME, &Settings::ShowVoiceInHistory},
 };
 
-// ---- Small owners -----------------------------------------------------------
-
-// COM for the folder browser, released only when this call set it up.
-class ComApartment {
- public:
-  ComApartment() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-  ~ComApartment() {
-    if (SUCCEEDED(result_)) CoUninitialize();
-  }
-  ComApartment(const ComApartment&) = delete;
-  ComApartment& operator=(const ComApartment&) = delete;
-
- private:
-  HRESULT result_;
-};
-
-struct ItemListFreer {
-  void operator()(ITEMIDLIST* list) const { CoTaskMemFree(list); }
-};
-using ItemListPtr = std::unique_ptr<ITEMIDLIST, ItemListFreer>;
-
 // Sets a flag for its lifetime.
 class FlagScope {
  public:
@@ -135,8 +97,10 @@ SettingsDialogState* StateOf(HWND dialog) {
   return reinterpret_cast<SettingsDialogState*>(GetWindowLongPtrW(dialog, DWLP_USER));
 }
 
+Settings& Edited(const SettingsDialogState& state) { return state.result->edited; }
+
 VoiceConfig* SelectedVoice(const SettingsDialogState& state) {
-  std::vector<VoiceConfig>& voices = state.workingCopy->Voices;
+  std::vector<VoiceConfig>& voices = Edited(state).Voices;
   const int32_t selected = state.selectedVoice;
   if (selected < 0 || static_cast<size_t>(selected) >= voices.size()) return nullptr;
   return &voices[static_cast<size_t>(selected)];
@@ -171,11 +135,23 @@ void Warn(HWND dialog, const wchar_t* text) {
   MessageBoxW(dialog, text, kWarningCaption, MB_ICONWARNING);
 }
 
+// The chosen path goes into the field, relative to the data directory when
+// inside it.
 void BrowseFolderInto(HWND dialog, const SettingsDialogState& state, int fieldId,
                       const wchar_t* title) {
   std::wstring folder;
-  if (BrowseFolder(dialog, title, folder)) {
+  if (ChooseFolder(dialog, title, folder)) {
     SetField(dialog, fieldId, MakeDataRelative(state.dataDirectory, folder));
+  }
+}
+
+void BrowseFileInto(HWND dialog, const SettingsDialogState& state, int fieldId,
+                    const wchar_t* filter) {
+  const std::wstring start =
+      BrowseStartDirectory(state.dataDirectory, DialogItemText(dialog, fieldId));
+  std::wstring file;
+  if (ChooseFileToOpen(dialog, filter, start, file)) {
+    SetField(dialog, fieldId, MakeDataRelative(state.dataDirectory, file));
   }
 }
 
@@ -194,7 +170,7 @@ void OnAddVoice(HWND dialog, SettingsDialogState& state) {
   StoreVoiceEditor(dialog, state);
   VoiceConfig voice;
   voice.Name = WideToUtf8(kNewVoiceName);
-  std::vector<VoiceConfig>& voices = state.workingCopy->Voices;
+  std::vector<VoiceConfig>& voices = Edited(state).Voices;
   voices.push_back(std::move(voice));
   state.selectedVoice = static_cast<int32_t>(voices.size()) - 1;
   FillVoiceListBox(dialog, state);
@@ -206,14 +182,14 @@ void OnAddVoice(HWND dialog, SettingsDialogState& state) {
 
 // The editor's contents go with the voice.
 void OnRemoveVoice(HWND dialog, SettingsDialogState& state) {
-  if (!RemoveVoice(*state.workingCopy, state.selectedVoice)) return;
+  if (!RemoveVoice(Edited(state), state.selectedVoice)) return;
   FillVoiceListBox(dialog, state);
   LoadVoiceEditor(dialog, state);
 }
 
 void OnFillFromDirectory(HWND dialog, SettingsDialogState& state) {
   std::wstring folder;
-  if (!BrowseFolder(dialog, kModelDirectoryTitle, folder)) return;
+  if (!ChooseFolder(dialog, kModelDirectoryTitle, folder)) return;
   VoiceConfig voice;
   if (!VoiceFromModelDirectory(state.dataDirectory, folder,
                                DialogItemText(dialog, IDC_SET_VOICE_NAME),
@@ -239,14 +215,14 @@ void OnDownloadVoices(HWND dialog, SettingsDialogState& state) {
 
 void OnOk(HWND dialog, SettingsDialogState& state) {
   StoreVoiceEditor(dialog, state);
-  Settings& edited = *state.workingCopy;
+  Settings& edited = Edited(state);
   for (const CheckField& check : kCheckFields) {
     edited.*check.field = IsDlgButtonChecked(dialog, check.id) == BST_CHECKED;
   }
   const int32_t embed = ReadNumberText(DialogItemText(dialog, IDC_SET_EMBED_BUTTON_ID), 0);
   edited.EmbedButtonId = embed < 0 ? 0 : embed;
   const int32_t threads =
-      ReadNumberText(DialogItemText(dialog, IDC_SET_NUM_THREADS), kThreadsWhenEmpty);
+      ReadNumberText(DialogItemText(dialog, IDC_SET_NUM_THREADS), kDefaultThreads);
   if (threads < kMinThreads || threads > kMaxThreads) {
     Warn(dialog, kThreadsWarning);
     return;  // the dialog stays open
@@ -256,6 +232,7 @@ void OnOk(HWND dialog, SettingsDialogState& state) {
   // The voice selected in the list becomes the current voice.
   if (state.selectedVoice >= 0) edited.CurrentVoice = state.selectedVoice;
   if (edited.CurrentVoice >= static_cast<int32_t>(edited.Voices.size())) edited.CurrentVoice = 0;
+  state.result->accepted = true;
   EndDialog(dialog, IDOK);
 }
 
@@ -274,18 +251,18 @@ bool OnCommand(HWND dialog, SettingsDialogState& state, WORD id, WORD notificati
     case IDC_SET_VOICE_NAME:
       if (notification == EN_CHANGE) RefreshVoiceListName(dialog, state);
       return true;
-    case IDC_SET_BROWSE_MODEL: BrowseFile(dialog, state, IDC_SET_MODEL, kModelFilter); return true;
+    case IDC_SET_BROWSE_MODEL: BrowseFileInto(dialog, state, IDC_SET_MODEL, kModelFilter); return true;
     case IDC_SET_BROWSE_TOKENS:
-      BrowseFile(dialog, state, IDC_SET_TOKENS, kTokensFilter);
+      BrowseFileInto(dialog, state, IDC_SET_TOKENS, kTokensFilter);
       return true;
     case IDC_SET_BROWSE_DATA_DIR:
       BrowseFolderInto(dialog, state, IDC_SET_DATA_DIR, kEspeakDataTitle);
       return true;
     case IDC_SET_BROWSE_LEXICON:
-      BrowseFile(dialog, state, IDC_SET_LEXICON, kLexiconFilter);
+      BrowseFileInto(dialog, state, IDC_SET_LEXICON, kLexiconFilter);
       return true;
     case IDC_SET_BROWSE_VOICES_FILE:
-      BrowseFile(dialog, state, IDC_SET_VOICES_FILE, kVoicesFilter);
+      BrowseFileInto(dialog, state, IDC_SET_VOICES_FILE, kVoicesFilter);
       return true;
     case IDC_SET_FILL_FROM_DIRECTORY: OnFillFromDirectory(dialog, state); return true;
     case IDC_SET_DOWNLOAD_VOICES: OnDownloadVoices(dialog, state); return true;
@@ -295,7 +272,7 @@ bool OnCommand(HWND dialog, SettingsDialogState& state, WORD id, WORD notificati
 
 BOOL OnInitDialog(HWND dialog, SettingsDialogState* state) {
   SetWindowLongPtrW(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(state));
-  Settings& edited = *state->workingCopy;
+  Settings& edited = Edited(*state);
   for (const CheckField& check : kCheckFields) {
     CheckDlgButton(dialog, check.id, edited.*check.field ? BST_CHECKED : BST_UNCHECKED);
   }
@@ -337,98 +314,20 @@ INT_PTR CALLBACK SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
   }
 }
 
-// ---- Applying the result ----------------------------------------------------
-
-void SaveWhileStopped(HWND owner) {
-  if (!SaveSettings(GlobalSettings, ConfigPath)) return;
-  const std::wstring text = kSaveFailedText + ConfigPath;
-  MessageBoxW(owner, text.c_str(), kSaveFailedCaption, MB_ICONERROR);
-}
-
-// Every known call but the one being spoken into, whose speech ends by itself.
-void ReapplyMicrophoneMode() {
-  const std::set<uint32_t> calls = KnownCalls;
-  for (uint32_t uid : calls) {
-    if (!IsSpeakingIntoCall(uid)) ApplyMicrophoneMode(uid);
-  }
-}
-
-void RefreshMainWindow() {
-  if (MainControls.window == nullptr) return;
-  FillVoiceCombo();
-  if (MainControls.sendOnEnterCheck != nullptr) {
-    SendMessageW(MainControls.sendOnEnterCheck, BM_SETCHECK,
-                 GlobalSettings.SendOnEnter ? BST_CHECKED : BST_UNCHECKED, 0);
-  }
-  ApplyAlwaysOnTop();
-}
-
-void ApplyWhileStarted(Settings edited) {
-  SaveWindowPlacement();
-  Settings& current = GlobalSettings;
-  const SettingsChanges changes = CompareSettings(current, edited);
-  // The dialog never moves the window.
-  edited.X = current.X;
-  edited.Y = current.Y;
-  edited.Width = current.Width;
-  edited.Height = current.Height;
-  edited.Maximized = current.Maximized;
-  current = std::move(edited);
-  SaveSettings(current, ConfigPath);  // a failure is logged there
-  if (changes.engineReload) {
-    StopSpeaking();
-    SpeechRequest unload;
-    unload.kind = kRequestUnload;
-    SubmitSpeechRequest(unload);
-  }
-  if (changes.voiceReload) LoadCurrentVoice();
-  if (changes.silenceChanged) ReapplyMicrophoneMode();
-  if (changes.embedChanged) {
-    EmbedFailed = false;
-    DestroyMainWindow();
-    CreateMainWindow();
-  } else {
-    RefreshMainWindow();
-  }
-}
-
 }  // namespace
 
-void ShowSettingsDialog(HWND owner) {
-  Settings edited = GlobalSettings;
-  // Opened from the host, the dialog leaves the main window usable otherwise.
-  HWND mainWindow = MainControls.window;
-  const bool disableMain =
-      mainWindow != nullptr && mainWindow != owner && IsWindowEnabled(mainWindow);
-  if (disableMain) EnableWindow(mainWindow, FALSE);
-  const bool apply = RunSettingsDialog(PluginModule, owner, edited, DataDirectory);
-  if (disableMain && MainControls.window == mainWindow && IsWindow(mainWindow)) {
-    EnableWindow(mainWindow, TRUE);
-  }
-  if (!apply) return;
-  if (!Started.load()) {
-    GlobalSettings = std::move(edited);
-    SaveWhileStopped(owner);
-    return;
-  }
-  ApplyWhileStarted(std::move(edited));
-}
-
-bool RunSettingsDialog(HINSTANCE instance, HWND owner, Settings& workingCopy,
-                       const std::wstring& dataDirectory) {
-  Settings edited = workingCopy;
+SettingsDialogResult RunSettingsDialog(HINSTANCE instance, HWND owner, const Settings& settings,
+                                       const std::wstring& dataDirectory) {
+  SettingsDialogResult result;
+  result.edited = settings;
   SettingsDialogState state;
   state.instance = instance;
-  state.workingCopy = &edited;
+  state.result = &result;
   state.dataDirectory = dataDirectory;
-  const INT_PTR result = DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_SETTINGS), owner,
-                                         &SettingsDialogProc, reinterpret_cast<LPARAM>(&state));
-  if (result == IDOK) {
-    workingCopy = std::move(edited);
-    return true;
-  }
-  // Cancel, the close box or no dialog at all: only installed voices stay.
-  return KeepDownloadedVoices(workingCopy, state.voicesAddedByDownloads);
+  // Cancel, the close box or no dialog at all leave `accepted` false.
+  DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_SETTINGS), owner, &SettingsDialogProc,
+                  reinterpret_cast<LPARAM>(&state));
+  return result;
 }
 
 void StoreVoiceEditor(HWND dialog, SettingsDialogState& state) {
@@ -464,7 +363,7 @@ void LoadVoiceEditor(HWND dialog, SettingsDialogState& state) {
 void FillVoiceListBox(HWND dialog, const SettingsDialogState& state) {
   HWND list = GetDlgItem(dialog, IDC_SET_VOICE_LIST);
   SendMessageW(list, LB_RESETCONTENT, 0, 0);
-  for (const VoiceConfig& voice : state.workingCopy->Voices) {
+  for (const VoiceConfig& voice : Edited(state).Voices) {
     const std::wstring name = VoiceDisplayName(voice, state.dataDirectory);
     SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
   }
@@ -488,42 +387,10 @@ void RefreshVoiceListName(HWND dialog, const SettingsDialogState& state) {
 void AddDownloadedVoices(HWND dialog, SettingsDialogState& state,
                          const std::vector<std::wstring>& installedDirectories) {
   StoreVoiceEditor(dialog, state);
-  TakeDownloadedVoices(*state.workingCopy, state.voicesAddedByDownloads, state.selectedVoice,
+  TakeDownloadedVoices(Edited(state), state.result->voicesAddedByDownloads, state.selectedVoice,
                        state.dataDirectory, installedDirectories);
   FillVoiceListBox(dialog, state);
   LoadVoiceEditor(dialog, state);
-}
-
-bool BrowseFile(HWND dialog, const SettingsDialogState& state, int fieldId, const wchar_t* filter) {
-  const std::wstring start =
-      BrowseStartDirectory(state.dataDirectory, DialogItemText(dialog, fieldId));
-  wchar_t file[kFileBufferChars] = {};
-  OPENFILENAMEW request = {};
-  static_assert(sizeof(request) == 88 || sizeof(void*) != 4, "the 88-byte form on 32-bit");
-  request.lStructSize = sizeof(request);
-  request.hwndOwner = dialog;
-  request.lpstrFilter = filter;
-  request.lpstrFile = file;
-  request.nMaxFile = static_cast<DWORD>(kFileBufferChars);
-  request.lpstrInitialDir = start.c_str();
-  request.Flags = kOpenFileFlags;
-  if (!GetOpenFileNameW(&request)) return false;
-  SetField(dialog, fieldId, MakeDataRelative(state.dataDirectory, file));
-  return true;
-}
-
-bool BrowseFolder(HWND owner, const wchar_t* title, std::wstring& path) {
-  ComApartment com;
-  BROWSEINFOW request = {};
-  request.hwndOwner = owner;
-  request.lpszTitle = title;
-  request.ulFlags = kBrowseFolderFlags;
-  ItemListPtr chosen(SHBrowseForFolderW(&request));
-  if (!chosen) return false;
-  wchar_t buffer[MAX_PATH] = {};
-  if (!SHGetPathFromIDListW(chosen.get(), buffer)) return false;
-  path = buffer;
-  return true;
 }
 
 }  // namespace parlix

@@ -93,6 +93,18 @@ void TakeDownloadedVoices(Settings& settings, std::vector<VoiceConfig>& added, i
   }
 }
 
+void TakeDialogFields(Settings& settings, const Settings& edited) {
+  settings.AlwaysOnTop = edited.AlwaysOnTop;
+  settings.SendOnEnter = edited.SendOnEnter;
+  settings.SilenceMicrophone = edited.SilenceMicrophone;
+  settings.ShowVoiceInHistory = edited.ShowVoiceInHistory;
+  settings.EmbedButtonId = edited.EmbedButtonId;
+  settings.NumThreads = edited.NumThreads;
+  settings.LibraryDir = edited.LibraryDir;
+  settings.Voices = edited.Voices;
+  settings.CurrentVoice = edited.CurrentVoice;
+}
+
 bool KeepDownloadedVoices(Settings& settings, const std::vector<VoiceConfig>& added) {
   if (added.empty()) return false;
   for (const VoiceConfig& voice : added) {

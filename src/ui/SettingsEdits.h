@@ -14,11 +14,6 @@
 namespace parlix {
 
 constexpr wchar_t kNewVoiceName[] = L"New voice";
-constexpr int32_t kMinThreads = 1;
-constexpr int32_t kMaxThreads = 16;
-constexpr int32_t kThreadsWhenEmpty = 2;
-constexpr double kMinSpeed = 0.25;
-constexpr double kMaxSpeed = 4.0;
 
 // A whole number typed into a field: blanks trimmed, `emptyValue` when
 // nothing is left, else an optional sign and the leading digits (0 when
@@ -53,6 +48,11 @@ bool VoiceFromModelDirectory(const std::wstring& dataDirectory, const std::wstri
 void TakeDownloadedVoices(Settings& settings, std::vector<VoiceConfig>& added, int32_t& selected,
                           const std::wstring& dataDirectory,
                           const std::vector<std::wstring>& directories);
+
+// The fields the settings dialog shows, from `edited` into `settings`: the
+// general options, the voices and the current voice. The rest (window
+// placement, quick texts, sidetone, ...) stays as it is in `settings`.
+void TakeDialogFields(Settings& settings, const Settings& edited);
 
 // After Cancel: the voices that downloads added are kept, each unless a
 // voice with the same Model is there. True when there was any to keep.

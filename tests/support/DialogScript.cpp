@@ -1,6 +1,6 @@
 #include "DialogScript.h"
 
-#include "download/DownloadDialog.h"
+#include "ui/DownloadDialog.h"
 #include "resources/resource.h"
 
 #include <commctrl.h>

@@ -4,8 +4,8 @@
 // the test thread reads.
 #pragma once
 
-#include "plugin/HostApi.h"
-#include "plugin/HostInterface.h"
+#include "hostapi/HostApi.h"
+#include "hostapi/HostInterface.h"
 
 #include <cstring>
 #include <map>

@@ -1,11 +1,17 @@
 // CallHost, result code texts and logging, against an in-process host table.
-#include "plugin/HostInterface.h"
+#include "hostapi/HostInterface.h"
 #include "util/Json.h"
 #include "util/Log.h"
 
 #include "FakeHost.h"
 
 #include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 using namespace parlix;
 using testing_support::FakeHost;
@@ -137,6 +143,102 @@ TEST(HostInterface, AfterDetachNothingReachesTheHost) {
   EXPECT_EQ(CallHost("M", Json::Value(Json::objectValue), reply), -5);
   EXPECT_EQ(host.lines(), std::vector<std::string>{"Parlix: attached\n"});
   EXPECT_TRUE(host.requests().empty());
+}
+
+// A host table whose log function takes its time, as a real host's may
+// (it formats, writes a file, or hands the line to its UI thread). A call
+// into it that is still running once DetachHost has returned would run on a
+// table the host frees right after unload.
+struct SlowLogHost {
+  HostApi api = {};
+  std::atomic<bool> detached{false};
+  std::atomic<int> lines{0};
+  std::atomic<int> callsAfterDetach{0};
+  std::atomic<int> sendsTimedOut{0};
+  HWND uiWindow = nullptr;  // when set, each line is handed to it with SendMessage
+
+  SlowLogHost() {
+    api.size = sizeof(HostApi);
+    api.context = this;
+    api.log = &Log;
+  }
+  static void VREL_STDCALL Log(void* context, const char* /*text*/) {
+    auto* host = static_cast<SlowLogHost*>(context);
+    if (host->uiWindow != nullptr) {
+      DWORD_PTR result = 0;
+      if (!SendMessageTimeoutW(host->uiWindow, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result)) {
+        host->sendsTimedOut.fetch_add(1);
+      }
+    } else {
+      Sleep(1);
+    }
+    host->lines.fetch_add(1);
+    if (host->detached.load()) host->callsAfterDetach.fetch_add(1);
+  }
+};
+
+// Threads that log without pause until told to stop.
+class LoggingThreads {
+ public:
+  explicit LoggingThreads(int count) {
+    for (int i = 0; i < count; ++i) {
+      threads_.emplace_back([this] {
+        while (!stop_.load()) LogMessage("busy\n");
+      });
+    }
+  }
+  ~LoggingThreads() {
+    stop_.store(true);
+    for (std::thread& thread : threads_) thread.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
+
+// Detaching while other threads log (the stuck speech worker outlives
+// unload and logs): once DetachHost returns, no thread is still inside the
+// host's log function and none enters it.
+TEST(HostInterface, DetachWaitsForThreadsInsideTheHostsLog) {
+  SlowLogHost host;
+  {
+    LoggingThreads logging(2);
+    for (int round = 0; round < 40; ++round) {
+      host.detached.store(false);
+      AttachHost(&host.api);
+      Sleep(3);
+      DetachHost();
+      host.detached.store(true);
+      Sleep(2);
+    }
+  }
+  EXPECT_GT(host.lines.load(), 0) << "the logging threads reached the host";
+  EXPECT_EQ(host.callsAfterDetach.load(), 0);
+}
+
+// A host whose log function waits for its UI thread (SendMessage) while that
+// thread is detaching: the detach serves the sent message instead of
+// deadlocking with the logging thread.
+TEST(HostInterface, DetachServesAHostLogThatWaitsForTheUiThread) {
+  SlowLogHost host;
+  host.uiWindow = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                  nullptr, nullptr);
+  ASSERT_NE(host.uiWindow, nullptr);
+  {
+    LoggingThreads logging(1);
+    for (int round = 0; round < 20; ++round) {
+      host.detached.store(false);
+      AttachHost(&host.api);
+      Sleep(5);  // no messages served here: the logging thread waits in SendMessage
+      DetachHost();
+      host.detached.store(true);
+    }
+  }
+  DestroyWindow(host.uiWindow);
+  EXPECT_GT(host.lines.load(), 0);
+  EXPECT_EQ(host.sendsTimedOut.load(), 0);
+  EXPECT_EQ(host.callsAfterDetach.load(), 0);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The host method wrappers: request texts and reply decoding.
-#include "plugin/HostMethods.h"
+#include "hostapi/HostMethods.h"
 #include "util/Json.h"
 
 #include "FakeHost.h"

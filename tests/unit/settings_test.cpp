@@ -405,13 +405,7 @@ TEST(SettingsFileRead, InvalidUtf8InStringsIsKeptAsItIs) {
 
 class LoadSettingsTest : public testing::Test {
  protected:
-  void SetUp() override {
-    badPath_ = configPath_ + L".bad";
-    GlobalSettings = Settings();
-    GlobalSettings.NumThreads = 9;  // stale state that loading must replace
-    GlobalSettings.Voices = {MakeVoice("stale", "stale.onnx")};
-  }
-  void TearDown() override { GlobalSettings = Settings(); }
+  void SetUp() override { badPath_ = configPath_ + L".bad"; }
   std::string InvalidLine() const {
     return "Parlix: Config file is invalid, using defaults; copy of the file: " +
            WideToUtf8(badPath_) + "\n";
@@ -424,8 +418,7 @@ class LoadSettingsTest : public testing::Test {
 };
 
 TEST_F(LoadSettingsTest, MissingFileGivesDefaultsAndNoCopy) {
-  LoadSettings(configPath_);
-  EXPECT_EQ(GlobalSettings, Settings());
+  EXPECT_EQ(LoadSettings(configPath_), Settings());
   EXPECT_EQ(log_.lines(), Lines{"Parlix: Config file not found, using defaults\n"});
   EXPECT_EQ(GetFileAttributesW(badPath_.c_str()), INVALID_FILE_ATTRIBUTES);
 }
@@ -440,10 +433,10 @@ TEST_F(LoadSettingsTest, UsableFilesAreLoadedSilently) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(WriteTextFile(configPath_, c.json));
     log_.Clear();
-    LoadSettings(configPath_);
+    const Settings loaded = LoadSettings(configPath_);
     Settings expected;
     expected.NumThreads = c.numThreads;
-    EXPECT_EQ(GlobalSettings, expected);
+    EXPECT_EQ(loaded, expected);
     EXPECT_EQ(log_.lines(), Lines{});
     EXPECT_EQ(GetFileAttributesW(badPath_.c_str()), INVALID_FILE_ATTRIBUTES);
   }
@@ -472,10 +465,8 @@ TEST_F(LoadSettingsTest, InvalidFilesAreCopiedAsideAndGiveDefaults) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(WriteTextFile(configPath_, c.content));
-    GlobalSettings.X = 77;
     log_.Clear();
-    LoadSettings(configPath_);
-    EXPECT_EQ(GlobalSettings, Settings());
+    EXPECT_EQ(LoadSettings(configPath_), Settings());
     EXPECT_EQ(log_.lines(), (Lines{c.firstLine, InvalidLine()}));
     std::string copy;
     ASSERT_TRUE(ReadFileBytes(badPath_, copy));
@@ -584,7 +575,7 @@ TEST(SettingsFileWrite, ExactTextOfASmallRecord) {
   ScratchDir dir;
   const std::wstring path = dir / L"Parlix.cfg";
   FakeHost log;
-  ASSERT_FALSE(SaveSettings(s, path));
+  ASSERT_TRUE(SaveSettings(s, path));
   std::string text;
   ASSERT_TRUE(ReadFileBytes(path, text));
   EXPECT_EQ(text, kSmallRecordText);
@@ -598,7 +589,7 @@ TEST(SettingsFileWrite, EmptyVoiceListAndOutOfRangeValuesWrittenAsTheyAre) {
   s.CurrentVoice = 5;
   ScratchDir dir;
   const std::wstring path = dir / L"Parlix.cfg";
-  ASSERT_FALSE(SaveSettings(s, path));
+  ASSERT_TRUE(SaveSettings(s, path));
   std::string text;
   ASSERT_TRUE(ReadFileBytes(path, text));
   EXPECT_NE(text.find("      \"Voices\" : []\n"), std::string::npos) << text;
@@ -656,7 +647,7 @@ TEST(SettingsFileWrite, FullRecordRoundTrips) {
   ASSERT_TRUE(WriteTextFile(path, std::string(20000, ' ') + "{}"));
   const Settings original = FullRecord();
   FakeHost log;
-  ASSERT_FALSE(SaveSettings(original, path));
+  ASSERT_TRUE(SaveSettings(original, path));
   EXPECT_EQ(log.lines(), Lines{});
   EXPECT_EQ(GetFileAttributesW((path + L".tmp").c_str()), INVALID_FILE_ATTRIBUTES);
   Settings loaded;
@@ -666,7 +657,7 @@ TEST(SettingsFileWrite, FullRecordRoundTrips) {
   std::string first;
   std::string second;
   ASSERT_TRUE(ReadFileBytes(path, first));
-  ASSERT_FALSE(SaveSettings(loaded, path));
+  ASSERT_TRUE(SaveSettings(loaded, path));
   ASSERT_TRUE(ReadFileBytes(path, second));
   EXPECT_EQ(first, second);
 }
@@ -682,7 +673,7 @@ TEST(SettingsFileWrite, TempFileThatCannotBeCreatedLeavesTheOldFile) {
   // The ".tmp" name is taken by a directory.
   ASSERT_TRUE(CreateDirectoryW((path + L".tmp").c_str(), nullptr));
   FakeHost log;
-  EXPECT_TRUE(SaveSettings(FullRecord(), path));
+  EXPECT_FALSE(SaveSettings(FullRecord(), path));
   EXPECT_EQ(log.lines(), Lines{"Parlix: Failed to create settings file\n"});
   std::string content;
   ASSERT_TRUE(ReadFileBytes(path, content));
@@ -690,7 +681,7 @@ TEST(SettingsFileWrite, TempFileThatCannotBeCreatedLeavesTheOldFile) {
 
   // A directory that does not exist.
   log.Clear();
-  EXPECT_TRUE(SaveSettings(FullRecord(), dir / L"missing\\Parlix.cfg"));
+  EXPECT_FALSE(SaveSettings(FullRecord(), dir / L"missing\\Parlix.cfg"));
   EXPECT_EQ(log.lines(), Lines{"Parlix: Failed to create settings file\n"});
   EXPECT_EQ(GetFileAttributesW((dir / L"missing").c_str()), INVALID_FILE_ATTRIBUTES);
 }
@@ -714,7 +705,7 @@ TEST(SettingsFileWrite, FailedReplaceKeepsTheOldFileAndDeletesTheTempFile) {
     ASSERT_TRUE(CreateDirectoryW(path.c_str(), nullptr));
     ASSERT_TRUE(WriteTextFile(path + L"\\inside.txt", kOldContent));
     FakeHost log;
-    EXPECT_TRUE(SaveSettings(FullRecord(), path));
+    EXPECT_FALSE(SaveSettings(FullRecord(), path));
     ExpectReplaceFailure(path, log.lines());
     std::string content;
     ASSERT_TRUE(ReadFileBytes(path + L"\\inside.txt", content));
@@ -730,7 +721,7 @@ TEST(SettingsFileWrite, FailedReplaceKeepsTheOldFileAndDeletesTheTempFile) {
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     FakeHost log;
-    EXPECT_TRUE(SaveSettings(FullRecord(), path));
+    EXPECT_FALSE(SaveSettings(FullRecord(), path));
     CloseHandle(held);
     ExpectReplaceFailure(path, log.lines());
     std::string content;

@@ -3,7 +3,7 @@
 // to the host. CallHost: UI thread only.
 #pragma once
 
-#include "plugin/HostApi.h"
+#include "hostapi/HostApi.h"
 
 #include <json/value.h>
 
@@ -13,7 +13,9 @@ namespace parlix {
 
 // Remembers the host table and routes log lines to the host.
 void AttachHost(HostApi* hostApi);
-// Forgets the host table; log lines go to the debugger output again.
+// Forgets the host table; log lines go to the debugger output again. Returns
+// once no thread is inside the host's log function any more, so none calls it
+// after this returns.
 void DetachHost();
 
 // Calls a host method by name with a JSON object; reply becomes the host's

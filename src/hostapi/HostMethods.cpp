@@ -1,6 +1,6 @@
-#include "plugin/HostMethods.h"
+#include "hostapi/HostMethods.h"
 
-#include "plugin/HostInterface.h"
+#include "hostapi/HostInterface.h"
 #include "util/Log.h"
 #include "util/TextUtil.h"
 

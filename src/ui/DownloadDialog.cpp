@@ -1,14 +1,16 @@
-#include "download/DownloadDialog.h"
+#include "ui/DownloadDialog.h"
 
 #include "download/DownloadWorker.h"
 #include "resources/resource.h"
+#include "ui/FileDialogs.h"
+#include "ui/WindowText.h"
 #include "util/Log.h"
+#include "util/Owners.h"
 #include "util/PathUtil.h"
 #include "util/PostedPayload.h"
 #include "util/TextUtil.h"
 
 #include <commctrl.h>
-#include <commdlg.h>
 
 #include <atomic>
 #include <memory>
@@ -20,12 +22,6 @@ namespace {
 constexpr size_t kArchiveSuffixChars = 8;  // ".tar.bz2"
 constexpr size_t kLocaleFilterChars = 5;   // "en-US"
 constexpr size_t kNumberTextChars = 64;
-constexpr DWORD kOpenFileFlags =
-    OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-constexpr DWORD kFileNameChars = 520;
-#if !defined(_WIN64)
-static_assert(sizeof(OPENFILENAMEW) == 88, "the full OPENFILENAMEW structure");
-#endif
 
 constexpr wchar_t kDialogCaption[] = L"Download voices";
 constexpr wchar_t kArchiveFilter[] = L"Voice archive (*.tar.bz2)\0*.tar.bz2\0All files\0*.*\0";
@@ -40,7 +36,7 @@ struct DownloadDialogState {
   HWND dialog = nullptr;
   std::vector<RemoteVoice> catalogue;
   std::vector<int32_t> indexMap;  // catalogue index of each list line
-  HANDLE worker = nullptr;        // null while idle
+  HandlePtr worker;               // null while idle
   std::atomic<int32_t> cancel{0};
   bool closeWhenDone = false;
   std::wstring installedNames;  // joined by ", "; only grows
@@ -58,12 +54,6 @@ void SetStatus(const DownloadDialogState& state, const std::wstring& text) {
 
 void SetProgress(const DownloadDialogState& state, int percent) {
   SendMessageW(Control(state, IDC_DOWNLOAD_PROGRESS), PBM_SETPOS, percent < 0 ? 0 : percent, 0);
-}
-
-std::wstring ControlText(HWND control) {
-  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
-  text.resize(static_cast<size_t>(GetWindowTextW(control, &text[0], static_cast<int>(text.size()))));
-  return text;
 }
 
 void UpdateButtons(const DownloadDialogState& state) {
@@ -84,7 +74,8 @@ void RefillVoiceList(DownloadDialogState& state) {
   SendMessageW(list, WM_SETREDRAW, FALSE, 0);
   SendMessageW(list, LB_RESETCONTENT, 0, 0);
   state.indexMap.clear();
-  const std::wstring filter = LowerCase(TrimBlanks(ControlText(Control(state, IDC_DOWNLOAD_FILTER))));
+  const std::wstring filter =
+      LowerCase(TrimBlanks(DialogItemText(state.dialog, IDC_DOWNLOAD_FILTER)));
   const bool int8Only = IsDlgButtonChecked(state.dialog, IDC_DOWNLOAD_INT8) == BST_CHECKED;
   for (size_t i = 0; i < state.catalogue.size(); ++i) {
     const RemoteVoice& voice = state.catalogue[i];
@@ -114,10 +105,10 @@ bool StartJob(DownloadDialogState& state, std::unique_ptr<DownloadJob> job) {
   job->window = state.dialog;
   job->dataDirectory = state.dataDirectory;
   job->cancel = &state.cancel;
-  HANDLE thread = CreateThread(nullptr, 0, DownloadWorker, job.get(), 0, nullptr);
-  if (thread == nullptr) return false;
+  HandlePtr thread(CreateThread(nullptr, 0, DownloadWorker, job.get(), 0, nullptr));
+  if (!thread) return false;
   job.release();  // the worker owns it now
-  state.worker = thread;
+  state.worker = std::move(thread);
   UpdateButtons(state);
   return true;
 }
@@ -155,17 +146,10 @@ void StartDownloadSelected(DownloadDialogState& state) {
 }
 
 void InstallFromFile(DownloadDialogState& state) {
-  wchar_t fileName[kFileNameChars] = {};
-  OPENFILENAMEW dialog = {};
-  dialog.lStructSize = sizeof(dialog);
-  dialog.hwndOwner = state.dialog;
-  dialog.lpstrFilter = kArchiveFilter;
-  dialog.lpstrFile = fileName;
-  dialog.nMaxFile = kFileNameChars;
-  dialog.Flags = kOpenFileFlags;
-  if (!GetOpenFileNameW(&dialog)) return;
+  std::wstring archive;
+  if (!ChooseFileToOpen(state.dialog, kArchiveFilter, std::wstring(), archive)) return;
   auto job = NewJob(JobKind::InstallFile);
-  job->archivePath = fileName;
+  job->archivePath = archive;
   StartJob(state, std::move(job));
 }
 
@@ -181,15 +165,20 @@ void OnCancel(DownloadDialogState& state) {
   SetStatus(state, L"Cancelling...");
 }
 
+// The worker has posted its last message or is about to end.
+void JoinWorker(DownloadDialogState& state) {
+  if (state.worker == nullptr) return;
+  WaitForSingleObject(state.worker.get(), INFINITE);
+  state.worker.reset();
+}
+
 // Waits for a worker whose dialog goes away and frees what it posted, while
 // the window still exists (the system discards the queued messages of a
 // destroyed window, and their payloads with them would leak).
 void StopWorkerAndDrain(DownloadDialogState& state) {
   if (state.worker == nullptr) return;
   state.cancel.exchange(1);
-  WaitForSingleObject(state.worker, INFINITE);
-  CloseHandle(state.worker);
-  state.worker = nullptr;
+  JoinWorker(state);
   DrainWorkerMessages(state.dialog);
 }
 
@@ -287,11 +276,7 @@ void OnVoiceDone(DownloadDialogState& state, std::unique_ptr<InstallOutcome> out
 }
 
 void OnFinished(DownloadDialogState& state) {
-  if (state.worker != nullptr) {
-    WaitForSingleObject(state.worker, INFINITE);
-    CloseHandle(state.worker);
-    state.worker = nullptr;
-  }
+  JoinWorker(state);
   if (state.closeWhenDone) {
     EndDialog(state.dialog, IDCANCEL);
     return;

@@ -3,7 +3,7 @@
 // caller's business). UI thread only (they go through CallHost).
 #pragma once
 
-#include "plugin/HostApi.h"
+#include "hostapi/HostApi.h"
 
 #include <windows.h>
 #include <json/value.h>

@@ -1,0 +1,59 @@
+#include "ui/SpeakRequests.h"
+
+#include "playback/PlaybackController.h"
+#include "settings/CurrentSettings.h"
+#include "speech/SpeechWorker.h"
+#include "ui/History.h"
+#include "ui/StatusLines.h"
+#include "util/RunningPlugin.h"
+#include "util/TextUtil.h"
+
+#include <vector>
+
+namespace parlix {
+
+void LoadCurrentVoice() {
+  const Settings& settings = CurrentSettings();
+  const VoiceConfig* voice = GetCurrentVoice(settings);
+  if (voice == nullptr) {
+    SetStatusText(L"No voice - Settings / Download voices");
+    return;
+  }
+  SpeechRequest request;
+  request.kind = kRequestLoad;
+  request.config = BuildEngineConfig(*voice, settings, CurrentPaths().dataDirectory);
+  // Without a running worker the request is dropped there; the status still
+  // says loading, as the engine line will report the outcome.
+  SubmitSpeechRequest(std::move(request));
+  SetStatusText(L"Loading...");
+}
+
+void SpeakText(const std::wstring& text, int32_t voiceIndex) {
+  const Settings& settings = CurrentSettings();
+  const std::vector<VoiceConfig>& voices = settings.Voices;
+  const VoiceConfig* voice = voiceIndex < 0 || static_cast<size_t>(voiceIndex) >= voices.size()
+                                 ? GetCurrentVoice(settings)
+                                 : &voices[static_cast<size_t>(voiceIndex)];
+  if (voice == nullptr) {
+    AppendHistoryError("no voice configured - see Settings");
+    return;
+  }
+  SpeechRequest request;
+  request.kind = kRequestSpeak;
+  request.config = BuildEngineConfig(*voice, settings, CurrentPaths().dataDirectory);
+  request.text = WideToUtf8(text);
+  request.speaker = voice->SpeakerId;
+  request.speed = static_cast<float>(voice->Speed);
+  const std::wstring voiceName = Utf8ToWide(voice->Name);
+  // The result is posted, so it is handled only after this returns: the
+  // expectation below is always in place before it arrives.
+  const uint32_t id = SubmitSpeechRequest(std::move(request));
+  if (id == 0) {
+    AppendHistoryError("speech engine thread not running");
+    return;
+  }
+  ExpectSpeech(id, text, voiceName);
+  UpdateActivityLine();
+}
+
+}  // namespace parlix

@@ -1,0 +1,16 @@
+// What the window asks of the speech worker: loading the current voice and
+// speaking a text. UI thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace parlix {
+
+// Queues a load request for the current voice and says so in the status line.
+void LoadCurrentVoice();
+// Queues a speak request and tells playback to expect its result;
+// voiceIndex -1 (or out of range) means the current voice.
+void SpeakText(const std::wstring& text, int32_t voiceIndex);
+
+}  // namespace parlix

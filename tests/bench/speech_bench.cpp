@@ -149,7 +149,6 @@ int wmain(int argc, wchar_t** argv) {
   }
   SpeechRequest load;
   load.kind = kRequestLoad;
-  load.id = NextRequestId++;
   load.config = config;
   SubmitSpeechRequest(load);
   double busyGap = WaitForResult(300000);
@@ -165,7 +164,6 @@ int wmain(int argc, wchar_t** argv) {
   speak.kind = kRequestSpeak;
   speak.config = config;
   speak.text = kText;
-  speak.id = NextRequestId++;
   SubmitSpeechRequest(speak);
   busyGap = std::max(busyGap, WaitForResult(300000));
   stopTicker = true;
@@ -189,8 +187,7 @@ int wmain(int argc, wchar_t** argv) {
       return 1;
     }
     for (int i = 0; i <= repeats; ++i) {  // the first turn warms both up
-      speak.id = NextRequestId++;
-      const double submitted = Now();
+          const double submitted = Now();
       SubmitSpeechRequest(speak);
       WaitForResult(300000);
       if (!g_receiver.last || g_receiver.last->status != kSpeechDone) {

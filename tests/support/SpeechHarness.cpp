@@ -166,7 +166,6 @@ parlix::VoiceConfig WriteStandinVoice(const std::wstring& directory, const std::
 parlix::SpeechRequest MakeLoadRequest(const parlix::EngineConfig& config) {
   parlix::SpeechRequest request;
   request.kind = parlix::kRequestLoad;
-  request.id = parlix::NextRequestId++;
   request.config = config;
   return request;
 }
@@ -175,7 +174,6 @@ parlix::SpeechRequest MakeSpeakRequest(const parlix::EngineConfig& config, const
                                        int32_t speaker, float speed) {
   parlix::SpeechRequest request;
   request.kind = parlix::kRequestSpeak;
-  request.id = parlix::NextRequestId++;
   request.config = config;
   request.text = text;
   request.speaker = speaker;

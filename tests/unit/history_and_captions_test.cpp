@@ -3,10 +3,11 @@
 // in lists.
 #include "playback/PlaybackController.h"
 #include "settings/Settings.h"
-#include "ui/MainWindow.h"
+#include "ui/History.h"
 #include "ui/QuickTexts.h"
-#include "ui/TextEntry.h"
+#include "ui/VoiceSelector.h"
 
+#include "TestMainWindow.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -73,26 +74,18 @@ std::wstring ControlText(HWND window) {
   return std::wstring(text.data(), static_cast<size_t>(length > 0 ? length : 0));
 }
 
-// A history log control as the main window makes it, set as the history log
-// for the test's lifetime.
+// The main window's history log, emptied for the test's lifetime.
 class HistoryLogControl {
  public:
-  HistoryLogControl() {
-    log = CreateWindowExW(0, L"EDIT", L"", WS_POPUP | ES_MULTILINE | ES_AUTOVSCROLL |
-                          ES_READONLY | WS_VSCROLL, 0, 0, 400, 200, nullptr, nullptr, nullptr,
-                          nullptr);
-    SendMessageW(log, EM_SETLIMITTEXT, 0, 0);
-    MainControls.historyLog = log;
-    ClearHistory();
-  }
-  ~HistoryLogControl() {
-    ClearHistory();
-    MainControls.historyLog = nullptr;
-    DestroyWindow(log);
-  }
+  HistoryLogControl() : log(window_.control(IDC_HISTORY_LOG)) { ClearHistory(); }
+  ~HistoryLogControl() { ClearHistory(); }
   HistoryLogControl(const HistoryLogControl&) = delete;
   HistoryLogControl& operator=(const HistoryLogControl&) = delete;
 
+ private:
+  testing_support::TestMainWindow window_;
+
+ public:
   HWND log = nullptr;
 };
 
@@ -100,28 +93,28 @@ TEST(History, TheLogControlFollowsTheHistoryWhileLinesAreTrimmed) {
   HistoryLogControl control;
   ASSERT_NE(control.log, nullptr);
   size_t appended = 0;
-  while (HistoryText.size() < kHistoryLimit - 200) {
+  while (HistoryText().size() < kHistoryLimit - 200) {
     AppendHistoryLine(L"line " + std::to_wstring(appended++));
   }
-  EXPECT_EQ(ControlText(control.log), HistoryText);
+  EXPECT_EQ(ControlText(control.log), HistoryText());
   // Short and long lines, each trimming one or several lines from the front.
   const std::wstring texts[] = {L"short", std::wstring(300, L'x'), L"a\nbroken line",
                                 std::wstring(2000, L'y'), L"short again"};
   for (const std::wstring& text : texts) {
     SCOPED_TRACE(text.size());
     AppendHistoryLine(text);
-    EXPECT_LE(HistoryText.size(), kHistoryLimit);
-    ASSERT_EQ(ControlText(control.log), HistoryText);
+    EXPECT_LE(HistoryText().size(), kHistoryLimit);
+    ASSERT_EQ(ControlText(control.log), HistoryText());
   }
-  EXPECT_EQ(HistoryText.substr(0, 1), L"[") << "begins at a line start";
+  EXPECT_EQ(HistoryText().substr(0, 1), L"[") << "begins at a line start";
   const std::wstring last = L"short again\r\n";
-  EXPECT_EQ(HistoryText.substr(HistoryText.size() - last.size()), last);
+  EXPECT_EQ(HistoryText().substr(HistoryText().size() - last.size()), last);
   // A line longer than the limit leaves nothing, in the control too.
   AppendHistoryLine(std::wstring(kHistoryLimit, L'z'));
-  EXPECT_EQ(HistoryText, L"");
+  EXPECT_EQ(HistoryText(), L"");
   EXPECT_EQ(ControlText(control.log), L"");
   AppendHistoryLine(L"one");
-  EXPECT_EQ(ControlText(control.log), HistoryText);
+  EXPECT_EQ(ControlText(control.log), HistoryText());
 }
 
 TEST(QuickTextCaptions, CaptionsAndTips) {

@@ -3,10 +3,11 @@
 // every end-of-playback rule is exercised at exact times.
 #include "playback/CallState.h"
 #include "playback/PlaybackController.h"
-#include "settings/Settings.h"
+#include "settings/CurrentSettings.h"
 #include "speech/SpeechWorker.h"
-#include "ui/TextEntry.h"
-#include "util/PluginState.h"
+#include "ui/History.h"
+#include "ui/StatusLines.h"
+#include "util/RunningPlugin.h"
 
 #include "FakeHost.h"
 #include "ImportPatch.h"
@@ -17,7 +18,9 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include <initializer_list>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,6 +46,21 @@ BOOL WINAPI FakePlaySound(LPCWSTR sound, HMODULE, DWORD flags) {
 }
 
 using Lines = std::vector<std::string>;
+using Calls = std::set<uint32_t>;
+
+Json::Value CallEvent(uint32_t uid, const char* state) {
+  Json::Value call(Json::objectValue);
+  call["uid"] = uid;
+  call["stateName"] = state;
+  return call;
+}
+
+void SetProfileDirectory(const std::wstring& directory) {
+  PluginPaths paths;
+  paths.moduleBaseName = L"Parlix";
+  paths.profileDirectory = directory;
+  SetCurrentPaths(paths);
+}
 
 class PlaybackTest : public ::testing::Test {
  protected:
@@ -59,11 +77,10 @@ class PlaybackTest : public ::testing::Test {
     RegisterClassW(&windowClass);
     window_ = CreateWindowExW(0, L"PlaybackTestWindow", L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
                               nullptr, GetModuleHandleW(nullptr), nullptr);
-    SetMessageWindow(window_);
-    Started.store(true);
-    ModuleBaseName = L"Parlix";
-    ProfileDirectory = profile_.path();
-    GlobalSettings = Settings();
+    StartPlayback(window_, WindowPlaybackSink());
+    SetPluginStarted(true);
+    SetProfileDirectory(profile_.path());
+    ReplaceSettings(Settings());
     host_.Reply("PlayAudioFile", 0, std::string("{\"uid\":7,\"audioErrorCount\":3}"));
     host_.Reply("GetCallAudioState", 0, std::string("{\"uid\":7,\"audioErrorCount\":3}"));
     host_.Reply("SetAudioInput", 0, std::string("{}"));
@@ -71,25 +88,34 @@ class PlaybackTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    DiscardPlayback();
-    ForgetLastItem();
-    KnownCalls.clear();
-    SwitchedCalls.clear();
-    SidetoneCalls.clear();
-    Started.store(false);
-    SetMessageWindow(nullptr);
+    StopPlayback();
+    RestoreCallsAtStop();
+    SetPluginStarted(false);
     DestroyWindow(window_);
-    HistoryText.clear();
-    StatusText.clear();
-    GlobalSettings = Settings();
-    ProfileDirectory.clear();
+    ClearHistory();
+    SetStatusText(std::wstring());
+    ReplaceSettings(Settings());
+    SetCurrentPaths(PluginPaths());
+  }
+
+  // Calls the plug-in knows, as "call_state" events make them, before the
+  // silence file or sidetone went in: the test's requests start from here.
+  void Establish(std::initializer_list<uint32_t> uids) {
+    const Settings settings = CurrentSettings();
+    ChangeSettings([](Settings& s) {
+      s.SilenceMicrophone = false;
+      s.Sidetone = false;
+    });
+    for (uint32_t uid : uids) HandleCallState(CallEvent(uid, "ESTABLISHED"));
+    ReplaceSettings(settings);
+    host_.Clear();
   }
 
   // A finished speak result for a text submitted as request `id`.
   void Deliver(uint32_t id, const std::wstring& text, size_t samples = 16000,
                int32_t rate = 16000, int32_t status = kSpeechDone,
                const std::string& error = std::string()) {
-    PendingSpeech[id] = PendingText{text, L"Amy"};
+    ExpectSpeech(id, text, L"Amy");
     auto result = std::make_unique<SpeechResult>();
     result->kind = kRequestSpeak;
     result->id = id;
@@ -110,9 +136,10 @@ class PlaybackTest : public ::testing::Test {
   static Lines History() {
     Lines lines;
     size_t start = 0;
-    while (start < HistoryText.size()) {
-      const size_t end = HistoryText.find(L"\r\n", start);
-      const std::wstring line = HistoryText.substr(start, end - start);
+    const std::wstring& history = HistoryText();
+    while (start < history.size()) {
+      const size_t end = history.find(L"\r\n", start);
+      const std::wstring line = history.substr(start, end - start);
       lines.push_back(WideToUtf8(line.substr(11)));  // "[hh:mm:ss] "
       start = end + 2;
     }
@@ -167,7 +194,7 @@ TEST_F(PlaybackTest, FailuresToPlayDropTheItemAndTryTheNext) {
   EXPECT_EQ(CurrentPlaybackState(), PlaybackState::Local);
   // Nothing can be written without a profile directory, not even locally.
   StopSpeaking();
-  ProfileDirectory.clear();
+  SetProfileDirectory(std::wstring());
   Deliver(3, L"third");
   EXPECT_EQ(CurrentPlaybackState(), PlaybackState::Idle);
   EXPECT_EQ(History(), (Lines{"! failed to play audio locally", "(Amy) second [stopped]",
@@ -177,12 +204,12 @@ TEST_F(PlaybackTest, FailuresToPlayDropTheItemAndTryTheNext) {
 // ---- Into a call --------------------------------------------------------------
 
 TEST_F(PlaybackTest, ACallItemEndsWhenTheErrorCounterChangesAfterTheFirst300Ms) {
-  KnownCalls = {7};
-  GlobalSettings.SilenceMicrophone = false;
+  Establish({7});
+  ChangeSettings([](Settings& s) { s.SilenceMicrophone = false; });
   Deliver(1, L"Hello");  // 1 s at 16000 Hz: 1250 ms padded
   EXPECT_EQ(CurrentPlaybackState(), PlaybackState::InCall);
   EXPECT_EQ(Sent("PlayAudioFile"), Lines{"{\"file\":\"Parlix_1.wav\",\"uid\":7}"});
-  EXPECT_EQ(SwitchedCalls, std::set<uint32_t>{7});
+  EXPECT_EQ(SwitchedCalls(), Calls{7});
   // The host counts errors while it switches to the file: the baseline follows.
   host_.Reply("GetCallAudioState", 0, std::string("{\"audioErrorCount\":5}"));
   PollAt(150);
@@ -200,7 +227,7 @@ TEST_F(PlaybackTest, ACallItemEndsWhenTheErrorCounterChangesAfterTheFirst300Ms) 
 }
 
 TEST_F(PlaybackTest, AHostThatNeverReportsTheEndIsTimedOut) {
-  KnownCalls = {7};
+  Establish({7});
   Deliver(1, L"Hello");  // 1250 ms padded: ends after 6250 ms
   PollAt(6250);
   EXPECT_EQ(CurrentPlaybackState(), PlaybackState::InCall);
@@ -213,7 +240,7 @@ TEST_F(PlaybackTest, AHostThatNeverReportsTheEndIsTimedOut) {
 }
 
 TEST_F(PlaybackTest, PollFailuresOtherThanNotAvailableAreIgnored) {
-  KnownCalls = {7};
+  Establish({7});
   Deliver(1, L"Hello");
   host_.Reply("GetCallAudioState", -1, std::string("{\"audioErrorCount\":99}"));
   PollAt(1000);
@@ -222,16 +249,16 @@ TEST_F(PlaybackTest, PollFailuresOtherThanNotAvailableAreIgnored) {
   Deliver(2, L"queued");
   PollAt(1150);
   EXPECT_EQ(CurrentPlaybackState(), PlaybackState::Idle);
-  EXPECT_TRUE(PlaybackQueue.empty());
+  EXPECT_EQ(QueuedItemCount(), 0u);
   EXPECT_EQ(History(), Lines{"(Amy) Hello [call ended]"});
 }
 
 TEST_F(PlaybackTest, ThreeTextsPlayOneAfterAnotherWithAlternatingFiles) {
-  KnownCalls = {7};
+  Establish({7});
   Deliver(1, L"one");
   Deliver(2, L"two");
   Deliver(3, L"three");
-  EXPECT_EQ(PlaybackQueue.size(), 2u);
+  EXPECT_EQ(QueuedItemCount(), 2u);
   for (int count = 4; count <= 6; ++count) {
     host_.Reply("GetCallAudioState", 0,
                 std::string("{\"audioErrorCount\":" + std::to_string(count) + "}"));
@@ -271,14 +298,14 @@ TEST_F(PlaybackTest, PlayAudioFileResultsDecideBetweenCallLocalAndDropped) {
   uint32_t id = 1;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    HistoryText.clear();
-    KnownCalls = {7};
+    ClearHistory();
+    Establish({7});
     host_.Reply("PlayAudioFile", c.code, c.reply);
     Deliver(id++, L"Hello");
     EXPECT_EQ(CurrentPlaybackState(), c.state);
     EXPECT_EQ(History(), c.history);
-    EXPECT_TRUE(SwitchedCalls.empty());
-    DiscardPlayback();
+    EXPECT_TRUE(SwitchedCalls().empty());
+    StopPlayback();
   }
 }
 
@@ -297,8 +324,7 @@ TEST_F(PlaybackTest, TheHostsCurrentCallIsUsedWhenKnown) {
   uint32_t id = 1;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    host_.Clear();
-    KnownCalls = {4, 9};
+    Establish({4, 9});
     host_.Reply("GetCallAudioState", c.code, c.reply);
     Deliver(id++, L"Hello");
     EXPECT_EQ(Sent("GetCallAudioState"), Lines{"{}"});
@@ -306,7 +332,7 @@ TEST_F(PlaybackTest, TheHostsCurrentCallIsUsedWhenKnown) {
     ASSERT_EQ(played.size(), 1u);
     const std::string end = c.uid;
     EXPECT_EQ(played[0].substr(played[0].size() - end.size()), end) << played[0];
-    DiscardPlayback();
+    StopPlayback();
   }
 }
 
@@ -315,13 +341,13 @@ TEST_F(PlaybackTest, TheHostsCurrentCallIsUsedWhenKnown) {
 TEST_F(PlaybackTest, FailedAndCancelledResults) {
   Deliver(1, L"Hello", 0, 0, kSpeechFailed, "speech generation failed");
   EXPECT_EQ(History(), (Lines{"(Amy) Hello [not spoken]", "! speech generation failed"}));
-  EXPECT_EQ(StatusText, L"Error: speech generation failed");
+  EXPECT_EQ(StatusText(), L"Error: speech generation failed");
   Deliver(2, L"cancelled", 0, 0, kSpeechCancelled);
   EXPECT_EQ(History().size(), 2u);
   // The next success clears an error in the status line.
-  GlobalSettings.ShowVoiceInHistory = false;
+  ChangeSettings([](Settings& s) { s.ShowVoiceInHistory = false; });
   Deliver(3, L"fine");
-  EXPECT_EQ(StatusText, L"");
+  EXPECT_EQ(StatusText(), L"");
   PollAt(2000);
   EXPECT_EQ(History().back(), "fine");
   // A result whose request was dropped leaves no trace.
@@ -329,21 +355,21 @@ TEST_F(PlaybackTest, FailedAndCancelledResults) {
   orphan->id = 99;
   orphan->samples.assign(100, 1);
   HandleSpeechResult(std::move(orphan));
-  EXPECT_TRUE(PlaybackQueue.empty());
+  EXPECT_EQ(QueuedItemCount(), 0u);
   EXPECT_EQ(CurrentPlaybackState(), PlaybackState::Idle);
 }
 
 TEST_F(PlaybackTest, StopCutsTheCallOffAndRepeatPlaysTheLastItemAgain) {
-  KnownCalls = {7};
+  Establish({7});
   EXPECT_FALSE(HasLastItem());
   RepeatLast();
   EXPECT_EQ(CurrentPlaybackState(), PlaybackState::Idle);
   Deliver(1, L"Hello");
   Deliver(2, L"queued");
-  PendingSpeech[3] = PendingText{L"pending", L"Amy"};
+  ExpectSpeech(3, L"pending", L"Amy");
   StopSpeaking();
-  EXPECT_TRUE(PendingSpeech.empty());
-  EXPECT_TRUE(PlaybackQueue.empty());
+  EXPECT_EQ(ExpectedSpeechCount(), 0u);
+  EXPECT_EQ(QueuedItemCount(), 0u);
   EXPECT_EQ(History(), Lines{"(Amy) Hello [stopped]"});
   // The silence file goes in right away, cutting the speech off.
   EXPECT_EQ(Sent("PlayAudioFile").back(), "{\"file\":\"Parlix_silence.wav\",\"uid\":7}");
@@ -352,8 +378,7 @@ TEST_F(PlaybackTest, StopCutsTheCallOffAndRepeatPlaysTheLastItemAgain) {
   EXPECT_EQ(CurrentPlaybackState(), PlaybackState::InCall);
   EXPECT_EQ(CurrentItemText(), L"Hello");
   // The stop of the plug-in forgets it.
-  DiscardPlayback();
-  ForgetLastItem();
+  StopPlayback();
   RepeatLast();
   EXPECT_EQ(CurrentPlaybackState(), PlaybackState::Idle);
 }
@@ -361,34 +386,33 @@ TEST_F(PlaybackTest, StopCutsTheCallOffAndRepeatPlaysTheLastItemAgain) {
 // ---- Call state ---------------------------------------------------------------
 
 TEST_F(PlaybackTest, EstablishedCallsAreSilencedAndGetSidetone) {
-  GlobalSettings.Sidetone = true;
-  GlobalSettings.SidetoneLevel = 80;
+  ChangeSettings([](Settings& s) {
+    s.Sidetone = true;
+    s.SidetoneLevel = 80;
+  });
   host_.Reply("PlayAudioFile", 0, std::string("{\"uid\":5,\"audioErrorCount\":0}"));
   const auto event = [](uint32_t uid, const char* state) {
-    Json::Value call(Json::objectValue);
-    call["uid"] = uid;
-    call["stateName"] = state;
-    HandleCallState(call);
+    HandleCallState(CallEvent(uid, state));
   };
   event(0, "ESTABLISHED");  // uid 0: nothing
   HandleCallState(Json::Value(Json::objectValue));
   event(5, "ESTABLISHED");
   event(5, "ESTABLISHED");  // repeated: silence again, known once
   event(6, "established");  // states compare case-sensitively
-  EXPECT_EQ(KnownCalls, std::set<uint32_t>{5});
-  EXPECT_EQ(SidetoneCalls, std::set<uint32_t>{5});
+  EXPECT_EQ(KnownCalls(), Calls{5});
+  EXPECT_EQ(SidetoneCalls(), Calls{5});
   EXPECT_EQ(Sent("PlayAudioFile"), (Lines{"{\"file\":\"Parlix_silence.wav\",\"uid\":5}",
                                           "{\"file\":\"Parlix_silence.wav\",\"uid\":5}"}));
   EXPECT_EQ(Sent("Sidetone").back(), "{\"level\":80,\"state\":true,\"uid\":5}");
   event(5, "CLOSED");
-  EXPECT_TRUE(KnownCalls.empty());
-  EXPECT_TRUE(SwitchedCalls.empty());
-  EXPECT_TRUE(SidetoneCalls.empty());
+  EXPECT_TRUE(KnownCalls().empty());
+  EXPECT_TRUE(SwitchedCalls().empty());
+  EXPECT_TRUE(SidetoneCalls().empty());
   EXPECT_EQ(Sent("SetAudioInput"), Lines{});  // nothing for a closed call
 }
 
 TEST_F(PlaybackTest, ARepeatedEstablishedReportDoesNotInterruptSpeech) {
-  KnownCalls = {7};
+  Establish({7});
   Deliver(1, L"Hello");
   host_.Clear();
   Json::Value call(Json::objectValue);
@@ -402,7 +426,7 @@ TEST_F(PlaybackTest, ARepeatedEstablishedReportDoesNotInterruptSpeech) {
   Deliver(2, L"queued");
   HandleCallState(call);
   EXPECT_EQ(History(), Lines{"(Amy) Hello [call ended]"});
-  EXPECT_TRUE(PlaybackQueue.empty());
+  EXPECT_EQ(QueuedItemCount(), 0u);
   EXPECT_TRUE(Sent("SetAudioInput").empty());
 }
 
@@ -423,11 +447,11 @@ TEST_F(PlaybackTest, SilenceFailuresAndSidetoneCodesAreLoggedByTheirRules) {
        "Parlix: Failed to replace microphone with silence: busy\nParlix: Sidetone: timeout\n",
        false},
   };
-  GlobalSettings.Sidetone = true;
+  ChangeSettings([](Settings& s) { s.Sidetone = true; });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    HandleCallState(CallEvent(3, "CLOSED"));  // each case begins without the call
     host_.Clear();
-    SidetoneCalls.clear();
     host_.Reply("PlayAudioFile", c.playCode, c.playReply);
     host_.Reply("Sidetone", c.sidetoneCode, std::string("{}"));
     Json::Value call(Json::objectValue);
@@ -435,34 +459,50 @@ TEST_F(PlaybackTest, SilenceFailuresAndSidetoneCodesAreLoggedByTheirRules) {
     call["stateName"] = "ESTABLISHED";
     HandleCallState(call);
     EXPECT_EQ(host_.LogText(), c.log);
-    EXPECT_EQ(SidetoneCalls.count(3) == 1, c.sidetoneOn);
+    EXPECT_EQ(SidetoneCalls().count(3) == 1, c.sidetoneOn);
   }
 }
 
-TEST_F(PlaybackTest, SidetoneFollowsTheSettingAndStopRestoresEveryCall) {
-  KnownCalls = {2, 4};
-  SidetoneCalls = {9};  // switched on earlier, no longer known
-  GlobalSettings.Sidetone = true;
-  GlobalSettings.SidetoneLevel = 120;
+TEST_F(PlaybackTest, SidetoneFollowsTheSettingOnlyWhereThePluginSwitchedItOn) {
+  Establish({2, 4});
+  ChangeSettings([](Settings& s) {
+    s.Sidetone = true;
+    s.SidetoneLevel = 120;
+  });
   ApplySidetone();
   EXPECT_EQ(Sent("Sidetone"), (Lines{"{\"level\":120,\"state\":true,\"uid\":2}",
-                                     "{\"level\":120,\"state\":true,\"uid\":4}",
-                                     "{\"level\":120,\"state\":true,\"uid\":9}"}));
+                                     "{\"level\":120,\"state\":true,\"uid\":4}"}));
+  EXPECT_EQ(SidetoneCalls(), (Calls{2, 4}));
+  // A call established while the host refuses sidetone stays without it.
+  host_.Reply("Sidetone", -1, std::string("{}"));
+  HandleCallState(CallEvent(6, "ESTABLISHED"));
+  EXPECT_EQ(SidetoneCalls(), (Calls{2, 4}));
   host_.Clear();
-  SidetoneCalls = {4};
-  GlobalSettings.Sidetone = false;
-  ApplySidetone();  // only where the plug-in switched it on
-  EXPECT_EQ(Sent("Sidetone"), Lines{"{\"level\":120,\"state\":false,\"uid\":4}"});
-  EXPECT_TRUE(SidetoneCalls.empty());
+  host_.Reply("Sidetone", 0, std::string("{}"));
+  ChangeSettings([](Settings& s) { s.Sidetone = false; });
+  ApplySidetone();
+  EXPECT_EQ(Sent("Sidetone"), (Lines{"{\"level\":120,\"state\":false,\"uid\":2}",
+                                     "{\"level\":120,\"state\":false,\"uid\":4}"}));
+  EXPECT_TRUE(SidetoneCalls().empty());
+}
 
+TEST_F(PlaybackTest, StopGivesEveryChangedCallItsMicrophoneAndSidetoneBack) {
+  ChangeSettings([](Settings& s) {
+    s.Sidetone = true;
+    s.SidetoneLevel = 120;
+  });
+  for (uint32_t uid : {5u, 2u}) {  // each silenced and given sidetone on arrival
+    host_.Reply("PlayAudioFile", 0, "{\"uid\":" + std::to_string(uid) + "}");
+    HandleCallState(CallEvent(uid, "ESTABLISHED"));
+  }
+  EXPECT_EQ(SwitchedCalls(), (Calls{2, 5}));
   host_.Clear();
-  SwitchedCalls = {5, 2};
-  SidetoneCalls = {7};
   RestoreCallsAtStop();
   EXPECT_EQ(Sent("SetAudioInput"), (Lines{"{\"configured\":true,\"uid\":2}",
                                           "{\"configured\":true,\"uid\":5}"}));
-  EXPECT_EQ(Sent("Sidetone"), Lines{"{\"level\":120,\"state\":false,\"uid\":7}"});
-  EXPECT_TRUE(KnownCalls.empty() && SwitchedCalls.empty() && SidetoneCalls.empty());
+  EXPECT_EQ(Sent("Sidetone"), (Lines{"{\"level\":120,\"state\":false,\"uid\":2}",
+                                     "{\"level\":120,\"state\":false,\"uid\":5}"}));
+  EXPECT_TRUE(KnownCalls().empty() && SwitchedCalls().empty() && SidetoneCalls().empty());
 }
 
 }  // namespace

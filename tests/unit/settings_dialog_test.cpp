@@ -1,8 +1,12 @@
-// Voices installed by a download, taken into a running settings dialog (the
-// download dialog itself is not part of this build): the dialog runs here
-// from this program's copy of the plug-in's resources, on working copies,
-// without a running plug-in.
+// The settings dialog run here from this program's copy of the plug-in's
+// resources, without a running plug-in: voices installed by a download taken
+// into it (the download dialog itself is not part of this build), and its
+// result landing on the settings as they are when it closes.
+#include "settings/CurrentSettings.h"
+#include "settings/SettingsFile.h"
+#include "ui/ApplySettings.h"
 #include "ui/SettingsDialog.h"
+#include "util/RunningPlugin.h"
 #include "util/TextUtil.h"
 
 #include "DialogDriver.h"
@@ -71,14 +75,14 @@ class DownloadIntoDialog : public ::testing::Test {
                                      shown.selectedRow = hostsim::ListSelection(list);
                                      shown.name = hostsim::ControlText(dialog, kName);
                                      shown.remembered =
-                                         StateOf(dialog).voicesAddedByDownloads.size();
+                                         StateOf(dialog).result->voicesAddedByDownloads.size();
                                      hostsim::SetItemText(dialog, kNumThreads, L"9");
                                      hostsim::PostClick(dialog, close);
                                    }}});
-    const bool result =
+    const SettingsDialogResult result =
         RunSettingsDialog(GetModuleHandleW(nullptr), nullptr, settings, data.path());
     EXPECT_TRUE(script.Finished()) << script.Problems();
-    return result;
+    return MergeDialogResult(result, settings);
   }
 
   ScratchDir data{L"parlix-dialog-downloads"};
@@ -124,6 +128,66 @@ TEST_F(DownloadIntoDialog, CancelWithoutNewVoicesAppliesNothing) {
   EXPECT_FALSE(Run({data / kPiper, data / L"no-model"}, IDCANCEL, shown));
   EXPECT_EQ(shown.remembered, 0u);
   EXPECT_EQ(settings, before);
+}
+
+// While the dialog is open other code may change the settings (a quick text
+// edited, the sidetone level moved, the host's settings entry): OK applies
+// only the fields the dialog shows, onto the settings as they are then, and
+// Cancel changes nothing.
+class DialogOverChangingSettings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PluginPaths paths;
+    paths.dataDirectory = data.path();
+    paths.configPath = data / L"Parlix.cfg";
+    SetCurrentPaths(paths);
+    Settings settings;
+    settings.QuickTexts[0].Text = "before";
+    ReplaceSettings(settings);
+  }
+  void TearDown() override {
+    ReplaceSettings(Settings());
+    SetCurrentPaths(PluginPaths());
+  }
+
+  // Opens the dialog as the plug-in does; in it the thread count is typed,
+  // other settings change behind its back, then `close` is pressed.
+  void Run(int close) {
+    hostsim::DialogScript script({{kTitle, [&](HWND dialog) {
+                                     hostsim::SetItemText(dialog, kNumThreads, L"5");
+                                     ChangeSettings([](Settings& s) {
+                                       s.QuickTexts[0].Text = "changed meanwhile";
+                                       s.SidetoneLevel = 120;
+                                       s.X = 77;
+                                     });
+                                     hostsim::PostClick(dialog, close);
+                                   }}});
+    ShowSettingsDialog(nullptr);
+    EXPECT_TRUE(script.Finished()) << script.Problems();
+  }
+
+  ScratchDir data{L"parlix-dialog-changes"};
+};
+
+TEST_F(DialogOverChangingSettings, ChangesMadeMeanwhileSurviveOk) {
+  Run(IDOK);
+  const Settings& now = CurrentSettings();
+  EXPECT_EQ(now.NumThreads, 5) << "the dialog's own field";
+  EXPECT_EQ(now.QuickTexts[0].Text, "changed meanwhile");
+  EXPECT_EQ(now.SidetoneLevel, 120);
+  EXPECT_EQ(now.X, 77);
+  // Saved as applied (the plug-in is stopped).
+  EXPECT_EQ(LoadSettings(data / L"Parlix.cfg"), now);
+}
+
+TEST_F(DialogOverChangingSettings, CancelChangesNothing) {
+  Run(IDCANCEL);
+  const Settings& now = CurrentSettings();
+  EXPECT_EQ(now.NumThreads, kDefaultThreads);
+  EXPECT_EQ(now.QuickTexts[0].Text, "changed meanwhile");
+  EXPECT_EQ(now.SidetoneLevel, 120);
+  EXPECT_EQ(GetFileAttributesW((data / L"Parlix.cfg").c_str()), INVALID_FILE_ATTRIBUTES)
+      << "nothing saved";
 }
 
 }  // namespace

@@ -56,17 +56,18 @@ TEST(SpeechWorkerRealLibrary, LoadsSpeaksWithTwoCachedVoicesAndReleasesTheLibrar
   const SpeechRequest first = MakeSpeakRequest(singleConfig, "hello");
   const SpeechRequest second = MakeSpeakRequest(threeConfig, "hi there", three.SpeakerId);
   const SpeechRequest third = MakeSpeakRequest(singleConfig, "again");
-  bool submitted = true;
+  std::vector<uint32_t> ids;
   for (const SpeechRequest* request : {&load, &first, &second, &third}) {
-    submitted = SubmitSpeechRequest(*request) != 0 && submitted;
+    ids.push_back(SubmitSpeechRequest(*request));
   }
-  const bool arrived = window.WaitForId(third.id);
+  const bool submitted = std::count(ids.begin(), ids.end(), 0u) == 0;
+  const bool arrived = window.WaitForId(ids.back());
   StopSpeechWorker();
   window.Drain();
   const bool libraryMapped = GetModuleHandleW(L"sherpa-onnx-c-api.dll") != nullptr;
 
   ASSERT_TRUE(submitted && arrived);
-  ASSERT_EQ(window.Ids(), (std::vector<uint32_t>{load.id, first.id, second.id, third.id}));
+  ASSERT_EQ(window.Ids(), ids) << "results come in the order of the requests";
   const SpeechResult& loaded = *window.results()[0];
   EXPECT_EQ(loaded.status, kSpeechDone) << loaded.error;
   EXPECT_EQ(loaded.sampleRate, 16000);

@@ -36,12 +36,12 @@ TEST(SpeechWorkerStuck, StopTimesOutDuringALongLoadAndRefusesLaterStarts) {
       settings, scratch.path());
 
   ASSERT_EQ(StartSpeechWorker(window.handle(), WM_SPEECH_RESULT), kWorkerStarted);
-  const int32_t submitted = SubmitSpeechRequest(MakeLoadRequest(slowLoad));
+  const uint32_t submitted = SubmitSpeechRequest(MakeLoadRequest(slowLoad));
   const bool started = loading.Wait();
   StopSpeechWorker();
   const bool stuck = WorkerStuck;
   const bool runningAfterStop = SpeechWorkerRunning();
-  const int32_t submittedWhenStuck = SubmitSpeechRequest(MakeLoadRequest(slowLoad));
+  const uint32_t submittedWhenStuck = SubmitSpeechRequest(MakeLoadRequest(slowLoad));
   const int32_t restart = StartSpeechWorker(window.handle(), WM_SPEECH_RESULT);
   const bool runningAfterRestart = SpeechWorkerRunning();
 
@@ -53,14 +53,14 @@ TEST(SpeechWorkerStuck, StopTimesOutDuringALongLoadAndRefusesLaterStarts) {
   }
   window.Drain();
 
-  ASSERT_NE(submitted, 0);
+  ASSERT_NE(submitted, 0u);
   ASSERT_TRUE(started);
   EXPECT_EQ(CountLines(log, "Worker thread did not stop in time - plugin DLL stays loaded, restart "
                       "Vrel to use plugin again\n"),
             1u);
   EXPECT_TRUE(stuck);
   EXPECT_FALSE(runningAfterStop);
-  EXPECT_EQ(submittedWhenStuck, 0);
+  EXPECT_EQ(submittedWhenStuck, 0u);
   EXPECT_EQ(restart, kWorkerStuck);
   EXPECT_EQ(CountLines(log, "Previous worker thread still running - restart Vrel\n"), 1u);
   EXPECT_FALSE(runningAfterRestart);

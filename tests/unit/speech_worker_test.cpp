@@ -55,9 +55,11 @@ class SpeechWorkerTest : public ::testing::Test {
   std::string ModelPath(const std::string& name) const {
     return WideToUtf8(scratch_.path()) + "\\" + name + ".onnx";
   }
+  // The id the request was given; 0 (and a failure noted) when it was dropped.
   uint32_t Submit(const SpeechRequest& request) {
-    if (SubmitSpeechRequest(request) == 0) allSubmitted_ = false;
-    return request.id;
+    const uint32_t id = SubmitSpeechRequest(request);
+    if (id == 0) allSubmitted_ = false;
+    return id;
   }
   // Journal lines of the given kinds, with the scratch directory cut from the
   // model paths ("create a.onnx").
@@ -331,24 +333,25 @@ TEST_F(SpeechWorkerTest, FailuresGiveStatusTwoWithTheErrorLoggedOnce) {
     SpeechRequest request;
     std::string error;
     uint32_t next;
+    uint32_t id;
   };
   Case cases[] = {
       {"speak with a missing model", MakeSpeakRequest(missingModel, "text"),
-       "model not found: " + WideToUtf8(missingModel.model), 0},
+       "model not found: " + WideToUtf8(missingModel.model), 0, 0},
       {"load from a directory without the library", MakeLoadRequest(missingLibrary),
        "sherpa-onnx library not found: " + WideToUtf8(missingLibrary.libraryDir) +
            "\\sherpa-onnx-c-api.dll",
-       0},
+       0, 0},
   };
   for (Case& c : cases) {
-    Submit(c.request);
+    c.id = Submit(c.request);
     c.next = SpeakAndWait(good, "next");
   }
   Finish();
 
   ASSERT_TRUE(allArrived_);
   for (const Case& c : cases) {
-    const SpeechResult* failed = window_.Find(c.request.id);
+    const SpeechResult* failed = window_.Find(c.id);
     ASSERT_NE(failed, nullptr) << c.name;
     EXPECT_EQ(failed->status, kSpeechFailed) << c.name;
     EXPECT_EQ(failed->error, c.error) << c.name;
@@ -372,7 +375,7 @@ TEST_F(SpeechWorkerTest, StopDropsQueuedRequestsAndReleasesTheLibrary) {
   Finish();
   const std::vector<std::string> models = ModelEvents();
   const size_t detaches = journal_.Filter({"detach "}).size();
-  const int32_t droppedWhileStopped = SubmitSpeechRequest(MakeSpeakRequest(normal, "dropped"));
+  const uint32_t droppedWhileStopped = SubmitSpeechRequest(MakeSpeakRequest(normal, "dropped"));
 
   ASSERT_TRUE(started);
   EXPECT_FALSE(SpeechWorkerRunning());
@@ -385,7 +388,7 @@ TEST_F(SpeechWorkerTest, StopDropsQueuedRequestsAndReleasesTheLibrary) {
   }
   EXPECT_EQ(models, (std::vector<std::string>{"create slow.onnx", "destroy slow.onnx"}));
   EXPECT_EQ(detaches, 1u);
-  EXPECT_EQ(droppedWhileStopped, 0);
+  EXPECT_EQ(droppedWhileStopped, 0u);
 
   ASSERT_EQ(StartSpeechWorker(window_.handle(), WM_SPEECH_RESULT), kWorkerStarted);
   const uint32_t restarted = SpeakAndWait(normal, "restarted");

@@ -1,24 +1,29 @@
 // The window's requests to the speech worker and its activity line, with the
-// plug-in's code in this program and its own small windows standing in for
-// the main window's controls.
+// plug-in's code in this program and its main window made by that code.
 #include "playback/CallState.h"
 #include "playback/PlaybackController.h"
-#include "settings/Settings.h"
+#include "settings/CurrentSettings.h"
 #include "speech/SpeechWorker.h"
-#include "ui/MainWindow.h"
-#include "ui/TextEntry.h"
-#include "util/PluginState.h"
+#include "ui/History.h"
+#include "ui/SpeakRequests.h"
+#include "ui/StatusLines.h"
+#include "util/RunningPlugin.h"
 
 #include "FakeHost.h"
+#include "SpeechHarness.h"
+#include "TestMainWindow.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
 using namespace parlix;
+using testing_support::ResultWindow;
+using testing_support::TestMainWindow;
 
 namespace {
 
@@ -28,103 +33,124 @@ std::wstring TextOf(HWND window) {
   return text;
 }
 
+Json::Value CallEvent(uint32_t uid, const char* state) {
+  Json::Value call(Json::objectValue);
+  call["uid"] = uid;
+  call["stateName"] = state;
+  return call;
+}
+
 class TextEntryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    frame_ = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr,
-                             nullptr, nullptr);
-    const auto child = [this](const wchar_t* className) {
-      return CreateWindowExW(0, className, L"", WS_CHILD, 0, 0, 10, 10, frame_, nullptr, nullptr,
-                             nullptr);
-    };
-    MainControls.window = frame_;
-    MainControls.activityLabel = child(L"STATIC");
-    MainControls.stopButton = child(L"BUTTON");
-    MainControls.repeatButton = child(L"BUTTON");
-    MainControls.statusLabel = child(L"STATIC");
-    GlobalSettings = Settings();
+    Settings settings;
     VoiceConfig voice;
     voice.Name = "Amy";
     voice.Model = "amy\\amy.onnx";
-    GlobalSettings.Voices = {voice};
-    Started.store(true);
+    settings.Voices = {voice};
+    settings.SilenceMicrophone = false;
+    ReplaceSettings(settings);
+    PluginPaths paths;
+    paths.moduleBaseName = L"Parlix";
+    paths.dataDirectory = data_.path();
+    paths.profileDirectory = profile_.path();
+    SetCurrentPaths(paths);
+    SetPluginStarted(true);
+    window_ = std::make_unique<TestMainWindow>();
+    StartPlayback(results_.handle(), WindowPlaybackSink());
   }
   void TearDown() override {
-    DiscardPlayback();
-    ForgetLastItem();
-    EngineRunning = false;
-    Started.store(false);
-    MainControls = MainWindowControls();
-    DestroyWindow(frame_);
-    GlobalSettings = Settings();
-    HistoryText.clear();
-    StatusText.clear();
+    StopPlayback();
+    RestoreCallsAtStop();
+    window_.reset();
+    SetPluginStarted(false);
+    ReplaceSettings(Settings());
+    SetCurrentPaths(PluginPaths());
+    ClearHistory();
+    SetStatusText(std::wstring());
   }
-  HWND frame_ = nullptr;
+  HWND Control(int id) const { return window_->control(id); }
+
   testing_support::FakeHost host_;
+  testing_support::ScratchDir data_;
+  testing_support::ScratchDir profile_;
+  ResultWindow results_;
+  std::unique_ptr<TestMainWindow> window_;
 };
 
-TEST_F(TextEntryTest, LoadAndSpeakRequestsShareOneSequenceOfIds) {
-  EngineRunning = true;  // no worker runs: submitted requests are dropped there
-  const uint32_t first = NextRequestId;
+// Load and speak requests go to the worker as one sequence, in order; each
+// text waits for its result and the activity line says so.
+TEST_F(TextEntryTest, LoadAndSpeakRequestsGoToTheWorkerInOrder) {
+  ASSERT_TRUE(testing_support::SilenceDebuggerOutput());
+  ASSERT_EQ(StartSpeechWorker(results_.handle(), WM_SPEECH_RESULT), kWorkerStarted);
   LoadCurrentVoice();
-  EXPECT_EQ(StatusText, L"Loading...");
-  EXPECT_EQ(TextOf(MainControls.statusLabel), L"Loading...");
+  const std::wstring status = StatusText();
+  const std::wstring statusShown = TextOf(Control(IDC_STATUS_LABEL));
   SpeakText(L"one", -1);
   SpeakText(L"two", 0);
   SpeakText(L"three", 7);  // beyond the list: the current voice
-  ASSERT_EQ(PendingSpeech.size(), 3u);
-  EXPECT_EQ(PendingSpeech.begin()->first, first + 1);
-  EXPECT_EQ(PendingSpeech.rbegin()->first, first + 3);
-  EXPECT_EQ(PendingSpeech[first + 2].text, L"two");
-  EXPECT_EQ(PendingSpeech[first + 2].voiceName, L"Amy");
-  EXPECT_EQ(NextRequestId, first + 4);
-  EXPECT_EQ(TextOf(MainControls.activityLabel), L"Generating...");
-  EXPECT_TRUE(IsWindowEnabled(MainControls.stopButton));
-  EXPECT_EQ(HistoryText, L"");
+  const size_t expected = ExpectedSpeechCount();
+  const std::wstring activity = TextOf(Control(IDC_ACTIVITY_LABEL));
+  const bool stopEnabled = IsWindowEnabled(Control(IDC_STOP_BUTTON)) != FALSE;
+  const bool arrived = results_.WaitForResults(4);
+  StopSpeechWorker();
+  results_.Drain();
+
+  EXPECT_EQ(status, L"Loading...");
+  EXPECT_EQ(statusShown, L"Loading...");
+  EXPECT_EQ(expected, 3u);
+  EXPECT_EQ(activity, L"Generating...");
+  EXPECT_TRUE(stopEnabled);
+  ASSERT_TRUE(arrived);
+  const std::vector<uint32_t> ids = results_.Ids();
+  ASSERT_EQ(ids.size(), 4u);
+  for (size_t i = 1; i < ids.size(); ++i) EXPECT_EQ(ids[i], ids[0] + i) << "one sequence";
+  EXPECT_EQ(results_.results()[0]->kind, kRequestLoad);
+  EXPECT_EQ(results_.results()[3]->kind, kRequestSpeak);
+  EXPECT_EQ(HistoryText(), L"");
 }
 
 TEST_F(TextEntryTest, WithoutAVoiceOrAWorkerNothingIsQueued) {
-  const uint32_t first = NextRequestId;
-  SpeakText(L"no worker", -1);  // the id is used all the same
-  EXPECT_TRUE(PendingSpeech.empty());
-  EXPECT_EQ(NextRequestId, first + 1);
-  GlobalSettings.CurrentVoice = 3;
-  EngineRunning = true;
+  SpeakText(L"no worker", -1);
+  EXPECT_EQ(ExpectedSpeechCount(), 0u);
+  ChangeSettings([](Settings& s) { s.CurrentVoice = 3; });
   SpeakText(L"no voice", -1);
   LoadCurrentVoice();
-  EXPECT_TRUE(PendingSpeech.empty());
-  EXPECT_EQ(StatusText, L"No voice - Settings / Download voices");
-  const std::wstring history = HistoryText;
+  EXPECT_EQ(ExpectedSpeechCount(), 0u);
+  EXPECT_EQ(StatusText(), L"No voice - Settings / Download voices");
+  const std::wstring history = HistoryText();
   EXPECT_NE(history.find(L"] ! speech engine thread not running\r\n"), std::wstring::npos);
   EXPECT_NE(history.find(L"] ! no voice configured - see Settings\r\n"), std::wstring::npos);
 }
 
+// A result of a request whose text was sent from the window.
+void DeliverSpeech(uint32_t id) {
+  auto result = std::make_unique<SpeechResult>();
+  result->kind = kRequestSpeak;
+  result->id = id;
+  result->samples.assign(2, 0);
+  result->sampleRate = 16000;
+  HandleSpeechResult(std::move(result));
+}
+
 TEST_F(TextEntryTest, ActivityLineShowsThePlayingItemAndHowManyWait) {
-  testing_support::ScratchDir profile;
-  ProfileDirectory = profile.path();
-  ModuleBaseName = L"Parlix";
-  KnownCalls = {4};
   host_.Reply("PlayAudioFile", 0, std::string("{\"uid\":4}"));
-  PendingSpeech[2] = PendingText{L"second", L"Amy"};
-  PendingSpeech[3] = PendingText{L"third", L"Amy"};
+  HandleCallState(CallEvent(4, "ESTABLISHED"));
+  ExpectSpeech(1, L"first\r\nline", L"Amy");
+  ExpectSpeech(2, L"second", L"Amy");
+  ExpectSpeech(3, L"third", L"Amy");
   UpdateActivityLine();
-  EXPECT_EQ(TextOf(MainControls.activityLabel), L"Generating...") << "no count while idle";
-  EXPECT_FALSE(IsWindowEnabled(MainControls.repeatButton));
+  EXPECT_EQ(TextOf(Control(IDC_ACTIVITY_LABEL)), L"Generating...") << "no count while idle";
+  EXPECT_FALSE(IsWindowEnabled(Control(IDC_REPEAT_BUTTON)));
   // An item plays into the call while two requests are still generating.
-  PlaybackQueue.push_back(PlaybackItem{L"first\r\nline", L"Amy", {0, 0}, 16000});
-  PlayNext();
-  EXPECT_EQ(TextOf(MainControls.activityLabel), L"Playing: first  line (+2 waiting)");
-  EXPECT_TRUE(IsWindowEnabled(MainControls.stopButton));
-  EXPECT_TRUE(IsWindowEnabled(MainControls.repeatButton));
-  // Without a call it would play locally.
-  DiscardPlayback();
-  KnownCalls.clear();
-  UpdateActivityLine();
-  EXPECT_EQ(TextOf(MainControls.activityLabel), L"");
-  EXPECT_FALSE(IsWindowEnabled(MainControls.stopButton));
-  SwitchedCalls.clear();
-  ProfileDirectory.clear();
+  DeliverSpeech(1);
+  EXPECT_EQ(TextOf(Control(IDC_ACTIVITY_LABEL)), L"Playing: first  line (+2 waiting)");
+  EXPECT_TRUE(IsWindowEnabled(Control(IDC_STOP_BUTTON)));
+  EXPECT_TRUE(IsWindowEnabled(Control(IDC_REPEAT_BUTTON)));
+  // Stopped: nothing plays or waits.
+  StopSpeaking();
+  EXPECT_EQ(TextOf(Control(IDC_ACTIVITY_LABEL)), L"");
+  EXPECT_FALSE(IsWindowEnabled(Control(IDC_STOP_BUTTON)));
 }
 
 }  // namespace

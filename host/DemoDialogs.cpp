@@ -3,19 +3,13 @@
 #include "DialogDriver.h"
 #include "HostSim.h"
 #include "UiDriver.h"
+#include "resource.h"
 
 namespace hostsim {
 
 namespace {
 
-constexpr UINT kSettingsCommand = 200;
-constexpr UINT kEditQuickTextCommand = 207;
 constexpr int kRowMargin = 4;
-constexpr int kQuickTextButtons = 6;
-constexpr int kDownloadVoicesButton = 1032;
-constexpr int kVoiceList = 1010;
-constexpr int kInstallFromFileButton = 3007;
-constexpr int kDownloadStatus = 3005;
 constexpr wchar_t kSettingsTitle[] = L"Parlix settings";
 constexpr wchar_t kDownloadTitle[] = L"Download voices";
 
@@ -28,8 +22,8 @@ bool Fail(std::string* error, const std::string& text) {
 // coordinates.
 RECT QuickTextRow(HWND mainWindow) {
   RECT row = {};
-  for (int i = 0; i < kQuickTextButtons; ++i) {
-    HWND button = GetDlgItem(mainWindow, parlix_ui::kFirstQuickTextButton + i);
+  for (int i = 0; i < parlix_ui::kQuickTextButtonCount; ++i) {
+    HWND button = GetDlgItem(mainWindow, IDC_QUICK_TEXT_FIRST + i);
     if (button == nullptr) continue;
     RECT place = {};
     GetWindowRect(button, &place);
@@ -53,9 +47,9 @@ DialogStep Picture(const wchar_t* title, const std::wstring& path, bool& saved,
 bool QuickTextDialogPicture(HWND mainWindow, const std::wstring& path, std::string* error) {
   bool saved = false;
   std::string reason;
-  DialogScript script({MenuStep([](HWND menu) { ChooseMenuItem(menu, kEditQuickTextCommand); }),
+  DialogScript script({MenuStep([](HWND menu) { ChooseMenuItem(menu, IDM_QUICK_EDIT); }),
                        Picture(L"Quick text button", path, saved, reason)});
-  HWND first = GetDlgItem(mainWindow, parlix_ui::kFirstQuickTextButton);
+  HWND first = GetDlgItem(mainWindow, IDC_QUICK_TEXT_FIRST);
   SendMessageW(mainWindow, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(first), -1);
   if (!script.Finished()) return Fail(error, "quick text dialog: " + script.Problems());
   return saved || Fail(error, "quick text dialog: " + reason);
@@ -65,13 +59,13 @@ bool SettingsDialogPicture(HWND mainWindow, const std::wstring& path, std::strin
   bool saved = false;
   std::string reason;
   DialogScript script({Picture(L"Parlix settings", path, saved, reason)});
-  SendMessageW(mainWindow, WM_COMMAND, MAKEWPARAM(kSettingsCommand, 0), 0);
+  SendMessageW(mainWindow, WM_COMMAND, MAKEWPARAM(IDM_SETTINGS, 0), 0);
   if (!script.Finished()) return Fail(error, "settings dialog: " + script.Problems());
   return saved || Fail(error, "settings dialog: " + reason);
 }
 
 std::wstring DownloadStatus(HWND dialog) {
-  return WindowText(GetDlgItem(dialog, kDownloadStatus));
+  return WindowText(GetDlgItem(dialog, IDC_DOWNLOAD_STATUS));
 }
 
 }  // namespace
@@ -80,12 +74,12 @@ bool InstallVoiceArchive(HWND mainWindow, const std::wstring& archive,
                          InstallThroughSettings& report, std::string* error) {
   if (!IsWindow(mainWindow)) return Fail(error, "no main window");
   const std::vector<DialogStep> steps = {
-      {kSettingsTitle, [](HWND settings) { PostClick(settings, kDownloadVoicesButton); },
+      {kSettingsTitle, [](HWND settings) { PostClick(settings, IDC_SET_DOWNLOAD_VOICES); },
        kDialogClass, {}},
       // The list is fetched first; the button waits until no job runs.
-      {kDownloadTitle, [](HWND download) { PostClick(download, kInstallFromFileButton); },
+      {kDownloadTitle, [](HWND download) { PostClick(download, IDC_DOWNLOAD_FROM_FILE); },
        kDialogClass,
-       [](HWND download) { return IsWindowEnabled(GetDlgItem(download, kInstallFromFileButton)); }},
+       [](HWND download) { return IsWindowEnabled(GetDlgItem(download, IDC_DOWNLOAD_FROM_FILE)); }},
       // The file dialog is the one enabled dialog while it runs.
       {std::wstring(), [&archive](HWND file) { AnswerOpenFileDialog(file, archive); },
        kDialogClass, {}},
@@ -101,13 +95,13 @@ bool InstallVoiceArchive(HWND mainWindow, const std::wstring& archive,
        }},
       {kSettingsTitle,
        [&report](HWND settings) {
-         report.voices = ListItems(GetDlgItem(settings, kVoiceList));
+         report.voices = ListItems(GetDlgItem(settings, IDC_SET_VOICE_LIST));
          PostClick(settings, IDCANCEL);  // installed voices are kept all the same
        },
        kDialogClass, {}},
   };
   DialogScript script(steps, 120000);
-  SendMessageW(mainWindow, WM_COMMAND, MAKEWPARAM(kSettingsCommand, 0), 0);
+  SendMessageW(mainWindow, WM_COMMAND, MAKEWPARAM(IDM_SETTINGS, 0), 0);
   if (!script.Finished()) return Fail(error, "installing a voice: " + script.Problems());
   return report.status.rfind(L"Installed: ", 0) == 0 ||
          Fail(error, "installing a voice: " + ToUtf8(report.status));

@@ -4,7 +4,8 @@
 // counters, sidetone, recordings), owns a host window with numbered buttons
 // for embedding, sends "call_state" events, and records everything the
 // plug-in asks. Used by the integration tests and the demo. It shares only
-// hostapi/HostApi.h with the plug-in.
+// the host's tables (hostapi/HostApi.h) with the plug-in, and its window
+// drivers the control ids (resource.h).
 //
 // Threads
 // - The host's UI thread is the thread that calls Load, Init, Start, Stop,
@@ -23,47 +24,9 @@
 //   thread of their own (as the real softphone may send them); the function
 //   returns when onEvent has returned.
 //
-// Host methods answered when no SetReply scripts the method (a scripted reply
-// replaces all of the behaviour below, including playback and records).
-// Replies are compact JSON with keys in ascending order. Calls are "live"
-// from AddCall/EstablishCall/SetCalls until CloseCall.
-//   "GetAppInfo"        0 {"profileDir":DIR}, or 0 {} without a profile directory.
-//   "GetCalls"          0 {"calls":[{"stateName":S,"uid":N},...]}: live calls, ascending uid.
-//   "GetCallAudioState" {"uid":N}: 0 {"audioErrorCount":C,"uid":N} for a live call,
-//                       -5 without reply for a closed or unknown call.
-//                       {}: the current call (the one SetCurrentCall chose while it
-//                       is established, else the lowest established call) as above;
-//                       -1 {"error":"no established call"} when there is none.
-//   "PlayAudioFile"     {"file":NAME[,"uid":N]}. In this order:
-//                       playback switched off (SetPlaybackAvailable(false)): -5, no reply;
-//                       "file" not a text, "uid" not an unsigned number: -2 {"error":..};
-//                       NAME empty, holding '\', '/' or ':' or "..": -2 {"error":..};
-//                       no profile directory: -1 {"error":"no profile directory"};
-//                       NAME in the profile directory not readable or not RIFF/WAVE
-//                       PCM 16-bit mono: -1 {"error":"NAME: <reason>"};
-//                       uid N (non-zero) not a live established call, or no uid and no
-//                       established call: -1 {"error":..};
-//                       else the file plays into the call from now on, cutting a file
-//                       that plays there at the elapsed position:
-//                       0 {"audioErrorCount":C,"uid":N} with the counter as it was.
-//                       When a file has played to its end (GetTickCount, or the clock
-//                       given to SetClock, passes start + duration), the call's counter
-//                       goes up by one (unless SetAudioErrorCountFrozen(true)) and the
-//                       call's input stays silent until "SetAudioInput".
-//   "SetAudioInput"     {"configured":true,"uid":N}: the microphone again (a playing file
-//                       is cut): 0 {}; no live call N: -1 {"error":..}; "uid" missing or
-//                       "configured" not true: -2 {"error":..}.
-//   "Sidetone"          {"level":L,"state":B,"uid":N}: recorded per call: 0 {}; no live
-//                       call N: -1 {"error":..}; a member missing or mistyped: -2 {"error":..}.
-//   "RunScript"         {"async":false,"script":"return GetButtonHandle(N)"}:
-//                       0 {"return":"<decimal handle>"} for host button N; for a missing
-//                       button 0 {"return":"0"}, as the softphone's Lua function returns 0.
-//                       "async":true: 0 {} (an asynchronous script returns nothing).
-//                       Any other script: -1 {"error":"unsupported script: ..."};
-//                       no "script" text: -2 {"error":..}.
-//   anything else       -3 (unknown method), no reply.
-// Parameters that are not a JSON object give -2 {"error":"parameters are not a JSON object"}
-// for the methods above that read parameters.
+// Host methods: the requests, the default replies (when no SetReply scripts
+// the method), the calls and the "call_state" event are described in
+// docs/host-protocol.md, a table per method (replies: SimReplies.cpp).
 //
 // Helpers that drive windows as a user would (finding the plug-in's windows,
 // typing, clicking, screenshots) are in UiDriver.h.

@@ -1,6 +1,6 @@
-// The simulated softphone's answers to host methods (see HostSim.h for the
-// table). Every function here runs with the simulator's mutex held and calls
-// nothing outside the simulator.
+// The simulated softphone's answers to host methods (docs/host-protocol.md
+// has a table per method). Every function here runs with the simulator's
+// mutex held and calls nothing outside the simulator.
 #include "HostSim.h"
 #include "SimJson.h"
 

@@ -15,25 +15,12 @@
 
 namespace hostsim {
 
-// The plug-in's main window and its controls, as a user sees them.
+// The plug-in's windows as a user finds them. Their controls are named by the
+// ids of the plug-in's resources/resource.h (IDC_INPUT_BOX, ...).
 namespace parlix_ui {
 constexpr wchar_t kMainWindowClass[] = L"Vrel_Parlix_ui";
 constexpr wchar_t kMessageWindowClass[] = L"Vrel_Parlix_msg";
-constexpr int kVoiceCombo = 100;
-constexpr int kStatusLabel = 101;
-constexpr int kMenuButton = 102;
-constexpr int kHistoryLog = 103;
-constexpr int kActivityLabel = 104;
-constexpr int kRepeatButton = 105;
-constexpr int kStopButton = 106;
-constexpr int kInputBox = 107;
-constexpr int kSendButton = 108;
-constexpr int kSendOnEnterCheck = 109;
-constexpr int kSidetoneCheck = 110;
-constexpr int kSidetoneSlider = 111;
-constexpr int kClearLogButton = 112;
-constexpr int kFirstQuickTextButton = 130;  // 130 to 135
-constexpr int kQuickTextButtonCount = 6;
+constexpr int kQuickTextButtonCount = 6;  // IDC_QUICK_TEXT_FIRST and the five after it
 }  // namespace parlix_ui
 
 // --- Finding windows (this process only) ---

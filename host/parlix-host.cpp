@@ -20,6 +20,7 @@
 #include "DemoDialogs.h"
 #include "HostSim.h"
 #include "UiDriver.h"
+#include "resource.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -117,14 +118,14 @@ std::string LogText(const hostsim::HostSimulator& host) {
 // Types the text into the plug-in's input box, presses Enter and waits until
 // the history shows it as spoken.
 bool SpeakThroughWindow(HWND window, const std::wstring& text, DWORD timeoutMs) {
-  HWND input = GetDlgItem(window, ui::kInputBox);
+  HWND input = GetDlgItem(window, IDC_INPUT_BOX);
   if (input == nullptr) return false;
   std::printf("typing: %s\n", hostsim::ToUtf8(text).c_str());
   hostsim::TypeText(input, text);
   hostsim::PressEnter(input);
   // The line is written when the speech has ended; an error line ends the wait too.
   const std::string expected = hostsim::ToUtf8(text) + "\r\n";
-  const auto history = [window] { return hostsim::ControlTextUtf8(window, ui::kHistoryLog); };
+  const auto history = [window] { return hostsim::ControlTextUtf8(window, IDC_HISTORY_LOG); };
   hostsim::HostSimulator::WaitUntil(
       [&] {
         const std::string now = history();
@@ -180,7 +181,7 @@ bool InstallAndSpeak(hostsim::HostSimulator& host, HWND window, const Options& o
   // The changed voice list reloads the engine and the current voice.
   hostsim::HostSimulator::WaitUntil([&] { return CountLoads(host) > loadsBefore; },
                                     options.timeoutMs);
-  HWND combo = GetDlgItem(window, ui::kVoiceCombo);
+  HWND combo = GetDlgItem(window, IDC_VOICE_COMBO);
   const int last = static_cast<int>(SendMessageW(combo, CB_GETCOUNT, 0, 0)) - 1;
   if (last < 0 || !hostsim::SelectComboItem(combo, last)) return false;
   hostsim::HostSimulator::WaitUntil([&] { return CountLoads(host) > loadsBefore + 1; },
@@ -249,7 +250,7 @@ int wmain(int argc, wchar_t** argv) {
     ok = SaveRecording(host, options.call, options.recording);
   }
   if (ok && window != nullptr && !options.dialogs.empty()) ok = SaveDialogPictures(window, options.dialogs);
-  if (window != nullptr) PrintLines("history", hostsim::ControlTextUtf8(window, ui::kHistoryLog));
+  if (window != nullptr) PrintLines("history", hostsim::ControlTextUtf8(window, IDC_HISTORY_LOG));
   if (window != nullptr && !options.screenshot.empty()) {
     ok = TakeScreenshot(host, window, options.button, options.screenshot) && ok;
   }

@@ -15,6 +15,7 @@
 //   parlix-enter-bench PARLIX_DLL LIBRARY_DIR VOICE_DIR [REPEATS [THREADS]]
 #include "BenchSupport.h"
 #include "UiDriver.h"
+#include "resource.h"
 
 #include "settings/Settings.h"
 #include "speech/SpeechEngine.h"
@@ -33,7 +34,6 @@
 
 namespace {
 
-namespace ui = hostsim::parlix_ui;
 using bench::MessageLoop;
 using bench::NowMs;
 
@@ -134,7 +134,7 @@ double FirstArrival(bench::PluginBench& plugin, const char* method) {
 // idle.
 PluginRun RunThroughPlugin(bench::PluginBench& plugin, MessageLoop& loop) {
   PluginRun run;
-  HWND input = plugin.Control(ui::kInputBox);
+  HWND input = plugin.Control(IDC_INPUT_BOX);
   plugin.Host().ClearRecords();
   hostsim::TypeText(input, kText);
   ResultWatch watch;
@@ -152,7 +152,7 @@ PluginRun RunThroughPlugin(bench::PluginBench& plugin, MessageLoop& loop) {
   run.resultPosted = watch.posted;
   run.resultTaken = watch.taken;
   run.callChosen = FirstArrival(plugin, "GetCallAudioState") - enter;
-  HWND stop = plugin.Control(ui::kStopButton);
+  HWND stop = plugin.Control(IDC_STOP_BUTTON);
   hostsim::ClickButton(stop);
   if (!loop.RunUntil([&] { return !IsWindowEnabled(stop); }, kRunTimeoutMs)) run.total = -1;
   return run;

@@ -15,6 +15,7 @@
 //   parlix-soak-bench PARLIX_DLL LIBRARY_DIR VOICE_DIR [TEXTS]
 #include "BenchSupport.h"
 #include "UiDriver.h"
+#include "resource.h"
 
 #include <windows.h>
 
@@ -26,7 +27,6 @@
 
 namespace {
 
-namespace ui = hostsim::parlix_ui;
 using bench::MessageLoop;
 using bench::NowMs;
 
@@ -72,7 +72,7 @@ struct SoakState {
 };
 
 size_t HistoryUnits(bench::PluginBench& plugin) {
-  return static_cast<size_t>(GetWindowTextLengthW(plugin.Control(ui::kHistoryLog)));
+  return static_cast<size_t>(GetWindowTextLengthW(plugin.Control(IDC_HISTORY_LOG)));
 }
 
 // The next line trims the history.
@@ -86,8 +86,8 @@ bool HistoryFull(bench::PluginBench& plugin) {
 // character under emulation (the EDIT control's work), doubling the soak.
 void SpeakOne(SoakState& state, const wchar_t* text) {
   bench::PluginBench& plugin = *state.plugin;
-  HWND input = plugin.Control(ui::kInputBox);
-  HWND stop = plugin.Control(ui::kStopButton);
+  HWND input = plugin.Control(IDC_INPUT_BOX);
+  HWND stop = plugin.Control(IDC_STOP_BUTTON);
   const bool atLimit = HistoryFull(plugin);
   SendMessageW(input, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text));
   state.loop.ResetLongestGap();
@@ -200,7 +200,7 @@ int wmain(int argc, wchar_t** argv) {
   }
   const double elapsed = NowMs() - start;
   endHeaps.Take();
-  const std::wstring historyText = hostsim::WindowText(plugin.Control(ui::kHistoryLog));
+  const std::wstring historyText = hostsim::WindowText(plugin.Control(IDC_HISTORY_LOG));
   plugin.Stop();
   bench::PrintFiguresRow("after plug-in stop", bench::MeasureProcess(), 0);
 

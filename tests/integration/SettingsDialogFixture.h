@@ -8,6 +8,7 @@
 #include "PluginFixture.h"
 #include "SimJson.h"
 #include "UiDriver.h"
+#include "resource.h"
 
 #include <gtest/gtest.h>
 
@@ -18,51 +19,24 @@
 
 namespace testing_support {
 
-// Control ids of the settings dialog, as a user sees them.
+// The settings dialog as a user finds it; its controls carry the ids of
+// resource.h (IDC_SET_...).
 namespace settings_ui {
 constexpr wchar_t kTitle[] = L"Parlix settings";
-constexpr int kAlwaysOnTop = 1001;
-constexpr int kSendOnEnter = 1002;
-constexpr int kSilenceMicrophone = 1003;
-constexpr int kEmbedButtonId = 1004;
-constexpr int kLibraryDir = 1005;
-constexpr int kBrowseLibraryDir = 1006;
-constexpr int kNumThreads = 1007;
-constexpr int kVoiceList = 1010;
-constexpr int kAdd = 1011;
-constexpr int kRemove = 1012;
-constexpr int kName = 1013;
-constexpr int kModelType = 1014;
-constexpr int kModel = 1015;
-constexpr int kBrowseModel = 1016;
-constexpr int kTokens = 1017;
-constexpr int kBrowseTokens = 1018;
-constexpr int kDataDir = 1019;
-constexpr int kBrowseDataDir = 1020;
-constexpr int kLexicon = 1021;
-constexpr int kBrowseLexicon = 1022;
-constexpr int kVoicesFile = 1023;
-constexpr int kBrowseVoicesFile = 1024;
-constexpr int kLang = 1025;
-constexpr int kSpeakerId = 1026;
-constexpr int kSpeed = 1027;
-constexpr int kFillFromDirectory = 1028;
-constexpr int kDataDirectory = 1030;
-constexpr int kShowVoiceName = 1031;
-constexpr int kDownloadVoices = 1032;
 // The voice editor: enabled exactly while a voice is selected.
 constexpr int kEditorControls[] = {
-    kName,          kModelType,    kFillFromDirectory, kModel,         kBrowseModel,
-    kTokens,        kBrowseTokens, kDataDir,           kBrowseDataDir, kLexicon,
-    kBrowseLexicon, kVoicesFile,   kBrowseVoicesFile,  kLang,          kSpeakerId,
-    kSpeed,         kRemove};
+    IDC_SET_VOICE_NAME,          IDC_SET_MODEL_TYPE,      IDC_SET_FILL_FROM_DIRECTORY,
+    IDC_SET_MODEL,               IDC_SET_BROWSE_MODEL,    IDC_SET_TOKENS,
+    IDC_SET_BROWSE_TOKENS,       IDC_SET_DATA_DIR,        IDC_SET_BROWSE_DATA_DIR,
+    IDC_SET_LEXICON,             IDC_SET_BROWSE_LEXICON,  IDC_SET_VOICES_FILE,
+    IDC_SET_BROWSE_VOICES_FILE,  IDC_SET_LANG,            IDC_SET_SPEAKER_ID,
+    IDC_SET_SPEED,               IDC_SET_REMOVE_VOICE};
 }  // namespace settings_ui
 
+// The quick text dialog; its controls are IDC_QT_CAPTION, IDC_QT_TEXT and
+// IDC_QT_VOICE.
 namespace quick_text_ui {
 constexpr wchar_t kTitle[] = L"Quick text button";
-constexpr int kCaption = 4001;
-constexpr int kText = 4002;
-constexpr int kVoice = 4003;
 }  // namespace quick_text_ui
 
 // What the settings dialog showed at one moment.
@@ -98,32 +72,32 @@ inline SettingsView ReadSettingsView(HWND dialog) {
   auto checked = [dialog](int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; };
   auto text = [dialog](int id) { return hostsim::ControlText(dialog, id); };
   SettingsView view;
-  view.alwaysOnTop = checked(ui::kAlwaysOnTop);
-  view.sendOnEnter = checked(ui::kSendOnEnter);
-  view.silenceMicrophone = checked(ui::kSilenceMicrophone);
-  view.showVoiceName = checked(ui::kShowVoiceName);
-  view.embedButtonId = text(ui::kEmbedButtonId);
-  view.numThreads = text(ui::kNumThreads);
-  view.libraryDir = text(ui::kLibraryDir);
-  view.dataDirectory = text(ui::kDataDirectory);
-  HWND list = GetDlgItem(dialog, ui::kVoiceList);
+  view.alwaysOnTop = checked(IDC_SET_ALWAYS_ON_TOP);
+  view.sendOnEnter = checked(IDC_SET_SEND_ON_ENTER);
+  view.silenceMicrophone = checked(IDC_SET_SILENCE_MICROPHONE);
+  view.showVoiceName = checked(IDC_SET_SHOW_VOICE_NAME);
+  view.embedButtonId = text(IDC_SET_EMBED_BUTTON_ID);
+  view.numThreads = text(IDC_SET_NUM_THREADS);
+  view.libraryDir = text(IDC_SET_LIBRARY_DIR);
+  view.dataDirectory = text(IDC_SET_DATA_DIRECTORY);
+  HWND list = GetDlgItem(dialog, IDC_SET_VOICE_LIST);
   view.voices = hostsim::ListItems(list);
   view.selectedRow = hostsim::ListSelection(list);
-  view.name = text(ui::kName);
-  view.modelType = text(ui::kModelType);
-  view.model = text(ui::kModel);
-  view.tokens = text(ui::kTokens);
-  view.dataDir = text(ui::kDataDir);
-  view.lexicon = text(ui::kLexicon);
-  view.voicesFile = text(ui::kVoicesFile);
-  view.lang = text(ui::kLang);
-  view.speakerId = text(ui::kSpeakerId);
-  view.speed = text(ui::kSpeed);
+  view.name = text(IDC_SET_VOICE_NAME);
+  view.modelType = text(IDC_SET_MODEL_TYPE);
+  view.model = text(IDC_SET_MODEL);
+  view.tokens = text(IDC_SET_TOKENS);
+  view.dataDir = text(IDC_SET_DATA_DIR);
+  view.lexicon = text(IDC_SET_LEXICON);
+  view.voicesFile = text(IDC_SET_VOICES_FILE);
+  view.lang = text(IDC_SET_LANG);
+  view.speakerId = text(IDC_SET_SPEAKER_ID);
+  view.speed = text(IDC_SET_SPEED);
   size_t enabled = 0;
   for (int id : ui::kEditorControls) enabled += IsWindowEnabled(GetDlgItem(dialog, id)) ? 1 : 0;
   view.editorEnabled = enabled == sizeof(ui::kEditorControls) / sizeof(ui::kEditorControls[0]);
   view.editorDisabled = enabled == 0;
-  view.downloadEnabled = IsWindowEnabled(GetDlgItem(dialog, ui::kDownloadVoices)) != FALSE;
+  view.downloadEnabled = IsWindowEnabled(GetDlgItem(dialog, IDC_SET_DOWNLOAD_VOICES)) != FALSE;
   view.focus = GetFocus();
   return view;
 }
@@ -198,7 +172,7 @@ class DialogTest : public ::testing::Test {
   // call returns when the dialog has ended. False when a step did not run.
   bool RunFromMenu(std::vector<hostsim::DialogStep> steps, std::string* problems) {
     hostsim::DialogScript script(std::move(steps));
-    hostsim::SendCommand(mainWindow, kSettingsCommand);
+    hostsim::SendCommand(mainWindow, IDM_SETTINGS);
     if (problems != nullptr) *problems = script.Problems();
     return script.Finished();
   }
@@ -211,8 +185,6 @@ class DialogTest : public ::testing::Test {
     if (problems != nullptr) *problems = script.Problems();
     return script.Finished();
   }
-
-  static constexpr int kSettingsCommand = 200;
 
   PluginInstall install;
   HWND mainWindow = nullptr;

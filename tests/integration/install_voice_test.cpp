@@ -4,6 +4,7 @@
 // though the settings dialog is cancelled afterwards; then it speaks.
 #include "DemoDialogs.h"
 #include "PluginFixture.h"
+#include "resource.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ TEST(InstallVoice, AnArchiveInstalledFromTheSettingsReachesTheRunningPlugin) {
   ASSERT_EQ(install.host.Start(), 0);
   HWND window = hostsim::FindProcessWindow(ui::kMainWindowClass);
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(hostsim::ControlText(window, ui::kStatusLabel),
+  EXPECT_EQ(hostsim::ControlText(window, IDC_STATUS_LABEL),
             L"No voice - Settings / Download voices");
 
   hostsim::InstallThroughSettings seen;
@@ -46,17 +47,17 @@ TEST(InstallVoice, AnArchiveInstalledFromTheSettingsReachesTheRunningPlugin) {
 
   // The cancelled dialog still handed the voice over: it loads and speaks.
   ASSERT_TRUE(install.host.WaitForLog(" loaded in ", kLongWaitMs)) << install.host.LogText();
-  EXPECT_EQ(hostsim::ComboItems(GetDlgItem(window, ui::kVoiceCombo)),
+  EXPECT_EQ(hostsim::ComboItems(GetDlgItem(window, IDC_VOICE_COMBO)),
             std::vector<std::wstring>{L"vits-coqui-en-parlix-test"});
-  hostsim::TypeText(GetDlgItem(window, ui::kInputBox), L"Newly installed");
-  hostsim::PressEnter(GetDlgItem(window, ui::kInputBox));
+  hostsim::TypeText(GetDlgItem(window, IDC_INPUT_BOX), L"Newly installed");
+  hostsim::PressEnter(GetDlgItem(window, IDC_INPUT_BOX));
   ASSERT_TRUE(HostSimulator::WaitUntil(
       [&] {
-        return hostsim::ControlTextUtf8(window, ui::kHistoryLog)
+        return hostsim::ControlTextUtf8(window, IDC_HISTORY_LOG)
                    .find("(vits-coqui-en-parlix-test) Newly installed\r\n") != std::string::npos;
       },
       kLongWaitMs))
-      << hostsim::ControlTextUtf8(window, ui::kHistoryLog);
+      << hostsim::ControlTextUtf8(window, IDC_HISTORY_LOG);
   ASSERT_EQ(install.host.Stop(), 0);
   std::string saved;
   ASSERT_TRUE(testing_support::ReadFileBytes(install.profileDir + L"\\Parlix.cfg", saved));

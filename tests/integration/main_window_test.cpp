@@ -4,6 +4,7 @@
 // button, and replies from the host that make no sense.
 #include "DialogDriver.h"
 #include "PluginFixture.h"
+#include "resource.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +74,7 @@ struct Started {
     window = hostsim::FindProcessWindow(ui::kMainWindowClass);
   }
   HWND Control(int id) const { return GetDlgItem(window, id); }
-  std::string History() const { return hostsim::ControlTextUtf8(window, ui::kHistoryLog); }
+  std::string History() const { return hostsim::ControlTextUtf8(window, IDC_HISTORY_LOG); }
   std::vector<std::string> Sent(const std::string& method) const {
     return install.host.ParamsFor(method);
   }
@@ -103,21 +104,21 @@ TEST(MainWindow, ControlsAreCreatedAsSpecifiedAndLaidOut) {
   };
   const Control controls[] = {
       // The combo box hands WS_VSCROLL on to its drop-down list.
-      {ui::kVoiceCombo, L"ComboBox", nullptr, CBS_DROPDOWNLIST | WS_TABSTOP},
-      {ui::kStatusLabel, L"Static", L"No voice - Settings / Download voices",
+      {IDC_VOICE_COMBO, L"ComboBox", nullptr, CBS_DROPDOWNLIST | WS_TABSTOP},
+      {IDC_STATUS_LABEL, L"Static", L"No voice - Settings / Download voices",
        SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_ENDELLIPSIS},
-      {ui::kMenuButton, L"Button", L"...", 0},
-      {ui::kHistoryLog, L"Edit", L"", ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY | WS_VSCROLL},
-      {ui::kActivityLabel, L"Static", L"", SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_ENDELLIPSIS},
-      {ui::kClearLogButton, L"Button", L"Clear log", WS_TABSTOP},
-      {ui::kRepeatButton, L"Button", L"Repeat", WS_TABSTOP},
-      {ui::kStopButton, L"Button", L"Stop", WS_TABSTOP},
-      {ui::kInputBox, L"Edit", L"",
+      {IDC_MENU_BUTTON, L"Button", L"...", 0},
+      {IDC_HISTORY_LOG, L"Edit", L"", ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY | WS_VSCROLL},
+      {IDC_ACTIVITY_LABEL, L"Static", L"", SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_ENDELLIPSIS},
+      {IDC_CLEAR_LOG_BUTTON, L"Button", L"Clear log", WS_TABSTOP},
+      {IDC_REPEAT_BUTTON, L"Button", L"Repeat", WS_TABSTOP},
+      {IDC_STOP_BUTTON, L"Button", L"Stop", WS_TABSTOP},
+      {IDC_INPUT_BOX, L"Edit", L"",
        ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_TABSTOP},
-      {ui::kSendButton, L"Button", L"Send", WS_TABSTOP},
-      {ui::kSendOnEnterCheck, L"Button", L"[Enter] to send", BS_AUTOCHECKBOX | WS_TABSTOP},
-      {ui::kSidetoneCheck, L"Button", L"Sidetone", BS_AUTOCHECKBOX | WS_TABSTOP},
-      {ui::kSidetoneSlider, L"msctls_trackbar32", nullptr, TBS_NOTICKS | WS_TABSTOP},
+      {IDC_SEND_BUTTON, L"Button", L"Send", WS_TABSTOP},
+      {IDC_SEND_ON_ENTER_CHECK, L"Button", L"[Enter] to send", BS_AUTOCHECKBOX | WS_TABSTOP},
+      {IDC_SIDETONE_CHECK, L"Button", L"Sidetone", BS_AUTOCHECKBOX | WS_TABSTOP},
+      {IDC_SIDETONE_SLIDER, L"msctls_trackbar32", nullptr, TBS_NOTICKS | WS_TABSTOP},
   };
   for (const Control& c : controls) {
     SCOPED_TRACE(c.id);
@@ -132,24 +133,24 @@ TEST(MainWindow, ControlsAreCreatedAsSpecifiedAndLaidOut) {
     EXPECT_EQ(GetWindowLongW(control, GWL_STYLE) & c.style, c.style);
   }
   for (int i = 0; i < ui::kQuickTextButtonCount; ++i) {
-    EXPECT_EQ(hostsim::ControlText(plugin.window, ui::kFirstQuickTextButton + i), L"+");
+    EXPECT_EQ(hostsim::ControlText(plugin.window, IDC_QUICK_TEXT_FIRST + i), L"+");
   }
-  EXPECT_TRUE(hostsim::IsChecked(plugin.Control(ui::kSendOnEnterCheck)));
-  EXPECT_FALSE(hostsim::IsChecked(plugin.Control(ui::kSidetoneCheck)));
-  EXPECT_FALSE(IsWindowVisible(plugin.Control(ui::kSidetoneSlider)));
-  EXPECT_FALSE(IsWindowEnabled(plugin.Control(ui::kStopButton)));
-  EXPECT_FALSE(IsWindowEnabled(plugin.Control(ui::kRepeatButton)));
+  EXPECT_TRUE(hostsim::IsChecked(plugin.Control(IDC_SEND_ON_ENTER_CHECK)));
+  EXPECT_FALSE(hostsim::IsChecked(plugin.Control(IDC_SIDETONE_CHECK)));
+  EXPECT_FALSE(IsWindowVisible(plugin.Control(IDC_SIDETONE_SLIDER)));
+  EXPECT_FALSE(IsWindowEnabled(plugin.Control(IDC_STOP_BUTTON)));
+  EXPECT_FALSE(IsWindowEnabled(plugin.Control(IDC_REPEAT_BUTTON)));
 
   // Client 388 x 400: voice list 232 wide, quick text buttons 60 wide.
   SetClientSize(plugin.window, 388, 400);
   ASSERT_EQ(ClientSize(plugin.window).cx, 388);
   const int w = 388;
   const int h = ClientSize(plugin.window).cy;
-  const RECT combo = ChildRect(plugin.Control(ui::kVoiceCombo));
+  const RECT combo = ChildRect(plugin.Control(IDC_VOICE_COMBO));
   EXPECT_EQ(combo.left, 4);
   EXPECT_EQ(combo.right - combo.left, 232);
   for (int i = 0; i < ui::kQuickTextButtonCount; ++i) {
-    const RECT button = ChildRect(plugin.Control(ui::kFirstQuickTextButton + i));
+    const RECT button = ChildRect(plugin.Control(IDC_QUICK_TEXT_FIRST + i));
     EXPECT_EQ(button.left, 4 + 64 * i);
     EXPECT_EQ(button.right - button.left, 60);
     EXPECT_EQ(button.top, h - 112);
@@ -158,18 +159,18 @@ TEST(MainWindow, ControlsAreCreatedAsSpecifiedAndLaidOut) {
     int id;
     RECT rect;
   } placed[] = {
-      {ui::kStatusLabel, {240, 8, 240 + w - 232 - 44, 26}},
-      {ui::kMenuButton, {w - 32, 4, w - 4, 26}},
-      {ui::kHistoryLog, {4, 30, w - 4, h - 144}},
-      {ui::kStopButton, {w - 64, h - 140, w - 4, h - 116}},
-      {ui::kRepeatButton, {w - 128, h - 140, w - 68, h - 116}},
-      {ui::kClearLogButton, {w - 202, h - 140, w - 132, h - 116}},
-      {ui::kActivityLabel, {4, h - 136, w - 206, h - 118}},
-      {ui::kInputBox, {4, h - 84, w - 68, h - 32}},
-      {ui::kSendButton, {w - 64, h - 84, w - 4, h - 32}},
-      {ui::kSendOnEnterCheck, {4, h - 28, 109, h - 4}},
-      {ui::kSidetoneCheck, {113, h - 28, 188, h - 4}},
-      {ui::kSidetoneSlider, {188, h - 28, 348, h - 4}},
+      {IDC_STATUS_LABEL, {240, 8, 240 + w - 232 - 44, 26}},
+      {IDC_MENU_BUTTON, {w - 32, 4, w - 4, 26}},
+      {IDC_HISTORY_LOG, {4, 30, w - 4, h - 144}},
+      {IDC_STOP_BUTTON, {w - 64, h - 140, w - 4, h - 116}},
+      {IDC_REPEAT_BUTTON, {w - 128, h - 140, w - 68, h - 116}},
+      {IDC_CLEAR_LOG_BUTTON, {w - 202, h - 140, w - 132, h - 116}},
+      {IDC_ACTIVITY_LABEL, {4, h - 136, w - 206, h - 118}},
+      {IDC_INPUT_BOX, {4, h - 84, w - 68, h - 32}},
+      {IDC_SEND_BUTTON, {w - 64, h - 84, w - 4, h - 32}},
+      {IDC_SEND_ON_ENTER_CHECK, {4, h - 28, 109, h - 4}},
+      {IDC_SIDETONE_CHECK, {113, h - 28, 188, h - 4}},
+      {IDC_SIDETONE_SLIDER, {188, h - 28, 348, h - 4}},
   };
   for (const auto& p : placed) {
     SCOPED_TRACE(p.id);
@@ -181,9 +182,9 @@ TEST(MainWindow, ControlsAreCreatedAsSpecifiedAndLaidOut) {
   }
 
   // Without the quick text row the log reaches down to H - 146.
-  hostsim::SendCommand(plugin.window, 204);
-  EXPECT_FALSE(IsWindowVisible(plugin.Control(ui::kFirstQuickTextButton)));
-  EXPECT_EQ(ChildRect(plugin.Control(ui::kHistoryLog)).bottom, h - 112 - 34 + 30);
+  hostsim::SendCommand(plugin.window, IDM_SHOW_QUICK_TEXTS);
+  EXPECT_FALSE(IsWindowVisible(plugin.Control(IDC_QUICK_TEXT_FIRST)));
+  EXPECT_EQ(ChildRect(plugin.Control(IDC_HISTORY_LOG)).bottom, h - 112 - 34 + 30);
   // The window cannot shrink below 300 x 250, and closing only minimises.
   MINMAXINFO info = {};
   SendMessageW(plugin.window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
@@ -267,7 +268,7 @@ std::vector<MenuItem> MainMenuOf(HWND window) {
     }
     hostsim::DismissMenu(menuWindow);
   })});
-  hostsim::SendCommand(window, ui::kMenuButton);
+  hostsim::SendCommand(window, IDC_MENU_BUTTON);
   EXPECT_TRUE(script.Finished()) << script.Problems();
   return items;
 }
@@ -293,8 +294,8 @@ TEST(MainWindow, MainMenuTogglesAndAboutBox) {
 
   // (Wine without a window manager keeps no topmost state, so the toggles
   // are observed through the menu and the settings file.)
-  hostsim::SendCommand(plugin.window, 202);
-  hostsim::SendCommand(plugin.window, 203);
+  hostsim::SendCommand(plugin.window, IDM_ALWAYS_ON_TOP);
+  hostsim::SendCommand(plugin.window, IDM_SHOW_VOICE_NAME);
   menu = MainMenuOf(plugin.window);
   ASSERT_EQ(menu.size(), 7u);
   EXPECT_TRUE(menu[2].checked);
@@ -305,7 +306,7 @@ TEST(MainWindow, MainMenuTogglesAndAboutBox) {
                                 about = hostsim::MessageBoxText(dialog);
                                 hostsim::PostClick(dialog, IDOK);
                               }}});
-  hostsim::SendCommand(plugin.window, 210);
+  hostsim::SendCommand(plugin.window, IDM_ABOUT);
   ASSERT_TRUE(box.Finished()) << box.Problems();
   const std::wstring expected =
       L"Vrel text-to-speech plugin 1.0\r\n\r\nSpeech synthesis: sherpa-onnx (Apache-2.0) with "
@@ -327,14 +328,14 @@ TEST(MainWindow, InputBoxKeys) {
   Started plugin;
   plugin.Start();
   ASSERT_NE(plugin.window, nullptr);
-  HWND input = plugin.Control(ui::kInputBox);
+  HWND input = plugin.Control(IDC_INPUT_BOX);
   const std::string noVoice = "! no voice configured - see Settings";
 
   // Blanks only: nothing is sent and the box keeps them.
   hostsim::TypeText(input, L" \t");
   hostsim::PressKey(input, VK_RETURN, hostsim::kShift, L'\r');
   hostsim::PressEnter(input);
-  EXPECT_EQ(hostsim::ControlText(plugin.window, ui::kInputBox), L" \t\r\n");
+  EXPECT_EQ(hostsim::ControlText(plugin.window, IDC_INPUT_BOX), L" \t\r\n");
   EXPECT_EQ(plugin.History(), "");
 
   // Shift+Enter breaks the line, Enter sends (without a voice: an error line).
@@ -342,26 +343,26 @@ TEST(MainWindow, InputBoxKeys) {
   hostsim::TypeText(input, L"a");
   hostsim::PressKey(input, VK_RETURN, hostsim::kShift, L'\r');
   hostsim::TypeText(input, L"b");
-  EXPECT_EQ(hostsim::ControlText(plugin.window, ui::kInputBox), L"a\r\nb");
+  EXPECT_EQ(hostsim::ControlText(plugin.window, IDC_INPUT_BOX), L"a\r\nb");
   hostsim::PressKey(input, 'A', hostsim::kControl, 1);
   DWORD from = 1;
   DWORD to = 0;
   SendMessageW(input, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
   EXPECT_EQ(from, 0u);
   EXPECT_EQ(to, 4u);
-  EXPECT_EQ(hostsim::ControlText(plugin.window, ui::kInputBox), L"a\r\nb") << "no character";
+  EXPECT_EQ(hostsim::ControlText(plugin.window, IDC_INPUT_BOX), L"a\r\nb") << "no character";
   hostsim::PressEnter(input);
-  EXPECT_EQ(hostsim::ControlText(plugin.window, ui::kInputBox), L"");
+  EXPECT_EQ(hostsim::ControlText(plugin.window, IDC_INPUT_BOX), L"");
   EXPECT_EQ(Count(plugin.History(), noVoice), 1u);
 
   // Enter to send off: Enter breaks the line, only the Send button sends.
-  ASSERT_TRUE(hostsim::ClickButton(plugin.Control(ui::kSendOnEnterCheck)));
+  ASSERT_TRUE(hostsim::ClickButton(plugin.Control(IDC_SEND_ON_ENTER_CHECK)));
   hostsim::TypeText(input, L"c");
   hostsim::PressEnter(input);
-  EXPECT_EQ(hostsim::ControlText(plugin.window, ui::kInputBox), L"c\r\n");
+  EXPECT_EQ(hostsim::ControlText(plugin.window, IDC_INPUT_BOX), L"c\r\n");
   EXPECT_EQ(Count(plugin.History(), noVoice), 1u);
-  ASSERT_TRUE(hostsim::ClickButton(plugin.Control(ui::kSendButton)));
-  EXPECT_EQ(hostsim::ControlText(plugin.window, ui::kInputBox), L"");
+  ASSERT_TRUE(hostsim::ClickButton(plugin.Control(IDC_SEND_BUTTON)));
+  EXPECT_EQ(hostsim::ControlText(plugin.window, IDC_INPUT_BOX), L"");
   EXPECT_EQ(Count(plugin.History(), noVoice), 2u);
   EXPECT_EQ(GetFocus(), input);
 
@@ -371,7 +372,7 @@ TEST(MainWindow, InputBoxKeys) {
   EXPECT_EQ(history.substr(0, 1) + history.substr(3, 1) + history.substr(6, 1) +
                 history.substr(9, 2),
             "[::] ");
-  ASSERT_TRUE(hostsim::ClickButton(plugin.Control(ui::kClearLogButton)));
+  ASSERT_TRUE(hostsim::ClickButton(plugin.Control(IDC_CLEAR_LOG_BUTTON)));
   EXPECT_EQ(plugin.History(), "");
   ASSERT_EQ(plugin.install.host.Stop(), 0);
   // The check box's change reaches the settings file at stop.
@@ -388,11 +389,11 @@ TEST(MainWindow, HistoryNeverExceedsItsLimit) {
   Started plugin("{\"Tts\": {\"QuickTexts\": [{\"Text\": \"hi\", \"Voice\": \"" + name + "\"}]}}");
   plugin.Start();
   ASSERT_NE(plugin.window, nullptr);
-  HWND input = plugin.Control(ui::kInputBox);
+  HWND input = plugin.Control(IDC_INPUT_BOX);
   for (int i = 0; i < 25; ++i) hostsim::PressKey(input, '1', hostsim::kControl, 0);
   const std::string history = plugin.History();
   const std::string line = "! voice \"" + name + "\" of quick text button not found\r\n";
-  EXPECT_LE(hostsim::ControlText(plugin.window, ui::kHistoryLog).size(), 65536u);
+  EXPECT_LE(hostsim::ControlText(plugin.window, IDC_HISTORY_LOG).size(), 65536u);
   EXPECT_EQ(history.substr(0, 1), "[") << "begins at a line start";
   EXPECT_EQ(history.substr(history.size() - line.size()), line);
   // Only whole lines of 3066 units are kept: 21 of them fit into 65536.
@@ -407,21 +408,21 @@ TEST(MainWindow, SidetoneCheckBoxAndSlider) {
   plugin.Start();
   ASSERT_NE(plugin.window, nullptr);
   EXPECT_TRUE(plugin.Sent("Sidetone").empty());
-  ASSERT_TRUE(hostsim::ClickButton(plugin.Control(ui::kSidetoneCheck)));
-  EXPECT_TRUE(IsWindowVisible(plugin.Control(ui::kSidetoneSlider)));
+  ASSERT_TRUE(hostsim::ClickButton(plugin.Control(IDC_SIDETONE_CHECK)));
+  EXPECT_TRUE(IsWindowVisible(plugin.Control(IDC_SIDETONE_SLIDER)));
   EXPECT_EQ(plugin.Sent("Sidetone"),
             std::vector<std::string>{"{\"level\":50,\"state\":true,\"uid\":5}"});
   // A drag tells the host only the final level.
-  hostsim::DragSlider(plugin.Control(ui::kSidetoneSlider), 120);
+  hostsim::DragSlider(plugin.Control(IDC_SIDETONE_SLIDER), 120);
   EXPECT_EQ(plugin.Sent("Sidetone").back(), "{\"level\":120,\"state\":true,\"uid\":5}");
   EXPECT_LE(plugin.Sent("Sidetone").size(), 3u);
   EXPECT_EQ(plugin.install.host.Call(5)->sidetoneLevel, 120);
-  ASSERT_TRUE(hostsim::ClickButton(plugin.Control(ui::kSidetoneCheck)));
-  EXPECT_FALSE(IsWindowVisible(plugin.Control(ui::kSidetoneSlider)));
+  ASSERT_TRUE(hostsim::ClickButton(plugin.Control(IDC_SIDETONE_CHECK)));
+  EXPECT_FALSE(IsWindowVisible(plugin.Control(IDC_SIDETONE_SLIDER)));
   EXPECT_EQ(plugin.Sent("Sidetone").back(), "{\"level\":120,\"state\":false,\"uid\":5}");
   EXPECT_FALSE(plugin.install.host.Call(5)->sidetoneOn);
   // On again, then stop switches it off.
-  ASSERT_TRUE(hostsim::ClickButton(plugin.Control(ui::kSidetoneCheck)));
+  ASSERT_TRUE(hostsim::ClickButton(plugin.Control(IDC_SIDETONE_CHECK)));
   plugin.install.host.ClearRecords();
   ASSERT_EQ(plugin.install.host.Stop(), 0);
   EXPECT_EQ(plugin.Sent("Sidetone"),
@@ -483,7 +484,7 @@ TEST(MainWindow, EmbeddingThatFailsIsReportedOnceAndSucceedsLater) {
       [&] { return hostsim::FindProcessWindow(ui::kMainWindowClass) != nullptr; }, kWaitMs));
   plugin.window = hostsim::FindProcessWindow(ui::kMainWindowClass);
   EXPECT_EQ(GetParent(plugin.window), button);
-  EXPECT_EQ(hostsim::ControlText(plugin.window, ui::kStatusLabel),
+  EXPECT_EQ(hostsim::ControlText(plugin.window, IDC_STATUS_LABEL),
             L"Cannot embed window in button - check button ID");
   ASSERT_EQ(plugin.install.host.Stop(), 0);
 }
@@ -595,9 +596,9 @@ TEST(MainWindow, NonsenseRepliesAndEventsLeaveTheWindowWorking) {
       plugin.install.host.SendCallStateFromOtherThread(0, "");
       plugin.install.host.SendEvent("call_state", event);
     }
-    hostsim::SendCommand(plugin.window, ui::kSidetoneCheck);
-    hostsim::TypeText(plugin.Control(ui::kInputBox), L"still here");
-    hostsim::PressEnter(plugin.Control(ui::kInputBox));
+    hostsim::SendCommand(plugin.window, IDC_SIDETONE_CHECK);
+    hostsim::TypeText(plugin.Control(IDC_INPUT_BOX), L"still here");
+    hostsim::PressEnter(plugin.Control(IDC_INPUT_BOX));
     HostSimulator::PumpMessages(300);
     EXPECT_TRUE(IsWindow(plugin.window));
     EXPECT_TRUE(Contains(plugin.History(), "! no voice configured - see Settings"));

@@ -2,6 +2,7 @@
 // click that speaks, inserts or opens the dialog, Ctrl+digit in the input
 // box, the context menu and the quick text dialog.
 #include "SettingsDialogFixture.h"
+#include "resource.h"
 
 #include <gtest/gtest.h>
 
@@ -18,16 +19,9 @@ using hostsim::DialogStep;
 using testing_support::ConfigWithVoices;
 using testing_support::DialogTest;
 using testing_support::VoiceJson;
-namespace main_ui = hostsim::parlix_ui;
 namespace qt = testing_support::quick_text_ui;
 
 constexpr DWORD kWaitMs = 60000;
-constexpr UINT kSend = 205;
-constexpr UINT kInsert = 206;
-constexpr UINT kEdit = 207;
-constexpr UINT kClear = 208;
-constexpr UINT kClickSends = 209;
-constexpr UINT kShowButtons = 204;
 
 std::string QuickTextJson(const std::string& caption, const std::string& text,
                           const std::string& voice = std::string()) {
@@ -45,9 +39,9 @@ std::string QuickTextsMember(const std::vector<std::string>& entries) {
 class QuickTextTest : public DialogTest {
  protected:
   HWND Button(int index) const {
-    return GetDlgItem(mainWindow, main_ui::kFirstQuickTextButton + index);
+    return GetDlgItem(mainWindow, IDC_QUICK_TEXT_FIRST + index);
   }
-  HWND Input() const { return GetDlgItem(mainWindow, main_ui::kInputBox); }
+  HWND Input() const { return GetDlgItem(mainWindow, IDC_INPUT_BOX); }
 
   // The tip of button `index`, as its tooltip holds it.
   std::wstring Tip(int index) const {
@@ -133,12 +127,12 @@ TEST_F(QuickTextTest, AnEmptyButtonOpensTheDialogAndOkStoresTheTrimmedTexts) {
       Run([&] { hostsim::ClickButton(Button(0)); },
           {{qt::kTitle, [&](HWND dialog) {
               title = hostsim::WindowText(dialog);
-              HWND voices = GetDlgItem(dialog, qt::kVoice);
+              HWND voices = GetDlgItem(dialog, IDC_QT_VOICE);
               rows = hostsim::ComboItems(voices);
               selectedRow = static_cast<int>(SendMessageW(voices, CB_GETCURSEL, 0, 0));
-              textFocused = GetFocus() == GetDlgItem(dialog, qt::kText);
-              hostsim::SetItemText(dialog, qt::kCaption, L"  Greeting \t");
-              hostsim::SetItemText(dialog, qt::kText, L"\r\n line 1\r\nline 2\r\nline 3 \r\n");
+              textFocused = GetFocus() == GetDlgItem(dialog, IDC_QT_TEXT);
+              hostsim::SetItemText(dialog, IDC_QT_CAPTION, L"  Greeting \t");
+              hostsim::SetItemText(dialog, IDC_QT_TEXT, L"\r\n line 1\r\nline 2\r\nline 3 \r\n");
               hostsim::SelectComboItem(voices, 2);
               hostsim::PostClick(dialog, IDOK);
             }}});
@@ -170,21 +164,21 @@ TEST_F(QuickTextTest, CtrlThreeOnAnEmptyButtonOpensTheDialogAndCancelKeepsEveryt
   const bool ran = Run([&] { hostsim::PressKey(Input(), '3', hostsim::kControl); },
                        {{qt::kTitle, [&](HWND dialog) {
                            title = hostsim::WindowText(dialog);
-                           shownText = hostsim::ControlText(dialog, qt::kText);
-                           captionFocused = GetFocus() == GetDlgItem(dialog, qt::kCaption);
-                           hostsim::SetItemText(dialog, qt::kText, L"not kept");
+                           shownText = hostsim::ControlText(dialog, IDC_QT_TEXT);
+                           captionFocused = GetFocus() == GetDlgItem(dialog, IDC_QT_CAPTION);
+                           hostsim::SetItemText(dialog, IDC_QT_TEXT, L"not kept");
                            hostsim::PostClick(dialog, IDCANCEL);
                          }}});
   // The second button is not empty: its dialog puts the focus on the caption.
   bool secondCaptionFocused = false;
   std::wstring secondText;
-  const bool ranEdit =
-      RunContextMenu(1, {hostsim::MenuStep([](HWND menu) { hostsim::ChooseMenuItem(menu, kEdit); }),
-                         {qt::kTitle, [&](HWND dialog) {
-                            secondCaptionFocused = GetFocus() == GetDlgItem(dialog, qt::kCaption);
-                            secondText = hostsim::ControlText(dialog, qt::kText);
-                            SendMessageW(dialog, WM_CLOSE, 0, 0);
-                          }}});
+  const bool ranEdit = RunContextMenu(
+      1, {hostsim::MenuStep([](HWND menu) { hostsim::ChooseMenuItem(menu, IDM_QUICK_EDIT); }),
+          {qt::kTitle, [&](HWND dialog) {
+             secondCaptionFocused = GetFocus() == GetDlgItem(dialog, IDC_QT_CAPTION);
+             secondText = hostsim::ControlText(dialog, IDC_QT_TEXT);
+             SendMessageW(dialog, WM_CLOSE, 0, 0);
+           }}});
   const std::wstring caption = hostsim::WindowText(Button(2));
   const std::wstring input = hostsim::WindowText(Input());
   std::string after;
@@ -216,12 +210,12 @@ TEST_F(QuickTextTest, TheContextMenuGreysWhatAnEmptyButtonCannotDo) {
     return hostsim::MenuStep([&seen](HWND menuWindow) {
       HMENU menu = hostsim::MenuOfWindow(menuWindow);
       seen.items = GetMenuItemCount(menu);
-      seen.send = hostsim::MenuItemState(menu, kSend);
-      seen.insert = hostsim::MenuItemState(menu, kInsert);
-      seen.edit = hostsim::MenuItemState(menu, kEdit);
-      seen.clear = hostsim::MenuItemState(menu, kClear);
-      seen.clickSends = hostsim::MenuItemState(menu, kClickSends);
-      seen.showButtons = hostsim::MenuItemState(menu, kShowButtons);
+      seen.send = hostsim::MenuItemState(menu, IDM_QUICK_SEND);
+      seen.insert = hostsim::MenuItemState(menu, IDM_QUICK_INSERT);
+      seen.edit = hostsim::MenuItemState(menu, IDM_QUICK_EDIT);
+      seen.clear = hostsim::MenuItemState(menu, IDM_QUICK_CLEAR);
+      seen.clickSends = hostsim::MenuItemState(menu, IDM_QUICK_CLICK_SENDS);
+      seen.showButtons = hostsim::MenuItemState(menu, IDM_SHOW_QUICK_TEXTS);
       hostsim::DismissMenu(menuWindow);
     });
   };
@@ -259,18 +253,18 @@ TEST_F(QuickTextTest, MenuCommandsClearToggleAndHide) {
   };
   UINT clickSendsAfter = 0;
   std::vector<bool> ran;
-  ran.push_back(RunContextMenu(0, {choose(kClickSends)}));
+  ran.push_back(RunContextMenu(0, {choose(IDM_QUICK_CLICK_SENDS)}));
   ran.push_back(RunContextMenu(0, {hostsim::MenuStep([&](HWND menu) {
                                  clickSendsAfter = hostsim::MenuItemState(
-                                     hostsim::MenuOfWindow(menu), kClickSends);
+                                     hostsim::MenuOfWindow(menu), IDM_QUICK_CLICK_SENDS);
                                  hostsim::DismissMenu(menu);
                                })}));
   const std::string savedBeforeClear = ReadConfig();  // toggles wait for the next save
-  ran.push_back(RunContextMenu(0, {choose(kClear)}));
+  ran.push_back(RunContextMenu(0, {choose(IDM_QUICK_CLEAR)}));
   const Json::Value cleared = SavedQuickText(0);
   const std::wstring caption = hostsim::WindowText(Button(0));
   const std::wstring tip = Tip(0);
-  ran.push_back(RunContextMenu(0, {choose(kShowButtons)}));
+  ran.push_back(RunContextMenu(0, {choose(IDM_SHOW_QUICK_TEXTS)}));
   std::vector<bool> visible;
   for (int i = 0; i < 6; ++i) visible.push_back(IsWindowVisible(Button(i)) != FALSE);
   ASSERT_EQ(install.host.Stop(), 0);
@@ -306,9 +300,9 @@ TEST_F(QuickTextTest, WithoutClickSendsAClickInsertsTheTextAtTheCaret) {
   // The menu's "Insert into input field" does the same, also when clicks send.
   SendMessageW(input, EM_SETSEL, 0, 0);
   const bool ranInsert = RunContextMenu(
-      0, {hostsim::MenuStep([](HWND menu) { hostsim::ChooseMenuItem(menu, kInsert); })});
+      0, {hostsim::MenuStep([](HWND menu) { hostsim::ChooseMenuItem(menu, IDM_QUICK_INSERT); })});
   const std::wstring again = hostsim::WindowText(input);
-  const std::wstring history = hostsim::ControlText(mainWindow, main_ui::kHistoryLog);
+  const std::wstring history = hostsim::ControlText(mainWindow, IDC_HISTORY_LOG);
   ASSERT_EQ(install.host.Stop(), 0);
 
   EXPECT_EQ(text, L"hello one\r\ntwo!");
@@ -337,12 +331,12 @@ TEST_F(QuickTextTest, AClickSpeaksWithItsVoiceTheLastOfThatName) {
           QuickTextsMember({QuickTextJson("", "by twin", "Twin"), QuickTextJson("", "by current"),
                             QuickTextJson("", "by nobody", "Gone")})));
   Start();
-  HWND history = GetDlgItem(mainWindow, main_ui::kHistoryLog);
+  HWND history = GetDlgItem(mainWindow, IDC_HISTORY_LOG);
   auto historyHas = [history](const std::wstring& part) {
     return hostsim::WindowText(history).find(part) != std::wstring::npos;
   };
   const bool started = install.host.WaitUntil([&] { return historyHas(L"first.onnx"); }, kWaitMs);
-  hostsim::ClickButton(GetDlgItem(mainWindow, main_ui::kClearLogButton));
+  hostsim::ClickButton(GetDlgItem(mainWindow, IDC_CLEAR_LOG_BUTTON));
   hostsim::ClickButton(Button(0));
   const bool twin =
       install.host.WaitUntil([&] { return historyHas(L"by twin [not spoken]"); }, kWaitMs);
@@ -383,12 +377,12 @@ TEST_F(QuickTextTest, TheDialogPicksTheLastVoiceOfANameAndKeepsAMissingOne) {
   };
   std::vector<Shown> shown;
   auto look = [&](HWND dialog) {
-    HWND voices = GetDlgItem(dialog, qt::kVoice);
+    HWND voices = GetDlgItem(dialog, IDC_QT_VOICE);
     shown.push_back(
         {hostsim::ComboItems(voices), static_cast<int>(SendMessageW(voices, CB_GETCURSEL, 0, 0))});
   };
   auto edit = [](UINT) {
-    return hostsim::MenuStep([](HWND menu) { hostsim::ChooseMenuItem(menu, kEdit); });
+    return hostsim::MenuStep([](HWND menu) { hostsim::ChooseMenuItem(menu, IDM_QUICK_EDIT); });
   };
   std::vector<bool> ran;
   ran.push_back(RunContextMenu(0, {edit(0), {qt::kTitle, [&](HWND d) {
@@ -397,12 +391,12 @@ TEST_F(QuickTextTest, TheDialogPicksTheLastVoiceOfANameAndKeepsAMissingOne) {
                                              }}}));
   ran.push_back(RunContextMenu(1, {edit(0), {qt::kTitle, [&](HWND d) {
                                                look(d);
-                                               hostsim::SetItemText(d, qt::kCaption, L"kept");
+                                               hostsim::SetItemText(d, IDC_QT_CAPTION, L"kept");
                                                hostsim::PostClick(d, IDOK);
                                              }}}));
   ran.push_back(RunContextMenu(2, {edit(0), {qt::kTitle, [&](HWND d) {
                                                look(d);
-                                               hostsim::SelectComboItem(GetDlgItem(d, qt::kVoice),
+                                               hostsim::SelectComboItem(GetDlgItem(d, IDC_QT_VOICE),
                                                                         0);
                                                hostsim::PostClick(d, IDOK);
                                              }}}));
@@ -432,15 +426,14 @@ TEST_F(QuickTextTest, SettingsAcceptedFromTheHostMeanwhileDoNotLoseTheQuickTextE
   std::string settingsProblems;
   const bool ran = Run([&] { hostsim::ClickButton(Button(0)); },
                        {{qt::kTitle, [&](HWND dialog) {
-                           hostsim::SetItemText(dialog, qt::kCaption, L"mine");
-                           hostsim::SetItemText(dialog, qt::kText, L"kept text");
-                           hostsim::SelectComboItem(GetDlgItem(dialog, qt::kVoice), 1);
+                           hostsim::SetItemText(dialog, IDC_QT_CAPTION, L"mine");
+                           hostsim::SetItemText(dialog, IDC_QT_TEXT, L"kept text");
+                           hostsim::SelectComboItem(GetDlgItem(dialog, IDC_QT_VOICE), 1);
                            {
                              hostsim::DialogScript settings(
                                  {{L"Parlix settings", [](HWND settingsDialog) {
-                                     for (int i = 0; i < 3; ++i) {
-                                       hostsim::ClickButton(GetDlgItem(settingsDialog, 1011));
-                                     }
+                                     HWND add = GetDlgItem(settingsDialog, IDC_SET_ADD_VOICE);
+                                     for (int i = 0; i < 3; ++i) hostsim::ClickButton(add);
                                      hostsim::PostClick(settingsDialog, IDOK);
                                    }}});
                              install.host.ShowSettings(0);
@@ -451,7 +444,7 @@ TEST_F(QuickTextTest, SettingsAcceptedFromTheHostMeanwhileDoNotLoseTheQuickTextE
                          }}});
   const std::wstring caption = hostsim::WindowText(Button(0));
   const std::vector<std::wstring> combo =
-      hostsim::ComboItems(GetDlgItem(mainWindow, main_ui::kVoiceCombo));
+      hostsim::ComboItems(GetDlgItem(mainWindow, IDC_VOICE_COMBO));
   ASSERT_EQ(install.host.Stop(), 0);
 
   EXPECT_TRUE(ran);
@@ -464,6 +457,8 @@ TEST_F(QuickTextTest, SettingsAcceptedFromTheHostMeanwhileDoNotLoseTheQuickTextE
   EXPECT_EQ(saved["Voices"].size(), 4u);
 }
 
+// The template in the built DLL, control by control in tab order. Its ids are
+// written out rather than taken from resource.h, so a changed id fails here.
 TEST(QuickTextTemplate, HoldsTheListedControlsInTabOrder) {
   using testing_support::Listed;
   testing_support::DialogTemplate dialog;

@@ -7,6 +7,7 @@
 // The speech worker runs during these tests: observations are collected
 // while the plug-in runs and checked after it has stopped.
 #include "SettingsDialogFixture.h"
+#include "resource.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,7 @@ class ApplyTest : public DialogTest {
   }
 
   std::wstring StatusText() const {
-    return hostsim::ControlText(mainWindow, main_ui::kStatusLabel);
+    return hostsim::ControlText(mainWindow, IDC_STATUS_LABEL);
   }
 
   size_t LibraryLoads() const {
@@ -82,7 +83,7 @@ class ApplyTest : public DialogTest {
 
   // Speaks `text` through the input box.
   void Say(const std::wstring& text) {
-    HWND input = GetDlgItem(mainWindow, main_ui::kInputBox);
+    HWND input = GetDlgItem(mainWindow, IDC_INPUT_BOX);
     hostsim::TypeText(input, text);
     hostsim::PressEnter(input);
   }
@@ -112,28 +113,29 @@ TEST_F(ApplyTest, OnlyChangesThatNeedItReloadTheEngineOrTheVoice) {
   const Change changes[] = {
       {"name, speaker and speed",
        [](HWND d) {
-         hostsim::SetItemText(d, ui::kName, L"renamed");
-         hostsim::SetItemText(d, ui::kSpeakerId, L"3");
-         hostsim::SetItemText(d, ui::kSpeed, L"1,5");
+         hostsim::SetItemText(d, IDC_SET_VOICE_NAME, L"renamed");
+         hostsim::SetItemText(d, IDC_SET_SPEAKER_ID, L"3");
+         hostsim::SetItemText(d, IDC_SET_SPEED, L"1,5");
        },
        nullptr},
-      {"another current voice", [](HWND d) { hostsim::SelectListRow(d, ui::kVoiceList, 1); },
+      {"another current voice", [](HWND d) { hostsim::SelectListRow(d, IDC_SET_VOICE_LIST, 1); },
        L"b\\b.onnx"},
       {"the same settings again", [](HWND) {}, nullptr},
       {"a model path of another voice",
        [](HWND d) {
-         hostsim::SelectListRow(d, ui::kVoiceList, 0);
-         hostsim::SetItemText(d, ui::kModel, L"a\\alt.onnx");
-         hostsim::SelectListRow(d, ui::kVoiceList, 1);
+         hostsim::SelectListRow(d, IDC_SET_VOICE_LIST, 0);
+         hostsim::SetItemText(d, IDC_SET_MODEL, L"a\\alt.onnx");
+         hostsim::SelectListRow(d, IDC_SET_VOICE_LIST, 1);
        },
        L"b\\b.onnx"},
-      {"the language", [](HWND d) { hostsim::SetItemText(d, ui::kLang, L"en-us"); }, L"b\\b.onnx"},
-      {"the number of threads", [](HWND d) { hostsim::SetItemText(d, ui::kNumThreads, L"3"); },
+      {"the language", [](HWND d) { hostsim::SetItemText(d, IDC_SET_LANG, L"en-us"); },
+       L"b\\b.onnx"},
+      {"the number of threads", [](HWND d) { hostsim::SetItemText(d, IDC_SET_NUM_THREADS, L"3"); },
        L"b\\b.onnx"},
       {"the number of voices",
        [](HWND d) {
-         hostsim::ClickButton(GetDlgItem(d, ui::kAdd));
-         hostsim::SelectListRow(d, ui::kVoiceList, 1);
+         hostsim::ClickButton(GetDlgItem(d, IDC_SET_ADD_VOICE));
+         hostsim::SelectListRow(d, IDC_SET_VOICE_LIST, 1);
        },
        L"b\\b.onnx"},
   };
@@ -180,30 +182,30 @@ TEST_F(ApplyTest, OnlyChangesThatNeedItReloadTheEngineOrTheVoice) {
 TEST_F(ApplyTest, AReloadStopsTheSpeechThatPlaysWhileARenameDoesNot) {
   InstallStandinVoices();
   Start();
-  HWND activity = GetDlgItem(mainWindow, main_ui::kActivityLabel);
+  HWND activity = GetDlgItem(mainWindow, IDC_ACTIVITY_LABEL);
   bool playing = false;
   bool stillPlaying = false;
   bool renamed = false;
   bool reloaded = false;
-  hostsim::SelectComboItem(GetDlgItem(mainWindow, main_ui::kVoiceCombo), 1);  // b: slow speech
+  hostsim::SelectComboItem(GetDlgItem(mainWindow, IDC_VOICE_COMBO), 1);  // b: slow speech
   Say(L"a rather long sentence to speak");
   playing = install.host.WaitUntil(
       [&] { return hostsim::WindowText(activity).rfind(L"Playing locally", 0) == 0; }, kWaitMs);
   renamed = RunFromMenu({{ui::kTitle,
                           [](HWND dialog) {
-                            hostsim::SetItemText(dialog, ui::kName, L"bee");
+                            hostsim::SetItemText(dialog, IDC_SET_VOICE_NAME, L"bee");
                             hostsim::PostClick(dialog, IDOK);
                           }}},
                         nullptr);
   stillPlaying = hostsim::WindowText(activity).rfind(L"Playing locally", 0) == 0;
   reloaded = RunFromMenu({{ui::kTitle,
                            [](HWND dialog) {
-                             hostsim::SetItemText(dialog, ui::kNumThreads, L"1");
+                             hostsim::SetItemText(dialog, IDC_SET_NUM_THREADS, L"1");
                              hostsim::PostClick(dialog, IDOK);
                            }}},
                          nullptr);
   const std::wstring activityAfter = hostsim::WindowText(activity);
-  const std::wstring history = hostsim::ControlText(mainWindow, main_ui::kHistoryLog);
+  const std::wstring history = hostsim::ControlText(mainWindow, IDC_HISTORY_LOG);
   ASSERT_EQ(install.host.Stop(), 0);
 
   ASSERT_TRUE(playing) << install.host.LogText();
@@ -220,15 +222,15 @@ TEST_F(ApplyTest, TheMicrophoneModeGoesToEveryCallButTheOneSpokenInto) {
   install.host.SetCalls({{1, "ESTABLISHED"}, {2, "ESTABLISHED"}, {3, "ESTABLISHED"}});
   install.host.SetCurrentCall(2);
   Start();
-  hostsim::SelectComboItem(GetDlgItem(mainWindow, main_ui::kVoiceCombo), 1);
+  hostsim::SelectComboItem(GetDlgItem(mainWindow, IDC_VOICE_COMBO), 1);
   Say(L"speech for the second call");
-  HWND activity = GetDlgItem(mainWindow, main_ui::kActivityLabel);
+  HWND activity = GetDlgItem(mainWindow, IDC_ACTIVITY_LABEL);
   const bool playing = install.host.WaitUntil(
       [&] { return hostsim::WindowText(activity).rfind(L"Playing: ", 0) == 0; }, kWaitMs);
   install.host.ClearRecords();
   const bool off = RunFromMenu({{ui::kTitle,
                                  [](HWND dialog) {
-                                   hostsim::SetChecked(dialog, ui::kSilenceMicrophone, false);
+                                   hostsim::SetChecked(dialog, IDC_SET_SILENCE_MICROPHONE, false);
                                    hostsim::PostClick(dialog, IDOK);
                                  }}},
                                nullptr);
@@ -236,7 +238,7 @@ TEST_F(ApplyTest, TheMicrophoneModeGoesToEveryCallButTheOneSpokenInto) {
   install.host.ClearRecords();
   const bool on = RunFromMenu({{ui::kTitle,
                                 [](HWND dialog) {
-                                  hostsim::SetChecked(dialog, ui::kSilenceMicrophone, true);
+                                  hostsim::SetChecked(dialog, IDC_SET_SILENCE_MICROPHONE, true);
                                   hostsim::PostClick(dialog, IDOK);
                                 }}},
                               nullptr);
@@ -291,7 +293,7 @@ TEST_F(ApplyTest, ChangingTheEmbeddingButtonRecreatesTheWindowAtOnce) {
       "available?)\n";
   auto typeEmbed = [](const wchar_t* id) {
     return [id](HWND dialog) {
-      hostsim::SetItemText(dialog, ui::kEmbedButtonId, id);
+      hostsim::SetItemText(dialog, IDC_SET_EMBED_BUTTON_ID, id);
       hostsim::PostClick(dialog, IDOK);
     };
   };
@@ -307,7 +309,7 @@ TEST_F(ApplyTest, ChangingTheEmbeddingButtonRecreatesTheWindowAtOnce) {
   install.host.WaitUntil([] { return MainWindowPlacement().exists; }, kWaitMs);
   placements.push_back(MainWindowPlacement());
   // The status given while no window existed shows in the new one.
-  const std::wstring status = hostsim::ControlText(placements.back().window, main_ui::kStatusLabel);
+  const std::wstring status = hostsim::ControlText(placements.back().window, IDC_STATUS_LABEL);
   // From the host's entry this time, owned by the host window.
   bool disabledMeanwhile = false;
   hostsim::DialogScript script({{ui::kTitle, [&](HWND dialog) {
@@ -378,9 +380,9 @@ TEST_F(ApplyTest, WithoutEmbeddingChangesTheWindowFollowsTheNewSettingsAndKeepsI
   ZOrderRequests zOrder(mainWindow);
   hostsim::DialogScript script({{ui::kTitle, [&](HWND dialog) {
                                    disabledMeanwhile = !IsWindowEnabled(mainWindow);
-                                   hostsim::SetChecked(dialog, ui::kAlwaysOnTop, true);
-                                   hostsim::SetChecked(dialog, ui::kSendOnEnter, false);
-                                   hostsim::SetItemText(dialog, ui::kName, L"first");
+                                   hostsim::SetChecked(dialog, IDC_SET_ALWAYS_ON_TOP, true);
+                                   hostsim::SetChecked(dialog, IDC_SET_SEND_ON_ENTER, false);
+                                   hostsim::SetItemText(dialog, IDC_SET_VOICE_NAME, L"first");
                                    hostsim::PostClick(dialog, IDOK);
                                  }}});
   install.host.ShowSettings(0);
@@ -389,9 +391,9 @@ TEST_F(ApplyTest, WithoutEmbeddingChangesTheWindowFollowsTheNewSettingsAndKeepsI
   const bool sameWindow = MainWindowPlacement().window == mainWindow;
   const std::vector<HWND> zOrderRequests = zOrder.requests();
   const bool sendOnEnterChecked =
-      hostsim::IsChecked(GetDlgItem(mainWindow, main_ui::kSendOnEnterCheck));
+      hostsim::IsChecked(GetDlgItem(mainWindow, IDC_SEND_ON_ENTER_CHECK));
   const std::vector<std::wstring> combo =
-      hostsim::ComboItems(GetDlgItem(mainWindow, main_ui::kVoiceCombo));
+      hostsim::ComboItems(GetDlgItem(mainWindow, IDC_VOICE_COMBO));
   const Json::Value saved = SavedSettings();
   ASSERT_EQ(install.host.Stop(), 0);
 
@@ -415,19 +417,19 @@ TEST_F(ApplyTest, WhileStartedASaveFailureIsOnlyLoggedAndTheValuesApplyAnyway) {
   std::string problems;
   const bool ran = RunFromMenu({{ui::kTitle,
                                  [](HWND dialog) {
-                                   hostsim::SetItemText(dialog, ui::kName, L"kept");
+                                   hostsim::SetItemText(dialog, IDC_SET_VOICE_NAME, L"kept");
                                    hostsim::PostClick(dialog, IDOK);
                                  }}},
                                &problems);
   std::wstring shownAgain;
   RunFromMenu({{ui::kTitle,
                 [&](HWND dialog) {
-                  shownAgain = hostsim::ControlText(dialog, ui::kName);
+                  shownAgain = hostsim::ControlText(dialog, IDC_SET_VOICE_NAME);
                   hostsim::PostClick(dialog, IDCANCEL);
                 }}},
               nullptr);
   const std::vector<std::wstring> combo =
-      hostsim::ComboItems(GetDlgItem(mainWindow, main_ui::kVoiceCombo));
+      hostsim::ComboItems(GetDlgItem(mainWindow, IDC_VOICE_COMBO));
   const std::string log = install.host.LogText();
   RemoveDirectoryW((ConfigPath() + L".tmp").c_str());
   ASSERT_EQ(install.host.Stop(), 0);

@@ -1,6 +1,7 @@
 // The settings dialog through the built plug-in: what it shows, its voice
 // list and editor, its checks on OK, and Cancel.
 #include "SettingsDialogFixture.h"
+#include "resource.h"
 
 #include <gtest/gtest.h>
 
@@ -93,10 +94,10 @@ TEST_F(DialogTest, NumbersAndTheSpeedAreReadByTheirRules) {
     std::string problems;
     ASSERT_TRUE(RunFromHost({{ui::kTitle,
                               [&](HWND dialog) {
-                                hostsim::SetItemText(dialog, ui::kSpeed, c.speed);
-                                hostsim::SetItemText(dialog, ui::kSpeakerId, c.speaker);
-                                hostsim::SetItemText(dialog, ui::kEmbedButtonId, c.embed);
-                                hostsim::SetItemText(dialog, ui::kNumThreads, c.threads);
+                                hostsim::SetItemText(dialog, IDC_SET_SPEED, c.speed);
+                                hostsim::SetItemText(dialog, IDC_SET_SPEAKER_ID, c.speaker);
+                                hostsim::SetItemText(dialog, IDC_SET_EMBED_BUTTON_ID, c.embed);
+                                hostsim::SetItemText(dialog, IDC_SET_NUM_THREADS, c.threads);
                                 hostsim::PostClick(dialog, IDOK);
                               }}},
                             &problems))
@@ -122,7 +123,7 @@ TEST_F(DialogTest, AThreadCountOutsideOneToSixteenIsRefusedAndTheDialogStaysOpen
   };
   auto typeThreads = [](const wchar_t* threads) {
     return [threads](HWND dialog) {
-      hostsim::SetItemText(dialog, ui::kNumThreads, threads);
+      hostsim::SetItemText(dialog, IDC_SET_NUM_THREADS, threads);
       hostsim::PostClick(dialog, IDOK);
     };
   };
@@ -159,15 +160,15 @@ TEST_F(DialogTest, CancelChangesNothing) {
   std::string problems;
   ASSERT_TRUE(RunFromHost({{ui::kTitle,
                             [](HWND dialog) {
-                              hostsim::SetChecked(dialog, ui::kAlwaysOnTop, true);
-                              hostsim::SetChecked(dialog, ui::kSendOnEnter, false);
-                              hostsim::SetItemText(dialog, ui::kNumThreads, L"8");
-                              hostsim::SetItemText(dialog, ui::kLibraryDir, L"C:\\elsewhere");
-                              hostsim::SetItemText(dialog, ui::kName, L"renamed");
-                              hostsim::SelectListRow(dialog, ui::kVoiceList, 0);
-                              hostsim::ClickButton(GetDlgItem(dialog, ui::kAdd));
-                              hostsim::ClickButton(GetDlgItem(dialog, ui::kRemove));
-                              hostsim::ClickButton(GetDlgItem(dialog, ui::kRemove));
+                              hostsim::SetChecked(dialog, IDC_SET_ALWAYS_ON_TOP, true);
+                              hostsim::SetChecked(dialog, IDC_SET_SEND_ON_ENTER, false);
+                              hostsim::SetItemText(dialog, IDC_SET_NUM_THREADS, L"8");
+                              hostsim::SetItemText(dialog, IDC_SET_LIBRARY_DIR, L"C:\\elsewhere");
+                              hostsim::SetItemText(dialog, IDC_SET_VOICE_NAME, L"renamed");
+                              hostsim::SelectListRow(dialog, IDC_SET_VOICE_LIST, 0);
+                              hostsim::ClickButton(GetDlgItem(dialog, IDC_SET_ADD_VOICE));
+                              hostsim::ClickButton(GetDlgItem(dialog, IDC_SET_REMOVE_VOICE));
+                              hostsim::ClickButton(GetDlgItem(dialog, IDC_SET_REMOVE_VOICE));
                               hostsim::PostClick(dialog, IDCANCEL);
                             }}},
                           &problems))
@@ -205,12 +206,12 @@ TEST_F(DialogTest, AddTwiceGivesTwoNewVoicesWithTheNameReadyToBeTyped) {
   ASSERT_TRUE(RunFromHost({{ui::kTitle,
                             [&](HWND dialog) {
                               empty = ReadSettingsView(dialog);
-                              hostsim::ClickButton(GetDlgItem(dialog, ui::kAdd));
+                              hostsim::ClickButton(GetDlgItem(dialog, IDC_SET_ADD_VOICE));
                               first = ReadSettingsView(dialog);
-                              hostsim::SetItemText(dialog, ui::kSpeed, L"2");
-                              hostsim::ClickButton(GetDlgItem(dialog, ui::kAdd));
+                              hostsim::SetItemText(dialog, IDC_SET_SPEED, L"2");
+                              hostsim::ClickButton(GetDlgItem(dialog, IDC_SET_ADD_VOICE));
                               second = ReadSettingsView(dialog);
-                              nameField = GetDlgItem(dialog, ui::kName);
+                              nameField = GetDlgItem(dialog, IDC_SET_VOICE_NAME);
                               SendMessageW(nameField, EM_GETSEL,
                                            reinterpret_cast<WPARAM>(&selectionStart),
                                            reinterpret_cast<LPARAM>(&selectionEnd));
@@ -252,8 +253,8 @@ TEST_F(DialogTest, TheListRowFollowsTheNameWhileItIsTyped) {
   std::string problems;
   ASSERT_TRUE(RunFromHost({{ui::kTitle,
                             [&](HWND dialog) {
-                              HWND name = GetDlgItem(dialog, ui::kName);
-                              HWND list = GetDlgItem(dialog, ui::kVoiceList);
+                              HWND name = GetDlgItem(dialog, IDC_SET_VOICE_NAME);
+                              HWND list = GetDlgItem(dialog, IDC_SET_VOICE_LIST);
                               auto note = [&] {
                                 rows.push_back(hostsim::ListItems(list));
                                 selected.push_back(hostsim::ListSelection(list));
@@ -263,11 +264,11 @@ TEST_F(DialogTest, TheListRowFollowsTheNameWhileItIsTyped) {
                               note();
                               SetWindowTextW(name, L"  ");
                               note();
-                              hostsim::SelectListRow(dialog, ui::kVoiceList, 1);
+                              hostsim::SelectListRow(dialog, IDC_SET_VOICE_LIST, 1);
                               SetWindowTextW(name, L"");
                               note();
                               // The model field being edited does not count until it is stored.
-                              hostsim::SetItemText(dialog, ui::kModel, L"here\\h.onnx");
+                              hostsim::SetItemText(dialog, IDC_SET_MODEL, L"here\\h.onnx");
                               hostsim::TypeText(name, L"x");
                               note();
                               hostsim::PostClick(dialog, IDOK);
@@ -313,8 +314,8 @@ TEST_F(DialogTest, RemovingVoicesKeepsTheRightVoiceCurrent) {
     std::string problems;
     ASSERT_TRUE(RunFromHost({{ui::kTitle,
                               [&](HWND dialog) {
-                                hostsim::SelectListRow(dialog, ui::kVoiceList, c.removed);
-                                hostsim::ClickButton(GetDlgItem(dialog, ui::kRemove));
+                                hostsim::SelectListRow(dialog, IDC_SET_VOICE_LIST, c.removed);
+                                hostsim::ClickButton(GetDlgItem(dialog, IDC_SET_REMOVE_VOICE));
                                 after = ReadSettingsView(dialog);
                                 hostsim::PostClick(dialog, IDOK);
                               }}},
@@ -338,10 +339,11 @@ TEST_F(DialogTest, RemovingTheLastVoiceLeavesAnEmptyDisabledEditor) {
   std::string problems;
   ASSERT_TRUE(RunFromHost({{ui::kTitle,
                             [&](HWND dialog) {
-                              hostsim::SetItemText(dialog, ui::kName, L"edited");
-                              hostsim::ClickButton(GetDlgItem(dialog, ui::kRemove));
+                              hostsim::SetItemText(dialog, IDC_SET_VOICE_NAME, L"edited");
+                              HWND remove = GetDlgItem(dialog, IDC_SET_REMOVE_VOICE);
+                              hostsim::ClickButton(remove);
                               after = ReadSettingsView(dialog);
-                              secondRemove = hostsim::ClickButton(GetDlgItem(dialog, ui::kRemove));
+                              secondRemove = hostsim::ClickButton(remove);
                               hostsim::PostClick(dialog, IDOK);
                             }}},
                           &problems))
@@ -363,10 +365,10 @@ TEST_F(DialogTest, SelectingAnotherVoiceStoresTheEditorAndOkMakesItCurrent) {
   std::string problems;
   ASSERT_TRUE(RunFromHost({{ui::kTitle,
                             [&](HWND dialog) {
-                              hostsim::SetItemText(dialog, ui::kLang, L" en-us ");
-                              SendDlgItemMessageW(dialog, ui::kModelType, CB_SETCURSEL, 2, 0);
-                              hostsim::SetItemText(dialog, ui::kTokens, L"a\\tokens.txt");
-                              hostsim::SelectListRow(dialog, ui::kVoiceList, 1);
+                              hostsim::SetItemText(dialog, IDC_SET_LANG, L" en-us ");
+                              SendDlgItemMessageW(dialog, IDC_SET_MODEL_TYPE, CB_SETCURSEL, 2, 0);
+                              hostsim::SetItemText(dialog, IDC_SET_TOKENS, L"a\\tokens.txt");
+                              hostsim::SelectListRow(dialog, IDC_SET_VOICE_LIST, 1);
                               onB = ReadSettingsView(dialog);
                               hostsim::PostClick(dialog, IDOK);
                             }}},
@@ -392,10 +394,10 @@ TEST_F(DialogTest, TextsBeyondTheCodePageAndVeryLongTextsAreStoredAsTyped) {
   std::string problems;
   ASSERT_TRUE(RunFromHost({{ui::kTitle,
                             [&](HWND dialog) {
-                              hostsim::SetItemText(dialog, ui::kName, name);
-                              hostsim::SetItemText(dialog, ui::kModel, longPath);
-                              hostsim::SetItemText(dialog, ui::kLibraryDir, library);
-                              hostsim::SetItemText(dialog, ui::kSpeed, std::wstring(5000, L'9'));
+                              hostsim::SetItemText(dialog, IDC_SET_VOICE_NAME, name);
+                              hostsim::SetItemText(dialog, IDC_SET_MODEL, longPath);
+                              hostsim::SetItemText(dialog, IDC_SET_LIBRARY_DIR, library);
+                              hostsim::SetItemText(dialog, IDC_SET_SPEED, std::wstring(5000, L'9'));
                               hostsim::PostClick(dialog, IDOK);
                             }}},
                           &problems))
@@ -461,13 +463,13 @@ TEST_F(DialogTest, BrowseButtonsPutTheChosenFileIntoTheirField) {
   std::string problems;
   ASSERT_TRUE(RunFromHost(
       {
-          {ui::kTitle, press(ui::kBrowseModel)},
+          {ui::kTitle, press(IDC_SET_BROWSE_MODEL)},
           {L"Open", answer(install.dataDir + L"\\voice\\m.onnx", &modelStart)},
-          {ui::kTitle, press(ui::kBrowseTokens)},  // empty field: the data directory
+          {ui::kTitle, press(IDC_SET_BROWSE_TOKENS)},  // empty field: the data directory
           {L"Open", answer(outside / L"tokens.txt", &tokensStart)},
-          {ui::kTitle, press(ui::kBrowseLexicon)},
+          {ui::kTitle, press(IDC_SET_BROWSE_LEXICON)},
           {L"Open", answer(install.dataDir + L"\\VOICE\\lexicon.txt", nullptr)},
-          {ui::kTitle, press(ui::kBrowseVoicesFile)},
+          {ui::kTitle, press(IDC_SET_BROWSE_VOICES_FILE)},
           {L"Open", [](HWND fileDialog) { hostsim::PostClick(fileDialog, IDCANCEL); }},
           {ui::kTitle,
            [&](HWND dialog) {
@@ -503,14 +505,14 @@ TEST_F(DialogTest, FolderButtonsPutTheChosenFolderIntoTheirField) {
   std::string problems;
   ASSERT_TRUE(RunFromHost(
       {
-          {ui::kTitle, [](HWND d) { hostsim::PostClick(d, ui::kBrowseLibraryDir); }},
+          {ui::kTitle, [](HWND d) { hostsim::PostClick(d, IDC_SET_BROWSE_LIBRARY_DIR); }},
           {L"",
            [&](HWND browse) {
              libraryTitle = hostsim::MessageBoxText(browse);
              libraryFound = hostsim::ChooseFolder(browse, outside.path());
              if (!libraryFound) hostsim::PostClick(browse, IDCANCEL);
            }},
-          {ui::kTitle, [](HWND d) { hostsim::PostClick(d, ui::kBrowseDataDir); }},
+          {ui::kTitle, [](HWND d) { hostsim::PostClick(d, IDC_SET_BROWSE_DATA_DIR); }},
           {L"",
            [&](HWND browse) {
              espeakTitle = hostsim::MessageBoxText(browse);
@@ -560,21 +562,21 @@ TEST_F(DialogTest, FillFromModelDirectoryTakesTheDetectedVoice) {
       if (!found.back()) hostsim::PostClick(browse, IDCANCEL);
     };
   };
-  auto fill = [](HWND dialog) { hostsim::PostClick(dialog, ui::kFillFromDirectory); };
+  auto fill = [](HWND dialog) { hostsim::PostClick(dialog, IDC_SET_FILL_FROM_DIRECTORY); };
   std::string problems;
   ASSERT_TRUE(RunFromHost(
       {
           // A name the user gave stays; the speaker id typed stays.
           {ui::kTitle,
            [&](HWND d) {
-             hostsim::SetItemText(d, ui::kSpeakerId, L"2");
+             hostsim::SetItemText(d, IDC_SET_SPEAKER_ID, L"2");
              fill(d);
            }},
           {L"", browseTo(install.dataDir + L"\\" + piper)},
           {ui::kTitle,
            [&](HWND d) {
              note(d);
-             hostsim::ClickButton(GetDlgItem(d, ui::kAdd));
+             hostsim::ClickButton(GetDlgItem(d, IDC_SET_ADD_VOICE));
              fill(d);
            }},
           // The placeholder name of a new voice gives way to the detected one.
@@ -630,7 +632,9 @@ TEST_F(DialogTest, FillFromModelDirectoryTakesTheDetectedVoice) {
 }
 
 // The template in the built DLL: what every control of the dialog is, in tab
-// order, with exactly the listed styles.
+// order, with exactly the listed styles. The resource and control ids are
+// written out here rather than taken from resource.h: this table pins the
+// numbers, so a changed id in resource.h fails here.
 TEST(SettingsTemplate, HoldsTheListedControlsInTabOrder) {
   testing_support::DialogTemplate dialog;
   ASSERT_TRUE(testing_support::ReadDialogTemplate(testing_support::BinDir() + L"\\Parlix.dll", 200,

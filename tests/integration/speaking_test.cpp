@@ -3,6 +3,7 @@
 // played into the simulated softphone's call; local playback without a call;
 // Stop, Repeat and the end of a call while it is spoken into.
 #include "PluginFixture.h"
+#include "resource.h"
 
 #include <gtest/gtest.h>
 
@@ -48,12 +49,12 @@ class Speaking {
   }
 
   HWND Control(int id) const { return GetDlgItem(window, id); }
-  std::string History() const { return hostsim::ControlTextUtf8(window, ui::kHistoryLog); }
-  std::string Activity() const { return hostsim::ControlTextUtf8(window, ui::kActivityLabel); }
+  std::string History() const { return hostsim::ControlTextUtf8(window, IDC_HISTORY_LOG); }
+  std::string Activity() const { return hostsim::ControlTextUtf8(window, IDC_ACTIVITY_LABEL); }
 
   void Type(const std::wstring& text) {
-    hostsim::TypeText(Control(ui::kInputBox), text);
-    hostsim::PressEnter(Control(ui::kInputBox));
+    hostsim::TypeText(Control(IDC_INPUT_BOX), text);
+    hostsim::PressEnter(Control(IDC_INPUT_BOX));
   }
 
   bool WaitForHistory(const std::string& text, size_t times = 1) {
@@ -76,7 +77,7 @@ TEST(Speaking, TypedTextIsSpokenIntoTheEstablishedCall) {
   EXPECT_EQ(plugin.Played("PlayAudioFile"),
             std::vector<std::string>{"{\"file\":\"Parlix_silence.wav\",\"uid\":5}"});
   plugin.Type(L"  Hello world\r\n");
-  EXPECT_EQ(hostsim::ControlText(plugin.window, ui::kInputBox), L"") << "the box is emptied";
+  EXPECT_EQ(hostsim::ControlText(plugin.window, IDC_INPUT_BOX), L"") << "the box is emptied";
   ASSERT_TRUE(plugin.WaitForHistory(kPrefix + "Hello world\r\n")) << plugin.History();
 
   const std::vector<std::string> played = plugin.Played("PlayAudioFile");
@@ -140,12 +141,12 @@ bool WaitForSpeechFile(Speaking& plugin, size_t count) {
 TEST(Speaking, StopCutsTheCallOffAndRepeatPlaysItAgain) {
   Speaking plugin(5);
   ASSERT_TRUE(plugin.Start()) << plugin.install.host.LogText();
-  EXPECT_FALSE(IsWindowEnabled(plugin.Control(ui::kRepeatButton)));
+  EXPECT_FALSE(IsWindowEnabled(plugin.Control(IDC_REPEAT_BUTTON)));
   plugin.Type(kLongText);
-  EXPECT_TRUE(IsWindowEnabled(plugin.Control(ui::kStopButton))) << "generating";
+  EXPECT_TRUE(IsWindowEnabled(plugin.Control(IDC_STOP_BUTTON))) << "generating";
   ASSERT_TRUE(WaitForSpeechFile(plugin, 1));
   EXPECT_EQ(plugin.Activity().rfind("Playing: This text is long", 0), 0u) << plugin.Activity();
-  ASSERT_TRUE(hostsim::ClickButton(plugin.Control(ui::kStopButton)));
+  ASSERT_TRUE(hostsim::ClickButton(plugin.Control(IDC_STOP_BUTTON)));
   EXPECT_TRUE(Count(plugin.History(), "some more words follow so that nothing ends too early. "
                                       "[stopped]\r\n") == 1)
       << plugin.History();
@@ -153,11 +154,11 @@ TEST(Speaking, StopCutsTheCallOffAndRepeatPlaysItAgain) {
   EXPECT_EQ(plugin.Played("PlayAudioFile").back(), "{\"file\":\"Parlix_silence.wav\",\"uid\":5}");
   const hostsim::CallRecord afterStop = *plugin.install.host.Call(5);
   EXPECT_EQ(afterStop.played[1].end, hostsim::PlayEnd::kCut);
-  EXPECT_FALSE(IsWindowEnabled(plugin.Control(ui::kStopButton)));
+  EXPECT_FALSE(IsWindowEnabled(plugin.Control(IDC_STOP_BUTTON)));
   EXPECT_EQ(plugin.Activity(), "");
 
   // Repeat plays the same samples again, without synthesis.
-  ASSERT_TRUE(hostsim::ClickButton(plugin.Control(ui::kRepeatButton)));
+  ASSERT_TRUE(hostsim::ClickButton(plugin.Control(IDC_REPEAT_BUTTON)));
   ASSERT_TRUE(WaitForSpeechFile(plugin, 2));
   ASSERT_TRUE(plugin.WaitForHistory("ends too early.\r\n")) << plugin.History();
   const hostsim::CallRecord afterRepeat = *plugin.install.host.Call(5);
@@ -169,9 +170,9 @@ TEST(Speaking, StopCutsTheCallOffAndRepeatPlaysItAgain) {
   ASSERT_EQ(plugin.install.host.Start(), 0);
   plugin.window = hostsim::FindProcessWindow(ui::kMainWindowClass);
   ASSERT_NE(plugin.window, nullptr);
-  EXPECT_FALSE(IsWindowEnabled(plugin.Control(ui::kRepeatButton)));
+  EXPECT_FALSE(IsWindowEnabled(plugin.Control(IDC_REPEAT_BUTTON)));
   const size_t files = plugin.Played("PlayAudioFile").size();
-  hostsim::SendCommand(plugin.window, ui::kRepeatButton);
+  hostsim::SendCommand(plugin.window, IDC_REPEAT_BUTTON);
   HostSimulator::PumpMessages(300);
   EXPECT_EQ(plugin.Played("PlayAudioFile").size(), files);
   // The history of the earlier start is still shown.
@@ -242,18 +243,18 @@ TEST(Speaking, TheVoiceComboLoadsAndSpeaksWithTheChosenVoice) {
   Speaking plugin(5);
   plugin.install.InstallVoice(L"vits-coqui-en-parlix-test-3spk");
   ASSERT_TRUE(plugin.Start()) << plugin.install.host.LogText();
-  HWND combo = plugin.Control(ui::kVoiceCombo);
+  HWND combo = plugin.Control(IDC_VOICE_COMBO);
   EXPECT_EQ(hostsim::ComboItems(combo),
             (std::vector<std::wstring>{kVoice, L"vits-coqui-en-parlix-test-3spk"}));
   EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 0);
   ASSERT_TRUE(hostsim::SelectComboItem(combo, 1));
-  EXPECT_EQ(hostsim::ControlText(plugin.window, ui::kStatusLabel), L"Loading...");
+  EXPECT_EQ(hostsim::ControlText(plugin.window, IDC_STATUS_LABEL), L"Loading...");
   ASSERT_TRUE(plugin.install.host.WaitForLog("-3spk\\model.onnx loaded in ", kLongWaitMs));
   ASSERT_TRUE(HostSimulator::WaitUntil(
-      [&] { return hostsim::ControlText(plugin.window, ui::kStatusLabel).empty(); }, kLongWaitMs));
+      [&] { return hostsim::ControlText(plugin.window, IDC_STATUS_LABEL).empty(); }, kLongWaitMs));
   // Choosing the voice that is already current loads nothing.
   ASSERT_TRUE(hostsim::SelectComboItem(combo, 1));
-  EXPECT_EQ(hostsim::ControlText(plugin.window, ui::kStatusLabel), L"");
+  EXPECT_EQ(hostsim::ControlText(plugin.window, IDC_STATUS_LABEL), L"");
   plugin.Type(L"With the other voice");
   ASSERT_TRUE(plugin.WaitForHistory("(vits-coqui-en-parlix-test-3spk) With the other voice\r\n"))
       << plugin.History();
@@ -343,15 +344,15 @@ TEST(Speaking, VoicesInFoldersBeyondAsciiSpeak) {
         << install.host.LogText();
     HWND window = hostsim::FindProcessWindow(ui::kMainWindowClass);
     ASSERT_NE(window, nullptr);
-    hostsim::TypeText(GetDlgItem(window, ui::kInputBox), L"Hello");
-    hostsim::PressEnter(GetDlgItem(window, ui::kInputBox));
+    hostsim::TypeText(GetDlgItem(window, IDC_INPUT_BOX), L"Hello");
+    hostsim::PressEnter(GetDlgItem(window, IDC_INPUT_BOX));
     ASSERT_TRUE(HostSimulator::WaitUntil(
         [&] {
-          return hostsim::ControlTextUtf8(window, ui::kHistoryLog).find(c.prefix + "Hello\r\n") !=
+          return hostsim::ControlTextUtf8(window, IDC_HISTORY_LOG).find(c.prefix + "Hello\r\n") !=
                  std::string::npos;
         },
         kLongWaitMs))
-        << hostsim::ControlTextUtf8(window, ui::kHistoryLog) << install.host.LogText();
+        << hostsim::ControlTextUtf8(window, IDC_HISTORY_LOG) << install.host.LogText();
     EXPECT_TRUE(install.host.Call(5)->RecordingHasSound());
     ASSERT_EQ(install.host.Stop(), 0);
   }

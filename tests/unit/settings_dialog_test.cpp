@@ -14,6 +14,7 @@
 #include "TestSupport.h"
 #include "UiDriver.h"
 #include "VoiceRecords.h"
+#include "resource.h"
 
 #include <gtest/gtest.h>
 
@@ -33,10 +34,6 @@ using testing_support::VoiceNames;
 namespace {
 
 constexpr wchar_t kTitle[] = L"Parlix settings";
-constexpr int kVoiceList = 1010;
-constexpr int kName = 1013;
-constexpr int kSpeed = 1027;
-constexpr int kNumThreads = 1007;
 constexpr wchar_t kPiper[] = L"vits-piper-en_US-parlix-test";
 constexpr wchar_t kKokoro[] = L"kokoro-en-parlix-test";
 
@@ -68,15 +65,15 @@ class DownloadIntoDialog : public ::testing::Test {
   // directories come in as from the download dialog, then `close` is pressed.
   bool Run(const std::vector<std::wstring>& directories, int close, Shown& shown) {
     hostsim::DialogScript script({{kTitle, [&](HWND dialog) {
-                                     hostsim::SetItemText(dialog, kSpeed, L"2,5");
+                                     hostsim::SetItemText(dialog, IDC_SET_SPEED, L"2,5");
                                      AddDownloadedVoices(dialog, StateOf(dialog), directories);
-                                     HWND list = GetDlgItem(dialog, kVoiceList);
+                                     HWND list = GetDlgItem(dialog, IDC_SET_VOICE_LIST);
                                      shown.rows = hostsim::ListItems(list);
                                      shown.selectedRow = hostsim::ListSelection(list);
-                                     shown.name = hostsim::ControlText(dialog, kName);
+                                     shown.name = hostsim::ControlText(dialog, IDC_SET_VOICE_NAME);
                                      shown.remembered =
                                          StateOf(dialog).result->voicesAddedByDownloads.size();
-                                     hostsim::SetItemText(dialog, kNumThreads, L"9");
+                                     hostsim::SetItemText(dialog, IDC_SET_NUM_THREADS, L"9");
                                      hostsim::PostClick(dialog, close);
                                    }}});
     const SettingsDialogResult result =
@@ -154,7 +151,7 @@ class DialogOverChangingSettings : public ::testing::Test {
   // other settings change behind its back, then `close` is pressed.
   void Run(int close) {
     hostsim::DialogScript script({{kTitle, [&](HWND dialog) {
-                                     hostsim::SetItemText(dialog, kNumThreads, L"5");
+                                     hostsim::SetItemText(dialog, IDC_SET_NUM_THREADS, L"5");
                                      ChangeSettings([](Settings& s) {
                                        s.QuickTexts[0].Text = "changed meanwhile";
                                        s.SidetoneLevel = 120;

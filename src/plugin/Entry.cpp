@@ -19,7 +19,6 @@ namespace {
 constexpr char kInfoText[] =
     "{\"name\":\"Parlix\",\"version\":\"1.0\",\"description\":\"Text-to-speech: typed text sent "
     "as call audio, offline neural voices (sherpa-onnx, Piper)\"}";
-constexpr char kCallStateEvent[] = "call_state";
 
 const char* VREL_STDCALL SlotGetInfo() { return kInfoText; }
 

@@ -15,8 +15,6 @@
 namespace parlix {
 namespace {
 
-constexpr char kCallStateEvent[] = "call_state";
-
 // Other threads post host events to the window. Setting the handle and
 // posting share this lock, so once the window is closed nothing more can be
 // posted that the drain at stop would miss.

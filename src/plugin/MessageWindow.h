@@ -14,6 +14,8 @@ constexpr wchar_t kMessageWindowClass[] = L"Vrel_Parlix_msg";
 // Posted by the host event entry (any thread); the payload is a heap
 // std::string "name\njson".
 constexpr UINT WM_HOST_EVENT = WM_APP + 2;
+// The only host event the plug-in handles.
+constexpr char kCallStateEvent[] = "call_state";
 
 // Registers the class and creates the window; null on failure. UI thread.
 HWND CreateMessageWindow();

@@ -3,6 +3,7 @@
 #include "download/DownloadWorker.h"
 #include "resources/resource.h"
 #include "util/Log.h"
+#include "util/Owners.h"
 #include "util/PathUtil.h"
 #include "util/PostedPayload.h"
 #include "util/TextUtil.h"
@@ -40,7 +41,7 @@ struct DownloadDialogState {
   HWND dialog = nullptr;
   std::vector<RemoteVoice> catalogue;
   std::vector<int32_t> indexMap;  // catalogue index of each list line
-  HANDLE worker = nullptr;        // null while idle
+  HandlePtr worker;               // empty while idle
   std::atomic<int32_t> cancel{0};
   bool closeWhenDone = false;
   std::wstring installedNames;  // joined by ", "; only grows
@@ -114,10 +115,10 @@ bool StartJob(DownloadDialogState& state, std::unique_ptr<DownloadJob> job) {
   job->window = state.dialog;
   job->dataDirectory = state.dataDirectory;
   job->cancel = &state.cancel;
-  HANDLE thread = CreateThread(nullptr, 0, DownloadWorker, job.get(), 0, nullptr);
-  if (thread == nullptr) return false;
+  HandlePtr thread(CreateThread(nullptr, 0, DownloadWorker, job.get(), 0, nullptr));
+  if (!thread) return false;
   job.release();  // the worker owns it now
-  state.worker = thread;
+  state.worker = std::move(thread);
   UpdateButtons(state);
   return true;
 }
@@ -187,9 +188,8 @@ void OnCancel(DownloadDialogState& state) {
 void StopWorkerAndDrain(DownloadDialogState& state) {
   if (state.worker == nullptr) return;
   state.cancel.exchange(1);
-  WaitForSingleObject(state.worker, INFINITE);
-  CloseHandle(state.worker);
-  state.worker = nullptr;
+  WaitForSingleObject(state.worker.get(), INFINITE);
+  state.worker.reset();
   DrainWorkerMessages(state.dialog);
 }
 
@@ -288,9 +288,8 @@ void OnVoiceDone(DownloadDialogState& state, std::unique_ptr<InstallOutcome> out
 
 void OnFinished(DownloadDialogState& state) {
   if (state.worker != nullptr) {
-    WaitForSingleObject(state.worker, INFINITE);
-    CloseHandle(state.worker);
-    state.worker = nullptr;
+    WaitForSingleObject(state.worker.get(), INFINITE);
+    state.worker.reset();
   }
   if (state.closeWhenDone) {
     EndDialog(state.dialog, IDCANCEL);

@@ -168,7 +168,7 @@ int32_t StopPlugin() {
     UiFont = nullptr;
   }
   UnregisterWindowClasses();
-  if (SaveSettings(GlobalSettings, ConfigPath)) LogMessage("Failed to save settings\n");
+  if (!SaveSettings(GlobalSettings, ConfigPath)) LogMessage("Failed to save settings\n");
   ForgetLastItem();
   LogMessage("Stopped\n");
   return 0;

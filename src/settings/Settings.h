@@ -11,6 +11,25 @@ namespace parlix {
 
 constexpr size_t QuickTextCount = 6;
 
+// Limits and defaults of the settings, for the file reader, the dialogs and
+// the main window alike. Values outside a range fall back to the default.
+constexpr double kMinSpeed = 0.25;
+constexpr double kMaxSpeed = 4.0;
+constexpr double kDefaultSpeed = 1.0;
+constexpr int32_t kMinThreads = 1;
+constexpr int32_t kMaxThreads = 16;
+constexpr int32_t kDefaultThreads = 2;
+constexpr int32_t kMinSidetoneLevel = 0;
+constexpr int32_t kMaxSidetoneLevel = 200;
+constexpr int32_t kDefaultSidetoneLevel = 50;
+constexpr int32_t kDefaultWindowX = 30;
+constexpr int32_t kDefaultWindowY = 30;
+constexpr int32_t kDefaultWindowWidth = 420;
+constexpr int32_t kDefaultWindowHeight = 360;
+// A stored window size below these is not used; the default size is.
+constexpr int32_t kMinStoredWindowWidth = 300;
+constexpr int32_t kMinStoredWindowHeight = 220;
+
 struct VoiceConfig {
   std::string Name;
   std::string ModelType = "vits";  // "vits" (Piper), "kokoro" or "kitten"; empty counts as "vits"
@@ -21,7 +40,7 @@ struct VoiceConfig {
   std::string VoicesFile;
   std::string Lang;
   int32_t SpeakerId = 0;
-  double Speed = 1.0;
+  double Speed = kDefaultSpeed;
 };
 
 struct QuickText {
@@ -31,21 +50,21 @@ struct QuickText {
 };
 
 struct Settings {
-  int32_t X = 30;
-  int32_t Y = 30;
-  int32_t Width = 420;
-  int32_t Height = 360;
+  int32_t X = kDefaultWindowX;
+  int32_t Y = kDefaultWindowY;
+  int32_t Width = kDefaultWindowWidth;
+  int32_t Height = kDefaultWindowHeight;
   bool Maximized = false;
   bool AlwaysOnTop = false;
   bool SendOnEnter = true;
   bool ShowVoiceInHistory = true;
   std::string LibraryDir;
-  int32_t NumThreads = 2;
+  int32_t NumThreads = kDefaultThreads;
   std::vector<VoiceConfig> Voices;
   int32_t CurrentVoice = 0;
   bool SilenceMicrophone = true;
   bool Sidetone = false;
-  int32_t SidetoneLevel = 50;
+  int32_t SidetoneLevel = kDefaultSidetoneLevel;
   int32_t EmbedButtonId = 0;
   std::vector<QuickText> QuickTexts = std::vector<QuickText>(QuickTextCount);
   bool ShowQuickTexts = true;

@@ -17,14 +17,14 @@ enum SettingsFileCode : int32_t {
 };
 
 // Resets `settings` to the defaults and reads the file over them.
-int32_t LoadSettingsFile(Settings& settings, const std::wstring& path);
+SettingsFileCode LoadSettingsFile(Settings& settings, const std::wstring& path);
 
 // Fills GlobalSettings from the settings file at `configPath`, handling
 // every outcome: defaults for a missing file, defaults and a ".bad" copy for
 // an unusable one.
 void LoadSettings(const std::wstring& configPath);
 
-// False on success, true on failure (already logged). The old file is either
+// True when saved; false on failure (already logged). The old file is either
 // left as it was or replaced by the complete new one.
 bool SaveSettings(const Settings& settings, const std::wstring& path);
 

@@ -246,7 +246,7 @@ void OnOk(HWND dialog, SettingsDialogState& state) {
   const int32_t embed = ReadNumberText(DialogItemText(dialog, IDC_SET_EMBED_BUTTON_ID), 0);
   edited.EmbedButtonId = embed < 0 ? 0 : embed;
   const int32_t threads =
-      ReadNumberText(DialogItemText(dialog, IDC_SET_NUM_THREADS), kThreadsWhenEmpty);
+      ReadNumberText(DialogItemText(dialog, IDC_SET_NUM_THREADS), kDefaultThreads);
   if (threads < kMinThreads || threads > kMaxThreads) {
     Warn(dialog, kThreadsWarning);
     return;  // the dialog stays open
@@ -340,7 +340,7 @@ INT_PTR CALLBACK SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
 // ---- Applying the result ----------------------------------------------------
 
 void SaveWhileStopped(HWND owner) {
-  if (!SaveSettings(GlobalSettings, ConfigPath)) return;
+  if (SaveSettings(GlobalSettings, ConfigPath)) return;
   const std::wstring text = kSaveFailedText + ConfigPath;
   MessageBoxW(owner, text.c_str(), kSaveFailedCaption, MB_ICONERROR);
 }

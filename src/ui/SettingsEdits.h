@@ -14,11 +14,6 @@
 namespace parlix {
 
 constexpr wchar_t kNewVoiceName[] = L"New voice";
-constexpr int32_t kMinThreads = 1;
-constexpr int32_t kMaxThreads = 16;
-constexpr int32_t kThreadsWhenEmpty = 2;
-constexpr double kMinSpeed = 0.25;
-constexpr double kMaxSpeed = 4.0;
 
 // A whole number typed into a field: blanks trimmed, `emptyValue` when
 // nothing is left, else an optional sign and the leading digits (0 when
@@ -28,7 +23,7 @@ int32_t ReadNumberText(const std::wstring& text, int32_t emptyValue);
 
 // A speed typed into a field, where a decimal comma works like a point:
 // the leading number (0 when there is none). True, with `speed` set, only
-// when it lies within 0.25 to 4.0.
+// when it lies within kMinSpeed to kMaxSpeed (settings/Settings.h).
 bool ReadSpeedText(const std::wstring& text, double& speed);
 
 // Removes voice `selected` from the list. The current voice stays the same

@@ -584,7 +584,7 @@ TEST(SettingsFileWrite, ExactTextOfASmallRecord) {
   ScratchDir dir;
   const std::wstring path = dir / L"Parlix.cfg";
   FakeHost log;
-  ASSERT_FALSE(SaveSettings(s, path));
+  ASSERT_TRUE(SaveSettings(s, path));
   std::string text;
   ASSERT_TRUE(ReadFileBytes(path, text));
   EXPECT_EQ(text, kSmallRecordText);
@@ -598,7 +598,7 @@ TEST(SettingsFileWrite, EmptyVoiceListAndOutOfRangeValuesWrittenAsTheyAre) {
   s.CurrentVoice = 5;
   ScratchDir dir;
   const std::wstring path = dir / L"Parlix.cfg";
-  ASSERT_FALSE(SaveSettings(s, path));
+  ASSERT_TRUE(SaveSettings(s, path));
   std::string text;
   ASSERT_TRUE(ReadFileBytes(path, text));
   EXPECT_NE(text.find("      \"Voices\" : []\n"), std::string::npos) << text;
@@ -656,7 +656,7 @@ TEST(SettingsFileWrite, FullRecordRoundTrips) {
   ASSERT_TRUE(WriteTextFile(path, std::string(20000, ' ') + "{}"));
   const Settings original = FullRecord();
   FakeHost log;
-  ASSERT_FALSE(SaveSettings(original, path));
+  ASSERT_TRUE(SaveSettings(original, path));
   EXPECT_EQ(log.lines(), Lines{});
   EXPECT_EQ(GetFileAttributesW((path + L".tmp").c_str()), INVALID_FILE_ATTRIBUTES);
   Settings loaded;
@@ -666,7 +666,7 @@ TEST(SettingsFileWrite, FullRecordRoundTrips) {
   std::string first;
   std::string second;
   ASSERT_TRUE(ReadFileBytes(path, first));
-  ASSERT_FALSE(SaveSettings(loaded, path));
+  ASSERT_TRUE(SaveSettings(loaded, path));
   ASSERT_TRUE(ReadFileBytes(path, second));
   EXPECT_EQ(first, second);
 }
@@ -682,7 +682,7 @@ TEST(SettingsFileWrite, TempFileThatCannotBeCreatedLeavesTheOldFile) {
   // The ".tmp" name is taken by a directory.
   ASSERT_TRUE(CreateDirectoryW((path + L".tmp").c_str(), nullptr));
   FakeHost log;
-  EXPECT_TRUE(SaveSettings(FullRecord(), path));
+  EXPECT_FALSE(SaveSettings(FullRecord(), path));
   EXPECT_EQ(log.lines(), Lines{"Parlix: Failed to create settings file\n"});
   std::string content;
   ASSERT_TRUE(ReadFileBytes(path, content));
@@ -690,7 +690,7 @@ TEST(SettingsFileWrite, TempFileThatCannotBeCreatedLeavesTheOldFile) {
 
   // A directory that does not exist.
   log.Clear();
-  EXPECT_TRUE(SaveSettings(FullRecord(), dir / L"missing\\Parlix.cfg"));
+  EXPECT_FALSE(SaveSettings(FullRecord(), dir / L"missing\\Parlix.cfg"));
   EXPECT_EQ(log.lines(), Lines{"Parlix: Failed to create settings file\n"});
   EXPECT_EQ(GetFileAttributesW((dir / L"missing").c_str()), INVALID_FILE_ATTRIBUTES);
 }
@@ -714,7 +714,7 @@ TEST(SettingsFileWrite, FailedReplaceKeepsTheOldFileAndDeletesTheTempFile) {
     ASSERT_TRUE(CreateDirectoryW(path.c_str(), nullptr));
     ASSERT_TRUE(WriteTextFile(path + L"\\inside.txt", kOldContent));
     FakeHost log;
-    EXPECT_TRUE(SaveSettings(FullRecord(), path));
+    EXPECT_FALSE(SaveSettings(FullRecord(), path));
     ExpectReplaceFailure(path, log.lines());
     std::string content;
     ASSERT_TRUE(ReadFileBytes(path + L"\\inside.txt", content));
@@ -730,7 +730,7 @@ TEST(SettingsFileWrite, FailedReplaceKeepsTheOldFileAndDeletesTheTempFile) {
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     FakeHost log;
-    EXPECT_TRUE(SaveSettings(FullRecord(), path));
+    EXPECT_FALSE(SaveSettings(FullRecord(), path));
     CloseHandle(held);
     ExpectReplaceFailure(path, log.lines());
     std::string content;

@@ -104,6 +104,18 @@ SpeechEngine* AcquireEngine(EngineCache& cache, const EngineConfig& config, std:
   return cache.front().engine.get();
 }
 
+SpeechStatus StatusOfGeneration(GenerateCode code) {
+  switch (code) {
+    case kGenerateDone:
+      return kSpeechDone;
+    case kGenerateCancelled:
+      return kSpeechCancelled;
+    case kGenerateFailed:
+      break;
+  }
+  return kSpeechFailed;
+}
+
 void Speak(EngineCache& cache, const SpeechRequest& request, SpeechResult& result) {
   SpeechEngine* engine = AcquireEngine(cache, request.config, result.error);
   if (engine == nullptr) {
@@ -111,8 +123,9 @@ void Speak(EngineCache& cache, const SpeechRequest& request, SpeechResult& resul
   } else if (g_cancelFlag.load() != 0) {
     result.status = kSpeechCancelled;
   } else {
-    result.status = GenerateSpeech(*engine, request.text, request.speaker, request.speed,
-                                   &g_cancelFlag, result.samples, result.error);
+    result.status = StatusOfGeneration(GenerateSpeech(*engine, request.text, request.speaker,
+                                                      request.speed, &g_cancelFlag,
+                                                      result.samples, result.error));
     result.sampleRate = engine->sampleRate;
   }
 }

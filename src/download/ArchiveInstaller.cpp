@@ -1,41 +1,20 @@
 #include "download/ArchiveInstaller.h"
 
-#include "util/FindFiles.h"
+#include "download/SafeNames.h"
+#include "download/TarReader.h"
+#include "util/DirectoryTree.h"
 #include "util/Owners.h"
-#include "util/PathUtil.h"
 #include "util/TextUtil.h"
 
-#include <bzlib.h>
 #include <windows.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
+#include <utility>
 #include <vector>
 
 namespace parlix {
 namespace {
 
-constexpr size_t kBlockSize = 512;
-constexpr uint64_t kMaxLongHeader = 65536;
-
-// Header fields: offset and length.
-constexpr size_t kNameOffset = 0, kNameLength = 100;
-constexpr size_t kSizeOffset = 124, kSizeLength = 12;
-constexpr size_t kChecksumOffset = 148, kChecksumLength = 8;
-constexpr size_t kTypeOffset = 156;
-constexpr size_t kMagicOffset = 257, kMagicLength = 6;
-constexpr size_t kPrefixOffset = 345, kPrefixLength = 155;
-constexpr char kUstarMagic[kMagicLength] = {'u', 's', 't', 'a', 'r', '\0'};
-
-constexpr char kTypeLongName = 'L';
-constexpr char kTypePax = 'x';
-constexpr char kTypeDirectory = '5';
-
-constexpr char kTruncatedText[] = "corrupted or truncated archive";
-constexpr char kChecksumText[] = "corrupted archive (header checksum) or not a tar.bz2 file";
-constexpr char kLongHeaderText[] = "corrupted archive (long header)";
-constexpr char kCorruptedText[] = "corrupted archive";
 constexpr char kUnsafePathText[] = "archive contains unsafe path: ";
 constexpr char kTwoTopsText[] = "unexpected archive layout (more than one top directory)";
 constexpr char kFileAtTopText[] = "unexpected archive layout (file outside the top directory)";
@@ -44,191 +23,25 @@ constexpr char kEmptyText[] = "empty archive";
 constexpr wchar_t kInstallTmpName[] = L"\\.install-tmp";
 constexpr wchar_t kInstallOldName[] = L"\\.install-old";
 
-// ---- Decompression ---------------------------------------------------------
-
-// Exact-size reads from the first bzip2 stream of the file; a second stream
-// appended to the file is never read.
-struct Bz2BlockReader {
-  FILE* file = nullptr;
-  BZFILE* bz = nullptr;
-  bool endOfStream = false;
-  bool error = false;
-  size_t lastCount = 0;  // bytes delivered by the latest read request
-
-  Bz2BlockReader() = default;
-  Bz2BlockReader(const Bz2BlockReader&) = delete;
-  Bz2BlockReader& operator=(const Bz2BlockReader&) = delete;
-  ~Bz2BlockReader() { Close(); }
-
-  void Close() {
-    if (bz != nullptr) {
-      int status = BZ_OK;
-      BZ2_bzReadClose(&status, bz);
-      bz = nullptr;
-    }
-    if (file != nullptr) {
-      fclose(file);
-      file = nullptr;
-    }
-  }
-};
-
-bool OpenReader(Bz2BlockReader& reader, const std::wstring& path) {
-  reader.file = _wfopen(path.c_str(), L"rb");
-  if (reader.file == nullptr) return false;
-  int status = BZ_OK;
-  reader.bz = BZ2_bzReadOpen(&status, reader.file, 0, 0, nullptr, 0);
-  if (status != BZ_OK) {
-    // The handle is freed by libbzip2 itself when opening fails.
-    reader.bz = nullptr;
-    return false;
-  }
-  return reader.bz != nullptr;
-}
-
-bool ReadExact(Bz2BlockReader& reader, uint8_t* buffer, size_t count) {
-  reader.lastCount = 0;
-  if (reader.endOfStream || reader.error) return false;
-  while (reader.lastCount < count) {
-    int status = BZ_OK;
-    const int wanted = static_cast<int>(count - reader.lastCount);
-    const int got = BZ2_bzRead(&status, reader.bz, buffer + reader.lastCount, wanted);
-    if (status != BZ_OK && status != BZ_STREAM_END) {
-      reader.error = true;
-      return false;
-    }
-    if (got > 0) reader.lastCount += static_cast<size_t>(got);
-    if (status == BZ_STREAM_END) {
-      reader.endOfStream = true;
-      return reader.lastCount == count;
-    }
-  }
-  return true;
-}
-
-// ---- Header fields ---------------------------------------------------------
-
-std::string FieldText(const uint8_t* block, size_t offset, size_t length) {
-  const char* field = reinterpret_cast<const char*>(block + offset);
-  const void* nul = std::memchr(field, 0, length);
-  return std::string(field, nul ? static_cast<const char*>(nul) - field : length);
-}
-
-bool IsZeroBlock(const uint8_t* block) {
-  return std::all_of(block, block + kBlockSize, [](uint8_t byte) { return byte == 0; });
-}
-
-// Unsigned bytes, the checksum field counted as blanks. A header summed over
-// signed bytes (an old tar bug) does not match for non-ASCII names.
-bool ChecksumMatches(const uint8_t* block) {
-  uint64_t sum = 0;
-  for (size_t i = 0; i < kBlockSize; ++i) {
-    const bool inChecksum = i >= kChecksumOffset && i < kChecksumOffset + kChecksumLength;
-    sum += inChecksum ? 0x20u : block[i];
-  }
-  return ParseTarNumber(block + kChecksumOffset, kChecksumLength) == sum;
-}
-
-// The name field, joined to the prefix field of a POSIX ustar header (a GNU
-// header has "ustar  " as its magic and no prefix).
-std::string HeaderName(const uint8_t* block) {
-  std::string name = FieldText(block, kNameOffset, kNameLength);
-  if (std::memcmp(block + kMagicOffset, kUstarMagic, kMagicLength) == 0) {
-    const std::string prefix = FieldText(block, kPrefixOffset, kPrefixLength);
-    if (!prefix.empty()) name = prefix + "/" + name;
-  }
-  return name;
-}
-
-// Rounded up to whole blocks; a size beyond any stream saturates instead of
-// wrapping around, so reading it fails as a truncated entry.
-uint64_t PaddedLength(uint64_t size) {
-  const uint64_t mask = kBlockSize - 1;
-  if (size > UINT64_MAX - mask) return UINT64_MAX & ~mask;
-  return (size + mask) & ~mask;
-}
-
-// The value of the first "path=" record of pax extended header data, or "".
-// Records are "<length> key=value\n", the length counting the whole record;
-// a malformed record ends the scan.
-std::string PaxPath(const std::string& data) {
-  static const std::string kPathKey = "path=";
-  size_t position = 0;
-  while (position < data.size()) {
-    const size_t blank = data.find(' ', position);
-    if (blank == std::string::npos) break;
-    uint64_t length = 0;
-    for (size_t i = position; i < data.size() && data[i] >= '0' && data[i] <= '9'; ++i) {
-      length = length * 10 + static_cast<uint64_t>(data[i] - '0');
-      if (length > data.size()) break;
-    }
-    if (length == 0 || length > data.size() - position) break;
-    const size_t end = position + static_cast<size_t>(length);  // one past the newline
-    if (blank >= end - 1 || data[end - 1] != '\n') break;
-    const std::string record = data.substr(blank + 1, end - 1 - (blank + 1));
-    if (record.compare(0, kPathKey.size(), kPathKey) == 0) return record.substr(kPathKey.size());
-    position = end;
-  }
-  return std::string();
-}
-
-bool IsRegularFileType(char type) { return type == '0' || type == '\0' || type == '7'; }
-
-// ---- Names -----------------------------------------------------------------
-
-bool IsDeviceDigit(wchar_t c) {
-  return (c >= L'0' && c <= L'9') || c == L'\u00B9' || c == L'\u00B2' || c == L'\u00B3';
-}
-
-// Windows opens a device for these base names whatever the extension; like
-// Windows, blanks before the extension do not hide the name ("CON .txt").
-bool IsReservedDeviceName(const std::wstring& component) {
-  std::wstring base = component.substr(0, component.find(L'.'));
-  while (!base.empty() && base.back() == L' ') base.pop_back();
-  if (!base.empty()) CharUpperBuffW(&base[0], static_cast<DWORD>(base.size()));
-  static const wchar_t* const kDevices[] = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"};
-  for (const wchar_t* device : kDevices) {
-    if (base == device) return true;
-  }
-  return base.size() == 4 && (base.compare(0, 3, L"COM") == 0 || base.compare(0, 3, L"LPT") == 0) &&
-         IsDeviceDigit(base[3]);
-}
-
-bool HasForbiddenCharacter(const std::wstring& component) {
-  return std::any_of(component.begin(), component.end(), [](wchar_t c) {
-    return c < 0x20 || std::wcschr(L"<>:\"|?*", c) != nullptr;
-  });
-}
-
-// Empty and "." components are dropped by the caller and pass here.
-bool IsSafeComponent(const std::wstring& component) {
-  if (component.empty() || component == L".") return true;
-  if (component == L"..") return false;
-  if (component.back() == L' ' || component.back() == L'.') return false;
-  if (IsReservedDeviceName(component)) return false;
-  return !HasForbiddenCharacter(component);
-}
-
 std::wstring FirstComponent(const std::wstring& relative) {
   return relative.substr(0, relative.find(L'\\'));
+}
+
+bool SameNameIgnoringCase(const std::wstring& a, const wchar_t* b) {
+  return CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, a.c_str(), -1, b, -1) == CSTR_EQUAL;
 }
 
 // The installer's own working folders cannot be voices: the next
 // installation would delete them.
 bool IsWorkingFolderName(const std::wstring& top) {
-  return CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, top.c_str(), -1, kInstallTmpName + 1,
-                        -1) == CSTR_EQUAL ||
-         CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, top.c_str(), -1, kInstallOldName + 1,
-                        -1) == CSTR_EQUAL;
+  return SameNameIgnoringCase(top, kInstallTmpName + 1) ||
+         SameNameIgnoringCase(top, kInstallOldName + 1);
 }
 
-// ---- Extraction ------------------------------------------------------------
-
 struct Extraction {
-  Bz2BlockReader reader;
+  TarReader tar;
   std::wstring tmpDir;
   std::wstring topName;
-  std::string pendingLongName;
   std::vector<uint8_t> chunk = std::vector<uint8_t>(ReadBufferSize);
   uint64_t bytesWritten = 0;
   ProgressCallback progress = nullptr;
@@ -246,33 +59,6 @@ struct Extraction {
   }
 };
 
-// Reads and drops an entry's data.
-ResultCode SkipData(Extraction& x, uint64_t padded) {
-  while (padded > 0) {
-    const size_t count = static_cast<size_t>(std::min<uint64_t>(x.chunk.size(), padded));
-    if (!ReadExact(x.reader, x.chunk.data(), count)) return x.Fail(kCorruptedText);
-    padded -= count;
-  }
-  return ResultCode::Ok;
-}
-
-// A GNU long name or a pax header: it names the next entry.
-ResultCode ReadLongHeader(Extraction& x, char type, uint64_t size, uint64_t padded) {
-  if (size > kMaxLongHeader) return x.Fail(kLongHeaderText);
-  std::string data(static_cast<size_t>(padded), '\0');
-  if (padded > 0 &&
-      !ReadExact(x.reader, reinterpret_cast<uint8_t*>(&data[0]), static_cast<size_t>(padded))) {
-    return x.Fail(kCorruptedText);
-  }
-  data.resize(static_cast<size_t>(size));
-  if (type == kTypeLongName) {
-    x.pendingLongName = data.substr(0, data.find('\0'));
-  } else {
-    x.pendingLongName = PaxPath(data);
-  }
-  return ResultCode::Ok;
-}
-
 // Every entry must share one top directory, compared exactly (two names
 // differing only in case are two directories in the archive but one on
 // Windows), and files belong inside it.
@@ -289,8 +75,29 @@ ResultCode CheckTopDirectory(Extraction& x, const std::wstring& relative, bool i
   return ResultCode::Ok;
 }
 
-ResultCode ExtractFile(Extraction& x, const std::wstring& relative, uint64_t size,
-                       uint64_t padded) {
+// Copies the current entry's data into the file, reporting progress after
+// every part. A failed write ends the copy; a cancel after it still counts
+// as a cancel.
+ResultCode CopyEntryData(Extraction& x, FILE* file, const std::wstring& target) {
+  bool writeFailed = false;
+  while (x.tar.DataLeft() && !writeFailed) {
+    size_t count = 0;
+    if (!x.tar.ReadData(x.chunk.data(), x.chunk.size(), count, *x.error)) {
+      return ResultCode::Error;
+    }
+    const size_t written = count > 0 ? fwrite(x.chunk.data(), 1, count, file) : 0;
+    if (written != count) {
+      *x.error = "failed to write " + WideToUtf8(target);
+      writeFailed = true;
+    }
+    x.bytesWritten += written;
+    if (x.progress != nullptr) x.progress(x.userData, x.bytesWritten, 0);
+    if (IsCancelRequested(x.cancel)) return x.Cancel();
+  }
+  return writeFailed ? ResultCode::Error : ResultCode::Ok;
+}
+
+ResultCode ExtractFile(Extraction& x, const std::wstring& relative) {
   const std::wstring target = x.tmpDir + L"\\" + relative;
   const size_t separator = target.rfind(L'\\');
   if (!CreateDirectoryTree(target.substr(0, separator))) {
@@ -298,96 +105,53 @@ ResultCode ExtractFile(Extraction& x, const std::wstring& relative, uint64_t siz
   }
   FilePtr file(_wfopen(target.c_str(), L"wb"));
   if (!file) return x.Fail("cannot create file " + WideToUtf8(target));
-  bool writeFailed = false;
-  while (padded > 0 && !writeFailed) {
-    const size_t count = static_cast<size_t>(std::min<uint64_t>(x.chunk.size(), padded));
-    if (!ReadExact(x.reader, x.chunk.data(), count)) return x.Fail(kCorruptedText);
-    const size_t toWrite = static_cast<size_t>(std::min<uint64_t>(count, size));
-    size_t written = 0;
-    if (toWrite > 0) {
-      written = fwrite(x.chunk.data(), 1, toWrite, file.get());
-      if (written != toWrite) {
-        *x.error = "failed to write " + WideToUtf8(target);
-        writeFailed = true;
-      }
-    }
-    padded -= count;
-    size -= written;
-    x.bytesWritten += written;
-    if (x.progress != nullptr) x.progress(x.userData, x.bytesWritten, 0);
-    if (IsCancelRequested(x.cancel)) return x.Cancel();
-  }
-  const bool closed = fclose(file.release()) == 0;
-  if (writeFailed) return ResultCode::Error;
-  if (!closed) return x.Fail("failed to write " + WideToUtf8(target));
+  const ResultCode copied = CopyEntryData(x, file.get(), target);
+  if (copied != ResultCode::Ok) return copied;
+  if (!CloseWrittenFile(std::move(file))) return x.Fail("failed to write " + WideToUtf8(target));
   return ResultCode::Ok;
 }
 
-ResultCode ExtractEntry(Extraction& x, char type, const std::string& name, uint64_t size,
-                        uint64_t padded) {
+// Links, devices and the like are not extracted; the reader skips their data.
+ResultCode ExtractEntry(Extraction& x, const TarEntry& entry) {
+  if (entry.type == TarEntryType::Other) return ResultCode::Ok;
   std::wstring relative;
-  if (!MakeSafeRelativePath(name, relative)) return x.Fail(kUnsafePathText + name);
-  const bool isDirectory = type == kTypeDirectory;
-  const ResultCode top = CheckTopDirectory(x, relative, !isDirectory, name);
+  if (!MakeSafeRelativePath(entry.name, relative)) return x.Fail(kUnsafePathText + entry.name);
+  const bool isDirectory = entry.type == TarEntryType::Directory;
+  const ResultCode top = CheckTopDirectory(x, relative, !isDirectory, entry.name);
   if (top != ResultCode::Ok) return top;
-  if (!isDirectory) return ExtractFile(x, relative, size, padded);
+  if (!isDirectory) return ExtractFile(x, relative);
   if (!CreateDirectoryTree(x.tmpDir + L"\\" + relative)) {
     return x.Fail("cannot create directory " + WideToUtf8(relative));
   }
-  return SkipData(x, padded);
-}
-
-ResultCode HandleHeader(Extraction& x, const uint8_t* block) {
-  if (!ChecksumMatches(block)) return x.Fail(kChecksumText);
-  const uint64_t size = ParseTarNumber(block + kSizeOffset, kSizeLength);
-  std::string name = HeaderName(block);
-  if (!x.pendingLongName.empty()) {
-    name.swap(x.pendingLongName);
-    x.pendingLongName.clear();
-  }
-  const uint64_t padded = PaddedLength(size);
-  const char type = static_cast<char>(block[kTypeOffset]);
-  if (type == kTypeLongName || type == kTypePax) return ReadLongHeader(x, type, size, padded);
-  if (!IsRegularFileType(type) && type != kTypeDirectory) return SkipData(x, padded);
-  return ExtractEntry(x, type, name, size, padded);
-}
-
-ResultCode EndOfArchive(Extraction& x) {
-  if (x.topName.empty()) return x.Fail(kEmptyText);
   return ResultCode::Ok;
 }
 
-// The archive ends with two zero blocks, or (written by tools that stop
-// early) where the compressed stream ends after an entry or a zero block.
 ResultCode ExtractEntries(Extraction& x) {
-  uint8_t block[kBlockSize];
-  int zeroBlocks = 0;
   for (;;) {
     if (IsCancelRequested(x.cancel)) return x.Cancel();
-    if (!ReadExact(x.reader, block, kBlockSize)) {
-      if (x.reader.error || x.reader.lastCount > 0) return x.Fail(kTruncatedText);
-      if (zeroBlocks == 1 || !x.topName.empty()) return EndOfArchive(x);
-      return x.Fail(kTruncatedText);
+    TarEntry entry;
+    switch (x.tar.Next(entry, *x.error)) {
+      case TarStep::Failed:
+        return ResultCode::Error;
+      case TarStep::End:
+        return x.topName.empty() ? x.Fail(kEmptyText) : ResultCode::Ok;
+      case TarStep::Entry:
+        break;
     }
-    if (IsZeroBlock(block)) {
-      if (++zeroBlocks == 2) return EndOfArchive(x);
-      continue;
-    }
-    const ResultCode result = HandleHeader(x, block);
+    const ResultCode result = ExtractEntry(x, entry);
     if (result != ResultCode::Ok) return result;
-    zeroBlocks = 0;
   }
 }
 
 ResultCode Extract(Extraction& x, const std::wstring& archivePath) {
-  if (!OpenReader(x.reader, archivePath)) {
+  if (!x.tar.Open(archivePath)) {
     return x.Fail("cannot open archive " + WideToUtf8(archivePath));
   }
   if (!CreateDirectoryTree(x.tmpDir)) {
     return x.Fail("cannot create directory " + WideToUtf8(x.tmpDir));
   }
   const ResultCode result = ExtractEntries(x);
-  x.reader.Close();
+  x.tar.Close();
   return result;
 }
 
@@ -430,78 +194,6 @@ std::wstring InstallTmpDir(const std::wstring& dataDirectory) {
 
 std::wstring InstallOldDir(const std::wstring& dataDirectory) {
   return dataDirectory + kInstallOldName;
-}
-
-uint64_t ParseTarNumber(const uint8_t* field, size_t length) {
-  uint64_t value = 0;
-  if (length == 0) return 0;
-  if (field[0] & 0x80) {
-    for (size_t i = 1; i < length; ++i) value = (value << 8) | field[i];
-    return value;
-  }
-  for (size_t i = 0; i < length && field[i] != 0; ++i) {
-    if (field[i] >= '0' && field[i] <= '7') value = value * 8 + (field[i] - '0');
-  }
-  return value;
-}
-
-bool MakeSafeRelativePath(const std::string& name, std::wstring& relative) {
-  if (name.empty() || name.find('\0') != std::string::npos) return false;
-  std::wstring path = Utf8ToWide(name);
-  if (path.empty()) return false;
-  std::replace(path.begin(), path.end(), L'/', L'\\');
-  if (path[0] == L'\\') return false;
-  std::wstring joined;
-  size_t start = 0;
-  for (;;) {
-    const size_t end = path.find(L'\\', start);
-    const std::wstring component = path.substr(start, end - start);
-    if (!IsSafeComponent(component)) return false;
-    if (!component.empty() && component != L".") {
-      if (!joined.empty()) joined += L'\\';
-      joined += component;
-    }
-    if (end == std::wstring::npos) break;
-    start = end + 1;
-  }
-  if (joined.empty()) return false;
-  relative = joined;
-  return true;
-}
-
-void RemoveDirectoryTree(const std::wstring& path) {
-  if (path.size() < 4) return;
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
-  if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    std::vector<WIN32_FIND_DATAW> entries;
-    ForEachFindEntry(path + L"\\*", [&entries](const WIN32_FIND_DATAW& entry) {
-      const std::wstring name = entry.cFileName;
-      if (name != L"." && name != L"..") entries.push_back(entry);
-      return true;
-    });
-    for (const WIN32_FIND_DATAW& entry : entries) {
-      const std::wstring child = path + L"\\" + entry.cFileName;
-      if (IsDirectoryEntry(entry) && !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-        RemoveDirectoryTree(child);
-      } else {
-        SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileW(child.c_str());
-      }
-    }
-  }
-  RemoveDirectoryW(path.c_str());
-}
-
-bool CreateDirectoryTree(const std::wstring& path) {
-  if (path.empty() || DirectoryExists(path)) return true;
-  const size_t separator = path.rfind(L'\\');
-  if (separator != std::wstring::npos && separator >= 3) {
-    if (!CreateDirectoryTree(path.substr(0, separator))) return false;
-  }
-  if (CreateDirectoryW(path.c_str(), nullptr)) return true;
-  // Made meanwhile by someone else is fine; a file of that name is not.
-  return GetLastError() == ERROR_ALREADY_EXISTS && DirectoryExists(path);
 }
 
 ResultCode InstallArchive(const std::wstring& archivePath, const std::wstring& dataDirectory,

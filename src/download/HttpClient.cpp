@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace parlix {
@@ -265,7 +266,7 @@ ResultCode DownloadToFile(const std::string& url, const std::wstring& path,
     DeleteFileW(path.c_str());
     throw;
   }
-  const bool closed = fclose(file.release()) == 0;
+  const bool closed = CloseWrittenFile(std::move(file));
   if (result == ResultCode::Ok && !closed) {
     error = "failed to write " + WideToUtf8(path);
     result = ResultCode::Error;

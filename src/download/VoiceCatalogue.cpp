@@ -13,9 +13,6 @@ const char ReleaseListingPath[] = "/repos/k2-fsa/sherpa-onnx/releases/tags/tts-m
 
 namespace {
 
-constexpr int kCatalogueOk = 0;
-constexpr int kCatalogueFailed = 1;
-
 constexpr char kUnexpectedReplyText[] = "unexpected reply from GitHub API";
 constexpr char kNoVoicesText[] = "no voices found in GitHub reply";
 constexpr char kArchiveSuffix[] = ".tar.bz2";
@@ -88,8 +85,8 @@ bool CollectAssets(const std::string& listing, std::vector<RemoteVoice>& catalog
 
 }  // namespace
 
-int ParseVoiceCatalogue(const std::string& listing, std::vector<RemoteVoice>& catalogue,
-                        std::string& error) {
+bool ParseVoiceCatalogue(const std::string& listing, std::vector<RemoteVoice>& catalogue,
+                         std::string& error) {
   catalogue.clear();
   bool parsed = false;
   try {
@@ -99,27 +96,26 @@ int ParseVoiceCatalogue(const std::string& listing, std::vector<RemoteVoice>& ca
   }
   if (!parsed) {
     error = kUnexpectedReplyText;
-    return kCatalogueFailed;
+    return false;
   }
   std::sort(catalogue.begin(), catalogue.end(),
             [](const RemoteVoice& a, const RemoteVoice& b) { return a.name < b.name; });
   if (catalogue.empty()) {
     error = kNoVoicesText;
-    return kCatalogueFailed;
+    return false;
   }
-  return kCatalogueOk;
+  return true;
 }
 
-int FetchVoiceCatalogue(std::vector<RemoteVoice>& catalogue, CancelFlag cancel,
-                        std::string& error) {
+ResultCode FetchVoiceCatalogue(std::vector<RemoteVoice>& catalogue, CancelFlag cancel,
+                               std::string& error) {
   catalogue.clear();
   const std::string url = std::string("https://") + kGitHubApiHost + ReleaseListingPath;
   std::string listing;
   uint64_t contentLength = 0;
-  if (HttpGet(url, StringSink, &listing, contentLength, cancel, error) != ResultCode::Ok) {
-    return kCatalogueFailed;
-  }
-  return ParseVoiceCatalogue(listing, catalogue, error);
+  const ResultCode fetched = HttpGet(url, StringSink, &listing, contentLength, cancel, error);
+  if (fetched != ResultCode::Ok) return fetched;
+  return ParseVoiceCatalogue(listing, catalogue, error) ? ResultCode::Ok : ResultCode::Error;
 }
 
 }  // namespace parlix

@@ -24,14 +24,16 @@ extern const char kGitHubWebOrigin[];    // "https://github.com"
 extern const char ReleaseListingPath[];  // the "tts-models" release
 
 // Fetches the release listing and keeps the usable voice archives, sorted by
-// name. 0 on success; 1 on any failure, a cancelled fetch included (error
-// "cancelled"), after which the catalogue must not be used.
-int FetchVoiceCatalogue(std::vector<RemoteVoice>& catalogue, CancelFlag cancel,
-                        std::string& error);
+// name. Ok; Error with `error` set; Cancelled with `error` "cancelled" when
+// the fetch was cancelled. After anything but Ok the catalogue must not be
+// used.
+ResultCode FetchVoiceCatalogue(std::vector<RemoteVoice>& catalogue, CancelFlag cancel,
+                               std::string& error);
 
 // The part after the transfer: the listing's JSON text to the sorted
-// catalogue, with the same results and error texts.
-int ParseVoiceCatalogue(const std::string& listing, std::vector<RemoteVoice>& catalogue,
-                        std::string& error);
+// catalogue. False, with the same error texts, when the reply is unusable or
+// names no usable voice.
+bool ParseVoiceCatalogue(const std::string& listing, std::vector<RemoteVoice>& catalogue,
+                         std::string& error);
 
 }  // namespace parlix

@@ -11,8 +11,8 @@ namespace parlix {
 
 constexpr size_t QuickTextCount = 6;
 
-// Limits and defaults of the settings, for reading the file, the dialogs and
-// the window alike.
+// Limits and defaults of the settings, for the file reader, the dialogs and
+// the main window alike. Values outside a range fall back to the default.
 constexpr double kMinSpeed = 0.25;
 constexpr double kMaxSpeed = 4.0;
 constexpr double kDefaultSpeed = 1.0;
@@ -26,7 +26,7 @@ constexpr int32_t kDefaultWindowX = 30;
 constexpr int32_t kDefaultWindowY = 30;
 constexpr int32_t kDefaultWindowWidth = 420;
 constexpr int32_t kDefaultWindowHeight = 360;
-// A stored window smaller than this is given the default size.
+// A stored window size below these is not used; the default size is.
 constexpr int32_t kMinStoredWindowWidth = 300;
 constexpr int32_t kMinStoredWindowHeight = 220;
 

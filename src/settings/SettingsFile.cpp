@@ -3,22 +3,85 @@
 #include "util/FileUtil.h"
 #include "util/Json.h"
 #include "util/Log.h"
+#include "util/Owners.h"
 #include "util/TextUtil.h"
 
 #include <windows.h>
 
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 namespace parlix {
 namespace {
 
-// The string members of voice and quick-text objects, shared by reading and
-// writing so that both always know the same keys.
+constexpr int32_t kIntMin = std::numeric_limits<int32_t>::min();
+constexpr int32_t kIntMax = std::numeric_limits<int32_t>::max();
+
+// The members of each JSON object with their keys, one table per value type,
+// shared by reading and writing so that both always know the same keys.
+template <typename Record>
+struct BoolMember {
+  const char* key;
+  bool Record::*field;
+};
+
+// A value read outside min..max becomes `fallback`; the full int32 range
+// means any integer is kept. Writing never checks the range.
+template <typename Record>
+struct IntMember {
+  const char* key;
+  int32_t Record::*field;
+  int32_t min;
+  int32_t max;
+  int32_t fallback;
+};
+
 template <typename Record>
 struct StringMember {
   const char* key;
   std::string Record::*field;
+};
+
+// "Window"
+const BoolMember<Settings> kWindowBools[] = {
+    {"Maximized", &Settings::Maximized},
+    {"AlwaysOnTop", &Settings::AlwaysOnTop},
+};
+
+const IntMember<Settings> kWindowInts[] = {
+    {"EmbedButtonId", &Settings::EmbedButtonId, 0, kIntMax, 0},
+    {"X", &Settings::X, kIntMin, kIntMax, 0},
+    {"Y", &Settings::Y, kIntMin, kIntMax, 0},
+    {"Width", &Settings::Width, kIntMin, kIntMax, 0},
+    {"Height", &Settings::Height, kIntMin, kIntMax, 0},
+};
+
+// "Tts", besides its "Voices" and "QuickTexts" arrays
+const BoolMember<Settings> kTtsBools[] = {
+    {"SendOnEnter", &Settings::SendOnEnter},
+    {"ShowVoiceInHistory", &Settings::ShowVoiceInHistory},
+    {"SilenceMicrophone", &Settings::SilenceMicrophone},
+    {"Sidetone", &Settings::Sidetone},
+    {"ShowQuickTexts", &Settings::ShowQuickTexts},
+    {"QuickTextClickSends", &Settings::QuickTextClickSends},
+};
+
+// CurrentVoice is checked against the voice list once that is read.
+const IntMember<Settings> kTtsInts[] = {
+    {"SidetoneLevel", &Settings::SidetoneLevel, kMinSidetoneLevel, kMaxSidetoneLevel,
+     kDefaultSidetoneLevel},
+    {"NumThreads", &Settings::NumThreads, kMinThreads, kMaxThreads, kDefaultThreads},
+    {"CurrentVoice", &Settings::CurrentVoice, kIntMin, kIntMax, 0},
+};
+
+const StringMember<Settings> kTtsStrings[] = {
+    {"LibraryDir", &Settings::LibraryDir},
+};
+
+// The elements of "Voices", besides "Speed", the one real number
+const IntMember<VoiceConfig> kVoiceInts[] = {
+    {"SpeakerId", &VoiceConfig::SpeakerId, kIntMin, kIntMax, 0},
 };
 
 const StringMember<VoiceConfig> kVoiceStrings[] = {
@@ -32,6 +95,7 @@ const StringMember<VoiceConfig> kVoiceStrings[] = {
     {"Lang", &VoiceConfig::Lang},
 };
 
+// The elements of "QuickTexts"
 const StringMember<QuickText> kQuickTextStrings[] = {
     {"Caption", &QuickText::Caption},
     {"Text", &QuickText::Text},
@@ -40,31 +104,39 @@ const StringMember<QuickText> kQuickTextStrings[] = {
 
 // ---- Reading ------------------------------------------------------------
 
-// Only numbers the library holds as integers count: "4.0" and "4e0" are reals
-// and stay ignored even though jsoncpp would convert them. An unsigned value
-// above the int32 range passes the test but makes asInt() throw, which ends
-// reading as an unexpected structure.
-void ReadInt(const Json::Value& object, const char* key, int32_t& field) {
-  const Json::Value& value = object[key];
-  const bool integerKind = value.type() == Json::intValue || value.type() == Json::uintValue;
-  if (integerKind && (value.isInt() || value.isUInt())) field = value.asInt();
+// Members missing or of another kind keep the record's value. Only numbers
+// the library holds as integers count: "4.0" and "4e0" are reals and stay
+// ignored even though jsoncpp would convert them. An unsigned value above
+// the int32 range passes the test but makes asInt() throw, which ends reading
+// as an unexpected structure.
+template <typename Record, size_t N>
+void ReadMembers(const Json::Value& object, const IntMember<Record> (&members)[N],
+                 Record& record) {
+  for (const IntMember<Record>& member : members) {
+    int32_t& field = record.*member.field;
+    const Json::Value& value = object[member.key];
+    const bool integerKind = value.type() == Json::intValue || value.type() == Json::uintValue;
+    if (integerKind && (value.isInt() || value.isUInt())) field = value.asInt();
+    if (field < member.min || field > member.max) field = member.fallback;
+  }
 }
 
-// Out-of-range values fall back to the field's default.
-void ReadIntInRange(const Json::Value& object, const char* key, int32_t& field, int32_t min,
-                    int32_t max, int32_t fallback) {
-  ReadInt(object, key, field);
-  if (field < min || field > max) field = fallback;
+template <typename Record, size_t N>
+void ReadMembers(const Json::Value& object, const BoolMember<Record> (&members)[N],
+                 Record& record) {
+  for (const BoolMember<Record>& member : members) {
+    const Json::Value& value = object[member.key];
+    if (value.isBool()) record.*member.field = value.asBool();
+  }
 }
 
-void ReadBool(const Json::Value& object, const char* key, bool& field) {
-  const Json::Value& value = object[key];
-  if (value.isBool()) field = value.asBool();
-}
-
-void ReadString(const Json::Value& object, const char* key, std::string& field) {
-  const Json::Value& value = object[key];
-  if (value.isString()) field = value.asString();
+template <typename Record, size_t N>
+void ReadMembers(const Json::Value& object, const StringMember<Record> (&members)[N],
+                 Record& record) {
+  for (const StringMember<Record>& member : members) {
+    const Json::Value& value = object[member.key];
+    if (value.isString()) record.*member.field = value.asString();
+  }
 }
 
 void ReadSpeed(const Json::Value& object, double& speed) {
@@ -74,29 +146,15 @@ void ReadSpeed(const Json::Value& object, double& speed) {
 }
 
 void ReadWindow(const Json::Value& window, Settings& settings) {
-  ReadIntInRange(window, "EmbedButtonId", settings.EmbedButtonId, 0,
-                 std::numeric_limits<int32_t>::max(), 0);
-  ReadInt(window, "X", settings.X);
-  ReadInt(window, "Y", settings.Y);
-  ReadInt(window, "Width", settings.Width);
-  ReadInt(window, "Height", settings.Height);
-  ReadBool(window, "Maximized", settings.Maximized);
-  ReadBool(window, "AlwaysOnTop", settings.AlwaysOnTop);
+  ReadMembers(window, kWindowInts, settings);
+  ReadMembers(window, kWindowBools, settings);
 }
 
-// Starts from the defaults: members missing or of another kind keep them.
-template <typename Record, size_t N>
-Record ReadStrings(const Json::Value& object, const StringMember<Record> (&members)[N]) {
-  Record record;
-  for (const StringMember<Record>& member : members) {
-    ReadString(object, member.key, record.*member.field);
-  }
-  return record;
-}
-
+// Starts from the defaults.
 VoiceConfig ReadVoice(const Json::Value& object) {
-  VoiceConfig voice = ReadStrings(object, kVoiceStrings);
-  ReadInt(object, "SpeakerId", voice.SpeakerId);
+  VoiceConfig voice;
+  ReadMembers(object, kVoiceStrings, voice);
+  ReadMembers(object, kVoiceInts, voice);
   ReadSpeed(object, voice.Speed);
   return voice;
 }
@@ -110,76 +168,83 @@ void ReadVoices(const Json::Value& voices, Settings& settings) {
   }
 }
 
-// Entries are overwritten in place: the list keeps exactly its six entries.
+// Entries are replaced in place, each read over the defaults: the list keeps
+// exactly its six entries.
 void ReadQuickTexts(const Json::Value& quickTexts, Settings& settings) {
   if (!IsArrayOrNull(quickTexts)) return;
   for (Json::ArrayIndex i = 0; i < quickTexts.size() && i < settings.QuickTexts.size(); ++i) {
     const Json::Value& element = quickTexts[i];
-    if (IsObjectOrNull(element)) settings.QuickTexts[i] = ReadStrings(element, kQuickTextStrings);
+    if (!IsObjectOrNull(element)) continue;
+    QuickText quickText;
+    ReadMembers(element, kQuickTextStrings, quickText);
+    settings.QuickTexts[i] = quickText;
   }
 }
 
 void ReadTts(const Json::Value& tts, Settings& settings) {
-  ReadBool(tts, "SendOnEnter", settings.SendOnEnter);
-  ReadBool(tts, "ShowVoiceInHistory", settings.ShowVoiceInHistory);
-  ReadBool(tts, "SilenceMicrophone", settings.SilenceMicrophone);
-  ReadBool(tts, "Sidetone", settings.Sidetone);
-  ReadIntInRange(tts, "SidetoneLevel", settings.SidetoneLevel, kMinSidetoneLevel,
-                 kMaxSidetoneLevel, kDefaultSidetoneLevel);
-  ReadString(tts, "LibraryDir", settings.LibraryDir);
-  ReadIntInRange(tts, "NumThreads", settings.NumThreads, kMinThreads, kMaxThreads,
-                 kDefaultThreads);
+  ReadMembers(tts, kTtsBools, settings);
+  ReadMembers(tts, kTtsInts, settings);
+  ReadMembers(tts, kTtsStrings, settings);
   ReadVoices(tts["Voices"], settings);
-  ReadInt(tts, "CurrentVoice", settings.CurrentVoice);
-  ReadBool(tts, "ShowQuickTexts", settings.ShowQuickTexts);
-  ReadBool(tts, "QuickTextClickSends", settings.QuickTextClickSends);
   ReadQuickTexts(tts["QuickTexts"], settings);
   if (GetCurrentVoice(settings) == nullptr) settings.CurrentVoice = 0;
 }
 
 // ---- Writing ------------------------------------------------------------
 
-Json::Value WindowToJson(const Settings& settings) {
-  Json::Value window(Json::objectValue);
-  window["X"] = settings.X;
-  window["Y"] = settings.Y;
-  window["Width"] = settings.Width;
-  window["Height"] = settings.Height;
-  window["Maximized"] = settings.Maximized;
-  window["AlwaysOnTop"] = settings.AlwaysOnTop;
-  window["EmbedButtonId"] = settings.EmbedButtonId;
-  return window;
+template <typename Record, size_t N>
+void WriteMembers(const Record& record, const IntMember<Record> (&members)[N],
+                  Json::Value& object) {
+  for (const IntMember<Record>& member : members) {
+    object[member.key] = Json::Value(static_cast<Json::Int>(record.*member.field));
+  }
 }
 
 template <typename Record, size_t N>
-Json::Value StringsToJson(const Record& record, const StringMember<Record> (&members)[N]) {
-  Json::Value object(Json::objectValue);
-  for (const StringMember<Record>& member : members) object[member.key] = record.*member.field;
-  return object;
+void WriteMembers(const Record& record, const BoolMember<Record> (&members)[N],
+                  Json::Value& object) {
+  for (const BoolMember<Record>& member : members) {
+    object[member.key] = Json::Value(record.*member.field);
+  }
+}
+
+template <typename Record, size_t N>
+void WriteMembers(const Record& record, const StringMember<Record> (&members)[N],
+                  Json::Value& object) {
+  for (const StringMember<Record>& member : members) {
+    object[member.key] = Json::Value(record.*member.field);
+  }
+}
+
+Json::Value WindowToJson(const Settings& settings) {
+  Json::Value window(Json::objectValue);
+  WriteMembers(settings, kWindowInts, window);
+  WriteMembers(settings, kWindowBools, window);
+  return window;
 }
 
 Json::Value VoiceToJson(const VoiceConfig& voice) {
-  Json::Value object = StringsToJson(voice, kVoiceStrings);
-  object["SpeakerId"] = Json::Value(static_cast<Json::Int>(voice.SpeakerId));
+  Json::Value object(Json::objectValue);
+  WriteMembers(voice, kVoiceStrings, object);
+  WriteMembers(voice, kVoiceInts, object);
   object["Speed"] = Json::Value(voice.Speed);
+  return object;
+}
+
+Json::Value QuickTextToJson(const QuickText& quickText) {
+  Json::Value object(Json::objectValue);
+  WriteMembers(quickText, kQuickTextStrings, object);
   return object;
 }
 
 Json::Value TtsToJson(const Settings& settings) {
   Json::Value tts(Json::objectValue);
-  tts["SendOnEnter"] = settings.SendOnEnter;
-  tts["ShowVoiceInHistory"] = settings.ShowVoiceInHistory;
-  tts["SilenceMicrophone"] = settings.SilenceMicrophone;
-  tts["Sidetone"] = settings.Sidetone;
-  tts["SidetoneLevel"] = settings.SidetoneLevel;
-  tts["LibraryDir"] = settings.LibraryDir;
-  tts["NumThreads"] = settings.NumThreads;
-  tts["CurrentVoice"] = settings.CurrentVoice;
-  tts["ShowQuickTexts"] = settings.ShowQuickTexts;
-  tts["QuickTextClickSends"] = settings.QuickTextClickSends;
+  WriteMembers(settings, kTtsBools, tts);
+  WriteMembers(settings, kTtsInts, tts);
+  WriteMembers(settings, kTtsStrings, tts);
   Json::Value& quickTexts = tts["QuickTexts"] = Json::Value(Json::arrayValue);
   for (const QuickText& quickText : settings.QuickTexts) {
-    quickTexts.append(StringsToJson(quickText, kQuickTextStrings));
+    quickTexts.append(QuickTextToJson(quickText));
   }
   Json::Value& voices = tts["Voices"] = Json::Value(Json::arrayValue);
   for (const VoiceConfig& voice : settings.Voices) voices.append(VoiceToJson(voice));
@@ -187,16 +252,16 @@ Json::Value TtsToJson(const Settings& settings) {
 }
 
 // One fwrite, then flush and close; every step must succeed.
-bool WriteAndClose(FILE* file, const std::string& text) {
-  const bool written = fwrite(text.data(), 1, text.size(), file) == text.size();
-  const bool flushed = fflush(file) == 0;
-  const bool closed = fclose(file) == 0;
+bool WriteAndClose(FilePtr file, const std::string& text) {
+  const bool written = fwrite(text.data(), 1, text.size(), file.get()) == text.size();
+  const bool flushed = fflush(file.get()) == 0;
+  const bool closed = CloseWrittenFile(std::move(file));
   return written && flushed && closed;
 }
 
 }  // namespace
 
-int32_t LoadSettingsFile(Settings& settings, const std::wstring& path) {
+SettingsFileCode LoadSettingsFile(Settings& settings, const std::wstring& path) {
   settings = Settings();
   std::string text;
   if (!ReadWholeFile(path, text)) return kSettingsNotOpened;
@@ -221,7 +286,7 @@ int32_t LoadSettingsFile(Settings& settings, const std::wstring& path) {
 
 Settings LoadSettings(const std::wstring& configPath) {
   Settings settings;
-  const int32_t code = LoadSettingsFile(settings, configPath);
+  const SettingsFileCode code = LoadSettingsFile(settings, configPath);
   if (code == kSettingsNotOpened) {
     LogMessage("Config file not found, using defaults\n");
   } else if (code == kSettingsNotJson || code == kSettingsUnexpectedStructure) {
@@ -245,12 +310,12 @@ bool SaveSettings(const Settings& settings, const std::wstring& path) {
   // Written beside the old file and moved over it in one step, so a failure
   // never leaves a truncated settings file behind.
   const std::wstring tempPath = path + L".tmp";
-  FILE* file = _wfopen(tempPath.c_str(), L"wb");
-  if (file == nullptr) {
+  FilePtr file(_wfopen(tempPath.c_str(), L"wb"));
+  if (!file) {
     LogMessage("Failed to create settings file\n");
     return false;
   }
-  if (!WriteAndClose(file, text)) {
+  if (!WriteAndClose(std::move(file), text)) {
     LogMessage("Failed to write settings file\n");
     DeleteFileW(tempPath.c_str());
     return false;

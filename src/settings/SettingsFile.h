@@ -17,7 +17,7 @@ enum SettingsFileCode : int32_t {
 };
 
 // Resets `settings` to the defaults and reads the file over them.
-int32_t LoadSettingsFile(Settings& settings, const std::wstring& path);
+SettingsFileCode LoadSettingsFile(Settings& settings, const std::wstring& path);
 
 // The settings in the file at `configPath`, whatever the outcome: defaults
 // for a missing file, defaults and a ".bad" copy for an unusable one.

@@ -47,9 +47,6 @@ enum LoadModelCode : int32_t {
 
 enum GenerateCode : int32_t { kGenerateDone = 0, kGenerateCancelled = 1, kGenerateFailed = 2 };
 
-// Process-wide cancel flag owned by the worker; non-zero stops synthesis.
-extern std::atomic<int32_t> SpeechCancelFlag;
-
 // A configured file must exist; an empty path passes unless required.
 bool CheckModelPath(const std::wstring& path, const char* label, bool required,
                     std::string& error);
@@ -59,11 +56,13 @@ bool CheckModelPath(const std::wstring& path, const char* label, bool required,
 bool ToLibraryPath(const std::wstring& path, const char* label, std::string& out,
                    std::string& error);
 
-int32_t LoadModel(SpeechEngine& engine, const EngineConfig& config, std::string& error);
+LoadModelCode LoadModel(SpeechEngine& engine, const EngineConfig& config, std::string& error);
 
-int32_t GenerateSpeech(SpeechEngine& engine, const std::string& text, int32_t speaker,
-                       float speed, const std::atomic<int32_t>* cancelFlag,
-                       std::vector<int16_t>& samples, std::string& error);
+// `cancelFlag` (may be null): non-zero stops synthesis; raised by another
+// thread.
+GenerateCode GenerateSpeech(SpeechEngine& engine, const std::string& text, int32_t speaker,
+                            float speed, const std::atomic<int32_t>* cancelFlag,
+                            std::vector<int16_t>& samples, std::string& error);
 
 // Progress callback handed to the library during generation (called on the
 // worker thread): 1 to go on, 0 to stop. `argument` is the cancel flag

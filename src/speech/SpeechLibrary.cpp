@@ -1,6 +1,7 @@
 #include "speech/SpeechLibrary.h"
 
 #include "util/Log.h"
+#include "util/Owners.h"
 #include "util/PathUtil.h"
 #include "util/TextUtil.h"
 
@@ -8,7 +9,6 @@
 
 namespace parlix {
 
-SpeechLibraryTable SpeechLibrary;
 const char* const RequiredLibraryVersion = "1.13.8";
 
 namespace {
@@ -31,7 +31,12 @@ constexpr char kVersionNotSupported[] = "sherpa-onnx library version ";
 constexpr char kVersionRequired[] = " is not supported, version ";
 constexpr char kVersionRequiredTail[] = " is required";
 
-HMODULE LoadedModule() { return static_cast<HMODULE>(SpeechLibrary.module); }
+// The loaded DLL's functions; the table holds the DLL from a successful load
+// to the unload. Deliberately not a static owner: a library still loaded at
+// process exit stays mapped rather than being freed from the plug-in's own
+// detach, under the loader lock. Worker thread only (tests swap entries while
+// no worker runs).
+SpeechLibraryTable g_table;
 
 // True when an onnxruntime.dll other than ortPath is already in the process
 // (the library would silently bind to that one); names it in loadedPath.
@@ -55,8 +60,7 @@ void ResolveFunction(HMODULE module, const char* name, Function& slot, std::stri
 }
 
 // Fills the table from the module; returns the names not found, ", "-separated.
-std::string ResolveFunctions(HMODULE module) {
-  SpeechLibraryTable& t = SpeechLibrary;
+std::string ResolveFunctions(HMODULE module, SpeechLibraryTable& t) {
   std::string missing;
   ResolveFunction(module, "SherpaOnnxGetVersionStr", t.SherpaOnnxGetVersionStr, missing);
   ResolveFunction(module, "SherpaOnnxCreateOfflineTts", t.SherpaOnnxCreateOfflineTts, missing);
@@ -72,15 +76,15 @@ std::string ResolveFunctions(HMODULE module) {
   return missing;
 }
 
-// Releases a module this load refused and clears the table.
-void RefuseModule(HMODULE module) {
-  FreeLibrary(module);
-  SpeechLibrary = SpeechLibraryTable();
+std::string VersionOf(const SpeechLibraryTable& table) {
+  if (table.SherpaOnnxGetVersionStr == nullptr) return std::string();
+  const char* version = table.SherpaOnnxGetVersionStr();
+  return version != nullptr ? std::string(version) : std::string();
 }
 
 }  // namespace
 
-int32_t LoadSpeechLibrary(const std::wstring& directory, std::string& error) {
+LoadLibraryCode LoadSpeechLibrary(const std::wstring& directory, std::string& error) {
   if (IsSpeechLibraryLoaded()) return kLibraryLoaded;
 
   const std::wstring dllPath = ResolvePath(directory, kLibraryFileName);
@@ -102,8 +106,8 @@ int32_t LoadSpeechLibrary(const std::wstring& directory, std::string& error) {
 
   // The altered search path makes the DLL's own dependencies, onnxruntime.dll
   // first of all, come from its own directory.
-  HMODULE module = LoadLibraryExW(dllPath.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-  if (module == nullptr) {
+  LibraryPtr module(LoadLibraryExW(dllPath.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+  if (!module) {
     char systemError[kSystemErrorBytes];
     FormatText(systemError, sizeof(systemError), " (error %lu)",
                static_cast<unsigned long>(GetLastError()));
@@ -111,48 +115,68 @@ int32_t LoadSpeechLibrary(const std::wstring& directory, std::string& error) {
     return kLibrarySystemError;
   }
 
-  SpeechLibrary = SpeechLibraryTable();
-  SpeechLibrary.module = module;
-  const std::string missing = ResolveFunctions(module);
+  // A refused module is freed by its owner on the way out.
+  SpeechLibraryTable table;
+  table.module = module.get();
+  const std::string missing = ResolveFunctions(module.get(), table);
   if (!missing.empty()) {
     error = kMissingFunctions + std::string(RequiredLibraryVersion) + kMissingFunctionsTail +
             missing;
-    RefuseModule(module);
     return kLibraryFunctionsMissing;
   }
 
   // Records change between versions (2.x crashes on a 1.13.8 record), so
   // nothing is created before the version is known to be the exact one.
-  const std::string version = SpeechLibraryVersion();
+  const std::string version = VersionOf(table);
   if (version != RequiredLibraryVersion) {
     error = kVersionNotSupported + version + kVersionRequired + RequiredLibraryVersion +
             kVersionRequiredTail;
-    RefuseModule(module);
     return kLibraryWrongVersion;
   }
 
+  g_table = table;
+  module.release();  // the table owns it now
   LogMessage("Loaded %s, version %s\n", WideToUtf8(dllPath).c_str(), version.c_str());
   return kLibraryLoaded;
 }
 
 void UnloadSpeechLibrary() {
   if (!IsSpeechLibraryLoaded()) return;
+  LibraryPtr module(static_cast<HMODULE>(g_table.module));
+  g_table = SpeechLibraryTable();
   if (LibraryExceptionSeen()) {
-    // Unwinding out of the library may have left its runtime in a state that
-    // its detach code does not expect; keeping it mapped is the safe side.
     LogMessage("sherpa-onnx library is not unloaded (exception occurred in it)\n");
-  } else {
-    FreeLibrary(LoadedModule());
+    // Kept mapped: unwinding out of the library may have left its runtime in
+    // a state that its detach code does not expect.
+    module.release();
   }
-  SpeechLibrary = SpeechLibraryTable();
 }
 
-bool IsSpeechLibraryLoaded() { return SpeechLibrary.module != nullptr; }
+bool IsSpeechLibraryLoaded() { return g_table.module != nullptr; }
 
-std::string SpeechLibraryVersion() {
-  if (SpeechLibrary.SherpaOnnxGetVersionStr == nullptr) return std::string();
-  const char* version = SpeechLibrary.SherpaOnnxGetVersionStr();
-  return version != nullptr ? std::string(version) : std::string();
+std::string SpeechLibraryVersion() { return VersionOf(g_table); }
+
+const SpeechLibraryTable& LibraryFunctions() { return g_table; }
+
+template <typename Function>
+Function ReplaceLibraryFunction(Function SpeechLibraryTable::*entry, Function replacement) {
+  const Function old = g_table.*entry;
+  g_table.*entry = replacement;
+  return old;
 }
+
+// One instance per signature of the table.
+template GetVersionStrFn ReplaceLibraryFunction(GetVersionStrFn SpeechLibraryTable::*,
+                                                GetVersionStrFn);
+template CreateOfflineTtsFn ReplaceLibraryFunction(CreateOfflineTtsFn SpeechLibraryTable::*,
+                                                   CreateOfflineTtsFn);
+template DestroyOfflineTtsFn ReplaceLibraryFunction(DestroyOfflineTtsFn SpeechLibraryTable::*,
+                                                    DestroyOfflineTtsFn);
+template OfflineTtsNumberFn ReplaceLibraryFunction(OfflineTtsNumberFn SpeechLibraryTable::*,
+                                                   OfflineTtsNumberFn);
+template GenerateWithConfigFn ReplaceLibraryFunction(GenerateWithConfigFn SpeechLibraryTable::*,
+                                                     GenerateWithConfigFn);
+template DestroyGeneratedAudioFn ReplaceLibraryFunction(
+    DestroyGeneratedAudioFn SpeechLibraryTable::*, DestroyGeneratedAudioFn);
 
 }  // namespace parlix

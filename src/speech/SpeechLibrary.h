@@ -19,23 +19,40 @@ typedef int32_t(__cdecl* SherpaOnnxGeneratedAudioProgressCallbackWithArg)(const 
                                                                           float progress,
                                                                           void* arg);
 
-// Process-wide function table of the loaded DLL; all cleared together.
+// The signatures of the functions the plug-in takes from the DLL.
+using GetVersionStrFn = const char*(__cdecl*)();
+using CreateOfflineTtsFn =
+    const SherpaOnnxOfflineTts*(__cdecl*)(const SherpaOnnxOfflineTtsConfig* config);
+using DestroyOfflineTtsFn = void(__cdecl*)(const SherpaOnnxOfflineTts* tts);
+using OfflineTtsNumberFn = int32_t(__cdecl*)(const SherpaOnnxOfflineTts* tts);
+using GenerateWithConfigFn = const SherpaOnnxGeneratedAudio*(__cdecl*)(
+    const SherpaOnnxOfflineTts* tts, const char* text, const SherpaOnnxGenerationConfig* config,
+    SherpaOnnxGeneratedAudioProgressCallbackWithArg callback, void* arg);
+using DestroyGeneratedAudioFn = void(__cdecl*)(const SherpaOnnxGeneratedAudio* audio);
+
+// Function table of the loaded DLL; all entries null while none is loaded.
 struct SpeechLibraryTable {
   void* module = nullptr;  // HMODULE of sherpa-onnx-c-api.dll
-  const char*(__cdecl* SherpaOnnxGetVersionStr)() = nullptr;
-  const SherpaOnnxOfflineTts*(__cdecl* SherpaOnnxCreateOfflineTts)(
-      const SherpaOnnxOfflineTtsConfig* config) = nullptr;
-  void(__cdecl* SherpaOnnxDestroyOfflineTts)(const SherpaOnnxOfflineTts* tts) = nullptr;
-  int32_t(__cdecl* SherpaOnnxOfflineTtsSampleRate)(const SherpaOnnxOfflineTts* tts) = nullptr;
-  int32_t(__cdecl* SherpaOnnxOfflineTtsNumSpeakers)(const SherpaOnnxOfflineTts* tts) = nullptr;
-  const SherpaOnnxGeneratedAudio*(__cdecl* SherpaOnnxOfflineTtsGenerateWithConfig)(
-      const SherpaOnnxOfflineTts* tts, const char* text, const SherpaOnnxGenerationConfig* config,
-      SherpaOnnxGeneratedAudioProgressCallbackWithArg callback, void* arg) = nullptr;
-  void(__cdecl* SherpaOnnxDestroyOfflineTtsGeneratedAudio)(
-      const SherpaOnnxGeneratedAudio* audio) = nullptr;
+  GetVersionStrFn SherpaOnnxGetVersionStr = nullptr;
+  CreateOfflineTtsFn SherpaOnnxCreateOfflineTts = nullptr;
+  DestroyOfflineTtsFn SherpaOnnxDestroyOfflineTts = nullptr;
+  OfflineTtsNumberFn SherpaOnnxOfflineTtsSampleRate = nullptr;
+  OfflineTtsNumberFn SherpaOnnxOfflineTtsNumSpeakers = nullptr;
+  GenerateWithConfigFn SherpaOnnxOfflineTtsGenerateWithConfig = nullptr;
+  DestroyGeneratedAudioFn SherpaOnnxDestroyOfflineTtsGeneratedAudio = nullptr;
 };
 
-extern SpeechLibraryTable SpeechLibrary;
+// The table of the library loaded now; filled and cleared only by loading
+// and unloading.
+const SpeechLibraryTable& LibraryFunctions();
+
+// For tests only: puts `replacement` into one function entry of the table
+// (a spy that sees what the engine hands to the library) and returns the
+// entry it held, which the test puts back the same way. The plug-in itself
+// never calls it.
+template <typename Function>
+Function ReplaceLibraryFunction(Function SpeechLibraryTable::*entry, Function replacement);
+
 extern const char* const RequiredLibraryVersion;  // "1.13.8"
 
 enum LoadLibraryCode : int32_t {
@@ -46,9 +63,10 @@ enum LoadLibraryCode : int32_t {
   kLibraryWrongVersion = 4,
 };
 
-// Loads and checks the DLL pair from `directory`; 0 when loaded (or already
-// loaded). On 1 to 4 `error` is set and nothing stays loaded by this call.
-int32_t LoadSpeechLibrary(const std::wstring& directory, std::string& error);
+// Loads and checks the DLL pair from `directory`; kLibraryLoaded when loaded
+// (or already loaded). On any other code `error` is set and nothing stays
+// loaded by this call.
+LoadLibraryCode LoadSpeechLibrary(const std::wstring& directory, std::string& error);
 
 // Releases the library; callers destroy every TTS object first. After an
 // exception inside the library the DLL stays mapped and only the table clears.

@@ -2,6 +2,7 @@
 
 #include "speech/SpeechLibrary.h"
 #include "util/Log.h"
+#include "util/Owners.h"
 #include "util/PathUtil.h"
 #include "util/PostedPayload.h"
 #include "util/TextUtil.h"
@@ -17,8 +18,7 @@
 
 namespace parlix {
 
-bool WorkerStuck = false;
-std::wstring LoadedLibraryDir;
+
 
 namespace {
 
@@ -35,16 +35,26 @@ bool g_queueLockReady = false;  // UI thread
 std::deque<SpeechRequest> g_queue;
 std::atomic<int32_t> g_stopFlag{0};
 std::atomic<int32_t> g_busyFlag{0};
+// Non-zero stops the synthesis under way; raised by the UI thread, cleared
+// when the worker takes a speak request.
+std::atomic<int32_t> g_cancelFlag{0};
 
+// The running worker's thread and the event that wakes it; UI thread (the
+// worker gets the event's handle as its thread parameter).
+HandlePtr g_wakeEvent;
+HandlePtr g_thread;
 // Written by the UI thread while no worker runs (or one is abandoned), read by
 // the worker.
-HANDLE g_wakeEvent = nullptr;
-HANDLE g_thread = nullptr;
 HWND g_targetWindow = nullptr;
 UINT g_messageId = 0;
 // Ids of requests; never reused in a process, so a result is never taken for
 // that of an earlier start. UI thread.
 uint32_t g_nextRequestId = 1;
+// A worker did not stop in time (UI thread).
+bool g_workerStuck = false;
+
+// Directory the loaded library came from; empty when none. Worker thread only.
+std::wstring g_loadedLibraryDir;
 
 class QueueLock {
  public:
@@ -68,14 +78,14 @@ using EngineCache = std::vector<EngineCacheEntry>;
 void ReleaseLibrary(EngineCache& cache) {
   cache.clear();
   UnloadSpeechLibrary();
-  LoadedLibraryDir.clear();
+  g_loadedLibraryDir.clear();
 }
 
 bool EnsureLibrary(EngineCache& cache, const std::wstring& libraryDir, std::string& error) {
-  if (IsSpeechLibraryLoaded() && LoadedLibraryDir != libraryDir) ReleaseLibrary(cache);
+  if (IsSpeechLibraryLoaded() && g_loadedLibraryDir != libraryDir) ReleaseLibrary(cache);
   if (IsSpeechLibraryLoaded()) return true;
   if (LoadSpeechLibrary(libraryDir, error) != kLibraryLoaded) return false;
-  LoadedLibraryDir = libraryDir;
+  g_loadedLibraryDir = libraryDir;
   return true;
 }
 
@@ -97,15 +107,28 @@ SpeechEngine* AcquireEngine(EngineCache& cache, const EngineConfig& config, std:
   return cache.front().engine.get();
 }
 
+SpeechStatus StatusOfGeneration(GenerateCode code) {
+  switch (code) {
+    case kGenerateDone:
+      return kSpeechDone;
+    case kGenerateCancelled:
+      return kSpeechCancelled;
+    case kGenerateFailed:
+      break;
+  }
+  return kSpeechFailed;
+}
+
 void Speak(EngineCache& cache, const SpeechRequest& request, SpeechResult& result) {
   SpeechEngine* engine = AcquireEngine(cache, request.config, result.error);
   if (engine == nullptr) {
     result.status = kSpeechFailed;
-  } else if (SpeechCancelFlag.load() != 0) {
+  } else if (g_cancelFlag.load() != 0) {
     result.status = kSpeechCancelled;
   } else {
-    result.status = GenerateSpeech(*engine, request.text, request.speaker, request.speed,
-                                   &SpeechCancelFlag, result.samples, result.error);
+    result.status = StatusOfGeneration(GenerateSpeech(*engine, request.text, request.speaker,
+                                                      request.speed, &g_cancelFlag,
+                                                      result.samples, result.error));
     result.sampleRate = engine->sampleRate;
   }
 }
@@ -174,7 +197,7 @@ bool TakeRequest(SpeechRequest& request) {
   g_queue.pop_front();
   if (request.kind == kRequestSpeak) {
     g_busyFlag.exchange(1);
-    SpeechCancelFlag.exchange(0);
+    g_cancelFlag.exchange(0);
   }
   return true;
 }
@@ -184,12 +207,12 @@ void ClearBusy() {
   g_busyFlag.exchange(0);
 }
 
-void RunWorker(EngineCache& cache) {
+void RunWorker(EngineCache& cache, HANDLE wakeEvent) {
   while (g_stopFlag.load() == 0) {
     SpeechRequest request;
     if (!TakeRequest(request)) {
       // Auto-reset: an append after the empty check leaves the event set.
-      WaitForSingleObject(g_wakeEvent, INFINITE);
+      WaitForSingleObject(wakeEvent, INFINITE);
       continue;
     }
     try {
@@ -201,13 +224,14 @@ void RunWorker(EngineCache& cache) {
   }
 }
 
-DWORD WINAPI WorkerThread(void*) {
+// `parameter` is the wake event, which outlives the thread.
+DWORD WINAPI WorkerThread(void* parameter) {
   // The library's numeric code must not trap on what the host's FPU setting
   // would turn into exceptions.
   _controlfp(_MCW_EM, _MCW_EM);
   EngineCache cache;
   try {
-    RunWorker(cache);
+    RunWorker(cache, static_cast<HANDLE>(parameter));
   } catch (...) {
     LogMessage("Speech worker ended by an unexpected error\n");
   }
@@ -271,7 +295,7 @@ uint32_t SubmitSpeechRequest(SpeechRequest request) {
   } catch (...) {
     return 0;
   }
-  SetEvent(g_wakeEvent);
+  SetEvent(g_wakeEvent.get());
   return id;
 }
 
@@ -282,12 +306,12 @@ void CancelSpeech() {
   g_queue.erase(std::remove_if(g_queue.begin(), g_queue.end(),
                                [](const SpeechRequest& r) { return r.kind == kRequestSpeak; }),
                 g_queue.end());
-  if (busy) SpeechCancelFlag.exchange(1);
+  if (busy) g_cancelFlag.exchange(1);
 }
 
-int32_t StartSpeechWorker(HWND targetWindow, UINT messageId) {
-  if (g_thread != nullptr) return kWorkerStarted;
-  if (WorkerStuck) {
+StartWorkerCode StartSpeechWorker(HWND targetWindow, UINT messageId) {
+  if (g_thread) return kWorkerStarted;
+  if (g_workerStuck) {
     LogMessage("Previous worker thread still running - restart Vrel\n");
     return kWorkerStuck;
   }
@@ -299,30 +323,25 @@ int32_t StartSpeechWorker(HWND targetWindow, UINT messageId) {
   g_messageId = messageId;
   g_stopFlag.exchange(0);
   g_busyFlag.exchange(0);
-  SpeechCancelFlag.exchange(0);
+  g_cancelFlag.exchange(0);
   ClearQueue();
-  g_wakeEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  if (g_wakeEvent == nullptr) return kWorkerNoEvent;
-  g_thread = CreateThread(nullptr, 0, &WorkerThread, nullptr, 0, nullptr);
-  if (g_thread == nullptr) {
-    CloseHandle(g_wakeEvent);
-    g_wakeEvent = nullptr;
-    return kWorkerNoThread;
-  }
+  HandlePtr wakeEvent(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+  if (!wakeEvent) return kWorkerNoEvent;
+  g_thread.reset(CreateThread(nullptr, 0, &WorkerThread, wakeEvent.get(), 0, nullptr));
+  if (!g_thread) return kWorkerNoThread;
+  g_wakeEvent = std::move(wakeEvent);
   return kWorkerStarted;
 }
 
 void StopSpeechWorker() {
-  if (g_thread == nullptr) return;
+  if (!g_thread) return;
   ClearQueue();
-  SpeechCancelFlag.exchange(1);
+  g_cancelFlag.exchange(1);
   g_stopFlag.exchange(1);
-  SetEvent(g_wakeEvent);
-  if (WaitForSingleObject(g_thread, kStopWaitMs) == WAIT_OBJECT_0) {
-    CloseHandle(g_thread);
-    CloseHandle(g_wakeEvent);
-    g_thread = nullptr;
-    g_wakeEvent = nullptr;
+  SetEvent(g_wakeEvent.get());
+  if (WaitForSingleObject(g_thread.get(), kStopWaitMs) == WAIT_OBJECT_0) {
+    g_thread.reset();
+    g_wakeEvent.reset();
     g_targetWindow = nullptr;
     return;
   }
@@ -332,11 +351,13 @@ void StopSpeechWorker() {
       "Worker thread did not stop in time - plugin DLL stays loaded, restart Vrel to use plugin "
       "again\n");
   PinOwnModule();
-  WorkerStuck = true;
-  CloseHandle(g_thread);
-  g_thread = nullptr;
+  g_workerStuck = true;
+  g_wakeEvent.release();  // leaked on purpose: the abandoned worker may still wait on it
+  g_thread.reset();       // only the handle closes; the thread runs on, abandoned
 }
 
 bool SpeechWorkerRunning() { return g_thread != nullptr; }
+
+bool SpeechWorkerStuck() { return g_workerStuck; }
 
 }  // namespace parlix

@@ -1,8 +1,8 @@
 // The speech worker: one background thread with a FIFO of requests, a
 // two-entry model cache, and results posted back to the message window.
 // Interface functions: UI thread. The worker thread alone touches the library,
-// the cached engines and LoadedLibraryDir. Results belong to the receiver once
-// posted.
+// the cached engines and the directory the library came from. Results belong
+// to the receiver once posted.
 #pragma once
 
 #include "settings/Settings.h"
@@ -41,10 +41,7 @@ struct SpeechResult {
   int32_t sampleRate = 0;
 };
 
-// A worker did not stop in time; set for the rest of the process.
-extern bool WorkerStuck;
-// Directory the loaded library came from; empty when none. Worker thread only.
-extern std::wstring LoadedLibraryDir;
+
 
 // Engine configuration for a voice: paths resolved against the data directory,
 // the library directory from the settings (empty: the data directory).
@@ -70,9 +67,12 @@ enum StartWorkerCode : int32_t {
   kWorkerStuck = 3,
 };
 // Starts the worker posting its results as `messageId` to `targetWindow`.
-int32_t StartSpeechWorker(HWND targetWindow, UINT messageId);
+StartWorkerCode StartSpeechWorker(HWND targetWindow, UINT messageId);
 // Stops the worker, waiting at most 20 s; pins the DLL when it does not end.
 void StopSpeechWorker();
 bool SpeechWorkerRunning();
+// True once a worker did not stop in time; stays true for the rest of the
+// process, and no worker starts again.
+bool SpeechWorkerStuck();
 
 }  // namespace parlix

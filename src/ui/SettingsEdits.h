@@ -23,7 +23,7 @@ int32_t ReadNumberText(const std::wstring& text, int32_t emptyValue);
 
 // A speed typed into a field, where a decimal comma works like a point:
 // the leading number (0 when there is none). True, with `speed` set, only
-// when it lies within 0.25 to 4.0.
+// when it lies within kMinSpeed to kMaxSpeed (settings/Settings.h).
 bool ReadSpeedText(const std::wstring& text, double& speed);
 
 // Removes voice `selected` from the list. The current voice stays the same

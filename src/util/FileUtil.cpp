@@ -3,6 +3,7 @@
 #include "util/Owners.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace parlix {
 namespace {
@@ -20,12 +21,12 @@ bool ReadWholeFile(const std::wstring& path, std::string& bytes) {
   return true;
 }
 
-int32_t WriteFileBytes(const std::wstring& path, const std::vector<uint8_t>& bytes) {
-  FILE* file = _wfopen(path.c_str(), L"wb");
-  if (file == nullptr) return kWriteNotCreated;
+WriteFileCode WriteFileBytes(const std::wstring& path, const std::vector<uint8_t>& bytes) {
+  FilePtr file(_wfopen(path.c_str(), L"wb"));
+  if (!file) return kWriteNotCreated;
   bool written = true;
-  if (!bytes.empty()) written = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  const bool closed = fclose(file) == 0;
+  if (!bytes.empty()) written = fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
+  const bool closed = CloseWrittenFile(std::move(file));
   return written && closed ? kWriteOk : kWriteFailed;
 }
 

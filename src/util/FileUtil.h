@@ -14,8 +14,8 @@ bool ReadWholeFile(const std::wstring& path, std::string& bytes);
 
 enum WriteFileCode : int32_t { kWriteOk = 0, kWriteNotCreated = 1, kWriteFailed = 2 };
 
-// Creates or truncates `path` and writes `bytes` with one fwrite; see
-// WriteFileCode. A partly written file stays on disk.
-int32_t WriteFileBytes(const std::wstring& path, const std::vector<uint8_t>& bytes);
+// Creates or truncates `path` and writes `bytes` with one fwrite. A partly
+// written file stays on disk.
+WriteFileCode WriteFileBytes(const std::wstring& path, const std::vector<uint8_t>& bytes);
 
 }  // namespace parlix

@@ -50,4 +50,8 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
+// Closes a file that was written to: false when what was still buffered
+// could not be written, which the owner's silent close would hide.
+inline bool CloseWrittenFile(FilePtr file) { return fclose(file.release()) == 0; }
+
 }  // namespace parlix

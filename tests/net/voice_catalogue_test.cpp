@@ -57,7 +57,7 @@ TEST(FetchVoiceCatalogue, AsksTheReleaseAndKeepsUsableVoices) {
   LocalServers::ClearRequests();
   std::vector<RemoteVoice> catalogue;
   std::string error = "untouched";
-  ASSERT_EQ(FetchVoiceCatalogue(catalogue, nullptr, error), 0) << error;
+  ASSERT_EQ(FetchVoiceCatalogue(catalogue, nullptr, error), ResultCode::Ok) << error;
   EXPECT_EQ(error, "untouched");
   ASSERT_EQ(catalogue.size(), 3u);
   EXPECT_EQ(catalogue[0].name, "kitten-nano-en-v0_2-fp32.tar.bz2");
@@ -101,7 +101,7 @@ TEST(FetchVoiceCatalogue, Failures) {
     ASSERT_TRUE(ServeListing(c.route));
     std::vector<RemoteVoice> catalogue;
     std::string error;
-    EXPECT_EQ(FetchVoiceCatalogue(catalogue, nullptr, error), 1);
+    EXPECT_EQ(FetchVoiceCatalogue(catalogue, nullptr, error), ResultCode::Error);
     EXPECT_EQ(error, c.error);
   }
 }
@@ -111,7 +111,7 @@ TEST(FetchVoiceCatalogue, Cancelled) {
   std::atomic<int32_t> cancel{1};
   std::vector<RemoteVoice> catalogue;
   std::string error;
-  EXPECT_EQ(FetchVoiceCatalogue(catalogue, &cancel, error), 1);
+  EXPECT_EQ(FetchVoiceCatalogue(catalogue, &cancel, error), ResultCode::Cancelled);
   EXPECT_EQ(error, "cancelled");
 }
 

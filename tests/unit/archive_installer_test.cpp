@@ -7,10 +7,13 @@
 // temporary folder that was not there before, except the installed voice
 // directory, and the temporary and old folders must be gone.
 #include "download/ArchiveInstaller.h"
+#include "download/SafeNames.h"
+#include "download/TarReader.h"
 
 #include "ArchiveBuilder.h"
 #include "DownloadTestSupport.h"
 #include "TestSupport.h"
+#include "util/DirectoryTree.h"
 #include "util/PathUtil.h"
 #include "util/TextUtil.h"
 
@@ -515,6 +518,12 @@ TEST_F(InstallerTest, ArchivesBuiltByHand) {
        Fails("a file at the top", kFileAtTop)},
       {TarBuilder().File("vits-a/f", "d").Raw(std::string(100, 'h')).bytes(),
        Fails("stream ends inside a header", kTruncated)},
+      {TarBuilder().Entry("vits-d/", '5', std::string(700, 'z')).bytes().substr(0, 1024),
+       Fails("stream ends inside a skipped directory's data", kCorrupted)},
+      {TarBuilder().File("vits-a/f", "d").Symlink("vits-a/link", "f").bytes(),
+       Installs("stream ends after a skipped entry once a file was read", L"vits-a", {{L"f", "d"}})},
+      {TarBuilder().Symlink("vits-a/link", "f").Entry("vits-a/fifo", '6').bytes(),
+       Fails("stream ends after nothing but skipped entries", kTruncated)},
       {std::string(),
        Fails("stream ends before any entry", kTruncated)},
   };

@@ -97,7 +97,7 @@ TEST(LibraryGuard, DamagedModelIsCaughtAndTheLibraryStaysUsable) {
                                                     "unloaded (exception occurred in it)\n"});
   }
   EXPECT_FALSE(IsSpeechLibraryLoaded());
-  EXPECT_EQ(SpeechLibrary.SherpaOnnxCreateOfflineTts, nullptr);
+  EXPECT_EQ(LibraryFunctions().SherpaOnnxCreateOfflineTts, nullptr);
   EXPECT_NE(GetModuleHandleW(L"sherpa-onnx-c-api.dll"), nullptr);
   EXPECT_TRUE(LibraryExceptionSeen());
 

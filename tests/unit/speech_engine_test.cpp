@@ -90,20 +90,19 @@ bool IsLoadLine(const std::string& line, const std::wstring& model, int32_t rate
 
 // ---------------------------------------------------------------- spies
 
-// Puts a replacement into one slot of the library's function table for the
+// Puts a replacement into one entry of the library's function table for the
 // lifetime of the object.
 template <typename Function>
 class TableSwap {
  public:
-  TableSwap(Function& slot, Function replacement) : slot_(slot), saved_(slot) {
-    slot_ = replacement;
-  }
-  ~TableSwap() { slot_ = saved_; }
+  TableSwap(Function SpeechLibraryTable::*entry, Function replacement)
+      : entry_(entry), saved_(ReplaceLibraryFunction(entry, replacement)) {}
+  ~TableSwap() { ReplaceLibraryFunction(entry_, saved_); }
   TableSwap(const TableSwap&) = delete;
   TableSwap& operator=(const TableSwap&) = delete;
 
  private:
-  Function& slot_;
+  Function SpeechLibraryTable::*entry_;
   Function saved_;
 };
 
@@ -156,7 +155,7 @@ struct GenerationSpy {
   void* engineArgument = nullptr;
 };
 GenerationSpy g_spy;
-decltype(SpeechLibrary.SherpaOnnxOfflineTtsGenerateWithConfig) g_realGenerate = nullptr;
+GenerateWithConfigFn g_realGenerate = nullptr;
 
 int32_t __cdecl SpyProgress(const float* samples, int32_t n, float progress, void*) {
   ++g_spy.progressCalls;
@@ -186,7 +185,7 @@ class SpeechEngineTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(loadCode_, kLibraryLoaded) << loadError_;
     g_spy = GenerationSpy();
-    g_realGenerate = SpeechLibrary.SherpaOnnxOfflineTtsGenerateWithConfig;
+    g_realGenerate = LibraryFunctions().SherpaOnnxOfflineTtsGenerateWithConfig;
   }
 
   // Loads the voice into engine; fails the test when it does not load.
@@ -287,8 +286,8 @@ TEST_F(SpeechEngineTest, SpeakersOutsideTheModelAreRefusedBeforeTheLibrary) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TableSwap<decltype(SpeechLibrary.SherpaOnnxOfflineTtsGenerateWithConfig)> spy(
-        SpeechLibrary.SherpaOnnxOfflineTtsGenerateWithConfig, &SpyGenerate);
+    TableSwap<GenerateWithConfigFn> spy(
+        &SpeechLibraryTable::SherpaOnnxOfflineTtsGenerateWithConfig, &SpyGenerate);
     g_spy.record.clear();
     std::vector<int16_t> samples(5, 7);
     std::string error;
@@ -305,8 +304,8 @@ TEST_F(SpeechEngineTest, GenerationRecordCarriesSpeedAndSpeaker) {
   SpeechEngine engine;
   Load(engine, kThreeSpeakers);
   const size_t normalSize = Speak(engine, "Hello.").size();
-  TableSwap<decltype(SpeechLibrary.SherpaOnnxOfflineTtsGenerateWithConfig)> spy(
-      SpeechLibrary.SherpaOnnxOfflineTtsGenerateWithConfig, &SpyGenerate);
+  TableSwap<GenerateWithConfigFn> spy(
+      &SpeechLibraryTable::SherpaOnnxOfflineTtsGenerateWithConfig, &SpyGenerate);
   struct Case {
     const char* name;
     float speed;
@@ -337,8 +336,8 @@ TEST_F(SpeechEngineTest, CancellingDuringGenerationStopsAtTheNextProgressCall) {
   const std::string text = "One. Two. Three. Four. Five. Six.";
   SpeechEngine engine;
   Load(engine, kCharacters);
-  TableSwap<decltype(SpeechLibrary.SherpaOnnxOfflineTtsGenerateWithConfig)> spy(
-      SpeechLibrary.SherpaOnnxOfflineTtsGenerateWithConfig, &SpyGenerate);
+  TableSwap<GenerateWithConfigFn> spy(
+      &SpeechLibraryTable::SherpaOnnxOfflineTtsGenerateWithConfig, &SpyGenerate);
 
   // Not cancelled: the library reports progress after every sentence.
   std::atomic<int32_t> flag{0};
@@ -493,8 +492,7 @@ TEST_F(SpeechEngineTest, PathsReachTheLibraryAsPlainAscii) {
     if (!c.ascii) {
       ASSERT_TRUE(testing_support::CopyTree(VoiceDir(kPiper), c.directory));
     }
-    TableSwap<decltype(SpeechLibrary.SherpaOnnxCreateOfflineTts)> spy(
-        SpeechLibrary.SherpaOnnxCreateOfflineTts, &SpyCreate);
+    TableSwap<CreateOfflineTtsFn> spy(&SpeechLibraryTable::SherpaOnnxCreateOfflineTts, &SpyCreate);
     const EngineConfig config = ConfigFor(kPiper, c.directory);
     SpeechEngine engine;
     std::string error;
@@ -577,8 +575,7 @@ TEST_F(SpeechEngineTest, WithoutAShortFormPathsGoInTheAnsiCodePage) {
 // ---------------------------------------------------------------- the configuration record
 
 TEST_F(SpeechEngineTest, ConfigurationRecordFillsOnlyTheFamilySection) {
-  TableSwap<decltype(SpeechLibrary.SherpaOnnxCreateOfflineTts)> spy(
-      SpeechLibrary.SherpaOnnxCreateOfflineTts, &SpyCreate);
+  TableSwap<CreateOfflineTtsFn> spy(&SpeechLibraryTable::SherpaOnnxCreateOfflineTts, &SpyCreate);
   struct Section {
     size_t begin;
     size_t end;

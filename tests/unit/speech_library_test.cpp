@@ -37,9 +37,9 @@ bool CopyFromLibrary(const std::wstring& name, const std::wstring& toDirectory) 
 }
 
 bool NothingLoaded() {
-  return !IsSpeechLibraryLoaded() && SpeechLibrary.SherpaOnnxGetVersionStr == nullptr &&
-         SpeechLibrary.SherpaOnnxCreateOfflineTts == nullptr &&
-         SpeechLibrary.SherpaOnnxDestroyOfflineTtsGeneratedAudio == nullptr &&
+  return !IsSpeechLibraryLoaded() && LibraryFunctions().SherpaOnnxGetVersionStr == nullptr &&
+         LibraryFunctions().SherpaOnnxCreateOfflineTts == nullptr &&
+         LibraryFunctions().SherpaOnnxDestroyOfflineTtsGeneratedAudio == nullptr &&
          GetModuleHandleW(kLibraryDll) == nullptr && GetModuleHandleW(kRuntimeDll) == nullptr;
 }
 
@@ -143,15 +143,15 @@ TEST(SpeechLibrary, LoadsOnceAndUnloads) {
     ASSERT_EQ(LoadSpeechLibrary(SherpaLibraryDir(), error), kLibraryLoaded) << error;
     EXPECT_TRUE(IsSpeechLibraryLoaded());
     EXPECT_EQ(SpeechLibraryVersion(), "1.13.8");
-    EXPECT_EQ(GetModuleHandleW(kLibraryDll), SpeechLibrary.module);
+    EXPECT_EQ(GetModuleHandleW(kLibraryDll), LibraryFunctions().module);
     EXPECT_EQ(log.lines(),
               std::vector<std::string>{"Parlix: Loaded " + Utf8(libraryPath) +
                                        ", version 1.13.8\n"});
 
     // Loaded already: no check is repeated, not even for a missing directory.
-    const void* module = SpeechLibrary.module;
+    const void* module = LibraryFunctions().module;
     EXPECT_EQ(LoadSpeechLibrary(L"Z:\\no\\such\\directory", error), kLibraryLoaded);
-    EXPECT_EQ(SpeechLibrary.module, module);
+    EXPECT_EQ(LibraryFunctions().module, module);
     EXPECT_EQ(log.lines().size(), 1u);
 
     UnloadSpeechLibrary();

@@ -27,7 +27,7 @@ TEST(SpeechLibraryVersions, OtherVersionsAreRefusedBeforeAnythingIsCreated) {
                          " is not supported, version 1.13.8 is required");
     // Released again, together with the onnxruntime.dll it brought along.
     EXPECT_FALSE(IsSpeechLibraryLoaded());
-    EXPECT_EQ(SpeechLibrary.SherpaOnnxGetVersionStr, nullptr);
+    EXPECT_EQ(LibraryFunctions().SherpaOnnxGetVersionStr, nullptr);
     EXPECT_EQ(GetModuleHandleW(L"sherpa-onnx-c-api.dll"), nullptr);
     EXPECT_EQ(GetModuleHandleW(L"onnxruntime.dll"), nullptr);
   }

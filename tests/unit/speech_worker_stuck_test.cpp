@@ -39,7 +39,7 @@ TEST(SpeechWorkerStuck, StopTimesOutDuringALongLoadAndRefusesLaterStarts) {
   const uint32_t submitted = SubmitSpeechRequest(MakeLoadRequest(slowLoad));
   const bool started = loading.Wait();
   StopSpeechWorker();
-  const bool stuck = WorkerStuck;
+  const bool stuck = SpeechWorkerStuck();
   const bool runningAfterStop = SpeechWorkerRunning();
   const uint32_t submittedWhenStuck = SubmitSpeechRequest(MakeLoadRequest(slowLoad));
   const int32_t restart = StartSpeechWorker(window.handle(), WM_SPEECH_RESULT);

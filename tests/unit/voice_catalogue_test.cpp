@@ -77,7 +77,7 @@ TEST(ParseVoiceCatalogue, AssetRules) {
                  Asset("vits-zz-last.tar.bz2", kUrl + "2", "2")});
     std::vector<RemoteVoice> catalogue;
     std::string error = "untouched";
-    ASSERT_EQ(ParseVoiceCatalogue(listing, catalogue, error), 0);
+    ASSERT_TRUE(ParseVoiceCatalogue(listing, catalogue, error));
     EXPECT_EQ(error, "untouched");
     EXPECT_EQ(catalogue.size(), c.kept ? 3u : 2u);
   }
@@ -104,9 +104,8 @@ TEST(ParseVoiceCatalogue, Sizes) {
     SCOPED_TRACE(c.name);
     std::vector<RemoteVoice> catalogue;
     std::string error;
-    ASSERT_EQ(ParseVoiceCatalogue(Listing({Asset("vits-a.tar.bz2", kUrl + "a", c.size)}),
-                                  catalogue, error),
-              0);
+    ASSERT_TRUE(ParseVoiceCatalogue(Listing({Asset("vits-a.tar.bz2", kUrl + "a", c.size)}),
+                                    catalogue, error));
     ASSERT_EQ(catalogue.size(), 1u);
     EXPECT_EQ(catalogue[0].size, c.bytes);
     EXPECT_EQ(catalogue[0].name, "vits-a.tar.bz2");
@@ -125,7 +124,7 @@ TEST(ParseVoiceCatalogue, SortedByteWise) {
   });
   std::vector<RemoteVoice> catalogue;
   std::string error;
-  ASSERT_EQ(ParseVoiceCatalogue(listing, catalogue, error), 0);
+  ASSERT_TRUE(ParseVoiceCatalogue(listing, catalogue, error));
   // Capitals before small letters, a shorter prefix first, UTF-8 bytes above ASCII.
   EXPECT_EQ(Names(catalogue),
             (std::vector<std::string>{"kitten-z.tar.bz2", "kitten-\xC3\xA9.tar.bz2",
@@ -165,7 +164,7 @@ TEST(ParseVoiceCatalogue, UnusableReplies) {
     SCOPED_TRACE(c.name);
     std::vector<RemoteVoice> catalogue;
     std::string error;
-    EXPECT_EQ(ParseVoiceCatalogue(c.text, catalogue, error), 1);
+    EXPECT_FALSE(ParseVoiceCatalogue(c.text, catalogue, error));
     EXPECT_EQ(error, c.error);
   }
 }

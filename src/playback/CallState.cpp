@@ -47,10 +47,7 @@ void OnClosed(uint32_t uid) {
   g_switchedCalls.erase(uid);
   g_knownCalls.erase(uid);
   g_sidetoneCalls.erase(uid);
-  if (IsSpeakingIntoCall(uid)) {
-    DropQueued();
-    FinishPlayback(L" [call ended]");
-  }
+  if (IsSpeakingIntoCall(uid)) EndSpeechInLostCall();
 }
 
 }  // namespace

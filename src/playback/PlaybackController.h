@@ -1,12 +1,21 @@
-// Finished speech turned into sound: a queue of items played one after
-// another into the current call (through a WAV file in the host's profile
-// directory) or on the local sound device, with end-of-playback detection and
-// a history line per item. It owns the texts whose speech is still being
-// generated, the queue, the item playing and the last one for Repeat.
+// Finished speech turned into sound: a queue of texts played one after
+// another into the current call (each part of a text as a WAV file in the
+// host's profile directory) or on the local sound device, with
+// end-of-playback detection and one history line per text. It owns the texts
+// whose speech is still being generated, the queue, the text being spoken and
+// the last one for Repeat.
+//
+// A text's speech comes in parts, one per sentence, while the rest is still
+// being synthesised (see SpeechResult). Its first part plays as soon as it
+// arrives; the others follow in order, each as its own file. For everything
+// the user sees a text stays one text: one history line when its last part
+// has ended, the whole text on the activity line while any part of it plays
+// or is still to come, Stop and Repeat for the whole of it.
 // Message window thread (the host's UI thread) only.
 #pragma once
 
 #include "playback/PlaybackSink.h"
+#include "playback/SpokenText.h"
 #include "speech/SpeechWorker.h"
 
 #include <windows.h>
@@ -19,59 +28,61 @@
 namespace parlix {
 
 // The end-of-playback poll: a timer on the window given to StartPlayback,
-// running while an item plays.
+// running while a file plays.
 constexpr UINT_PTR kPlaybackTimerId = 1;
-constexpr UINT kPlaybackTimerMs = 150;
 
-struct PlaybackItem {
-  std::wstring text;       // as the user submitted it
-  std::wstring voiceName;  // of the voice that spoke it
-  std::vector<int16_t> samples;
-  int32_t sampleRate = 0;
-};
-
+// Idle: no text is being spoken. InCall or Local: where the text being
+// spoken plays (also between two of its parts, while the next one is still
+// being synthesised).
 enum class PlaybackState : int32_t { Idle = 0, InCall = 1, Local = 2 };
 
 // Start of the plug-in: the window that carries the poll timer, and where
 // history lines, errors and activity changes go.
 void StartPlayback(HWND timerWindow, const PlaybackSink& sink);
 // Stop of the plug-in: drops the queue and the texts still being generated,
-// stops local sound, forgets the last item; no history lines.
+// stops local sound, forgets the last text; no history lines.
 void StopPlayback();
 
 // Speak request `id` was submitted for `text` with the voice `voiceName`:
-// its result will be played.
+// its speech will be played.
 void ExpectSpeech(uint32_t id, const std::wstring& text, const std::wstring& voiceName);
-// Drops the queued items (not the one playing, not the texts still being
-// generated).
-void DropQueued();
 
 PlaybackState CurrentPlaybackState();
-// True while speech plays into this very call.
+// True while speech plays into this very call (also between two parts of a
+// text).
 bool IsSpeakingIntoCall(uint32_t uid);
-// Text of the item playing now (empty when idle).
+// The text being spoken (empty when idle).
 const std::wstring& CurrentItemText();
+// Texts waiting behind the one being spoken.
 size_t QueuedItemCount();
-// Speak requests whose results have not arrived.
+// Texts none of whose speech has arrived yet.
 size_t ExpectedSpeechCount();
-// There is an item for Repeat.
+// There is a text for Repeat.
 bool HasLastItem();
 
-// WM_SPEECH_RESULT: owns and frees the result.
+// WM_SPEECH_RESULT: owns and frees the result (one part of a text's speech).
 void HandleSpeechResult(std::unique_ptr<SpeechResult> result);
-// Ends the current item with its history line (suffix may be null).
-void FinishPlayback(const wchar_t* suffix);
-// The Stop command: drops everything queued and pending and ends the item
-// playing now with " [stopped]".
+// Ends the file playing now. With a mark the text being spoken ends there:
+// its parts that have not played are skipped, and its history line carries
+// the mark (once no more parts can come).
+void FinishPlayback(const wchar_t* mark);
+// The call being spoken into has ended: the text being spoken ends with
+// " [call ended]", and the speech that has arrived for it or for the queued
+// texts is dropped. Speech that is still being generated plays when it
+// arrives, locally when no call remains.
+void EndSpeechInLostCall();
+// The Stop command: drops everything queued and still being generated, stops
+// the synthesis under way and ends the text being spoken with " [stopped]".
 void StopSpeaking();
-// The Repeat command: plays the last item again.
+// The Repeat command: plays the last text again, every part of it.
 void RepeatLast();
 // Timer kPlaybackTimerId: the end-of-playback poll.
 void PollPlayback();
 
-// The item's samples between lead and tail silence (100 ms) as a WAV image;
+// The part's samples between `leadMs` and `tailMs` of silence as a WAV image;
 // returns its duration in milliseconds.
-uint32_t BuildPaddedWav(const PlaybackItem& item, uint32_t leadMs, std::vector<uint8_t>& image);
+uint32_t BuildPaddedWav(const SpeechPart& part, uint32_t leadMs, uint32_t tailMs,
+                        std::vector<uint8_t>& image);
 // "(name) " when voice names are shown in the history, else nothing.
 std::wstring VoicePrefix(const std::wstring& voiceName);
 

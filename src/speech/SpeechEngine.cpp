@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstddef>
 
 namespace parlix {
@@ -34,6 +35,7 @@ constexpr char kNoEngine[] = "TTS engine not created";
 constexpr char kSpeakerOutOfRange[] = "speaker ID %d out of range (model has %d speaker(s))";
 constexpr char kGenerationFailed[] = "speech generation failed";
 constexpr char kNoAudio[] = "no audio generated (text without speakable characters?)";
+constexpr char kSentenceLost[] = "speech generation failed: a sentence could not be handed over";
 
 constexpr char kModelLabel[] = "model";
 constexpr char kTokensLabel[] = "tokens";
@@ -191,6 +193,11 @@ bool Cancelled(const std::atomic<int32_t>* cancelFlag) {
   return cancelFlag != nullptr && cancelFlag->load() != 0;
 }
 
+void AppendPcm16(const float* samples, size_t count, std::vector<int16_t>& out) {
+  out.reserve(out.size() + count);
+  for (size_t i = 0; i < count; ++i) out.push_back(FloatToPcm16(samples[i]));
+}
+
 }  // namespace
 
 void SpeechEngine::Destroy() {
@@ -270,7 +277,8 @@ LoadModelCode LoadModel(SpeechEngine& engine, const EngineConfig& config, std::s
 
 GenerateCode GenerateSpeech(SpeechEngine& engine, const std::string& text, int32_t speaker,
                             float speed, const std::atomic<int32_t>* cancelFlag,
-                            std::vector<int16_t>& samples, std::string& error) {
+                            std::vector<int16_t>& samples, std::string& error,
+                            const SentenceSink* sentences) {
   samples.clear();
   if (engine.tts == nullptr) {
     error = kNoEngine;
@@ -282,8 +290,12 @@ GenerateCode GenerateSpeech(SpeechEngine& engine, const std::string& text, int32
   record.silence_scale = kSilenceScale;
   record.speed = speed > 0.0f ? speed : 1.0f;
   record.sid = speaker;
-  GenerateCall call = {engine.tts, text.c_str(), &record, &GenerationProgressCallback,
-                       const_cast<std::atomic<int32_t>*>(cancelFlag), nullptr};
+  GenerationProgress progress;
+  progress.cancelFlag = cancelFlag;
+  progress.sentences = sentences;
+  progress.sampleRate = engine.sampleRate;
+  GenerateCall call = {engine.tts, text.c_str(), &record, &GenerationProgressCallback, &progress,
+                       nullptr};
   uint32_t code = 0;
   if (!GuardedLibraryCall(&RunGenerate, &call, &code)) {
     error = kGenerationFailed + std::string(": ") + LibraryExceptionText(code);
@@ -294,6 +306,11 @@ GenerateCode GenerateSpeech(SpeechEngine& engine, const std::string& text, int32
     ReleaseAudio(audio);
     return kGenerateCancelled;
   }
+  if (progress.sinkFailed) {
+    ReleaseAudio(audio);
+    error = kSentenceLost;
+    return kGenerateFailed;
+  }
   if (audio == nullptr) {
     error = kGenerationFailed;
     return kGenerateFailed;
@@ -303,16 +320,41 @@ GenerateCode GenerateSpeech(SpeechEngine& engine, const std::string& text, int32
     error = kNoAudio;
     return kGenerateFailed;
   }
-  samples.resize(static_cast<size_t>(audio->n));
-  for (int32_t i = 0; i < audio->n; ++i) samples[i] = FloatToPcm16(audio->samples[i]);
+  // The result is every sentence one after another: what the sink has had
+  // is its beginning.
+  const size_t total = static_cast<size_t>(audio->n);
+  const size_t from = std::min(progress.handedOver, total);
+  AppendPcm16(audio->samples + from, total - from, samples);
   if (audio->sample_rate > 0) engine.sampleRate = audio->sample_rate;
   ReleaseAudio(audio);
   return kGenerateDone;
 }
 
-int32_t __cdecl GenerationProgressCallback(const float* /*samples*/, int32_t /*n*/,
-                                           float /*progress*/, void* argument) {
-  return Cancelled(static_cast<const std::atomic<int32_t>*>(argument)) ? 0 : 1;
+// Runs inside the library's generation: nothing may be thrown from here into
+// the library's frames.
+int32_t __cdecl GenerationProgressCallback(const float* samples, int32_t n, float progress,
+                                           void* argument) {
+  GenerationProgress* state = static_cast<GenerationProgress*>(argument);
+  if (state == nullptr) return 1;
+  if (state->sinkFailed || Cancelled(state->cancelFlag)) return 0;
+  if (state->sentences == nullptr || samples == nullptr || n <= 0) return 1;
+  // The last sentence (progress 1) stays in the result, which the caller
+  // returns with the final status. Once one stays, all later ones stay too,
+  // so that the sink's share remains the result's beginning.
+  if (state->holding || progress >= 1.0f) {
+    state->holding = true;
+    return 1;
+  }
+  try {
+    std::vector<int16_t> pcm;
+    AppendPcm16(samples, static_cast<size_t>(n), pcm);
+    (*state->sentences)(pcm, state->sampleRate);
+    state->handedOver += static_cast<size_t>(n);
+  } catch (...) {
+    state->sinkFailed = true;
+    return 0;
+  }
+  return 1;
 }
 
 int16_t FloatToPcm16(float x) {

@@ -5,7 +5,9 @@
 #include "speech/SpeechLibrary.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,15 +60,38 @@ bool ToLibraryPath(const std::wstring& path, const char* label, std::string& out
 
 LoadModelCode LoadModel(SpeechEngine& engine, const EngineConfig& config, std::string& error);
 
+// Takes the sentences of a text while the library goes on with the rest:
+// every finished sentence but the last, in order, as 16-bit samples at the
+// given rate (it may move them away). Called on the worker thread from inside
+// the library; whatever it throws is caught there and fails the text.
+using SentenceSink = std::function<void(std::vector<int16_t>& samples, int32_t sampleRate)>;
+
 // `cancelFlag` (may be null): non-zero stops synthesis; raised by another
-// thread.
+// thread. `sentences` (may be null) takes the sentences that are done while
+// the rest are still being made; `samples` then holds the speech it did not
+// take (the last sentence), everything when there is no sink or only one
+// sentence.
 GenerateCode GenerateSpeech(SpeechEngine& engine, const std::string& text, int32_t speaker,
                             float speed, const std::atomic<int32_t>* cancelFlag,
-                            std::vector<int16_t>& samples, std::string& error);
+                            std::vector<int16_t>& samples, std::string& error,
+                            const SentenceSink* sentences = nullptr);
+
+// What the progress callback answers from and where it hands sentences.
+struct GenerationProgress {
+  const std::atomic<int32_t>* cancelFlag = nullptr;  // may be null
+  const SentenceSink* sentences = nullptr;           // may be null
+  int32_t sampleRate = 0;                            // of the engine
+  // Samples handed to the sink so far: always the first ones of the result.
+  size_t handedOver = 0;
+  // A sentence stayed in the result; the ones after it must stay too.
+  bool holding = false;
+  bool sinkFailed = false;  // the sink threw: generation stops
+};
 
 // Progress callback handed to the library during generation (called on the
-// worker thread): 1 to go on, 0 to stop. `argument` is the cancel flag
-// (a const std::atomic<int32_t>*) or null.
+// worker thread): 1 to go on, 0 to stop. `argument` is a GenerationProgress
+// or null. The library calls it once per sentence with that sentence's
+// samples; `progress` reaches 1 with the last sentence only.
 int32_t __cdecl GenerationProgressCallback(const float* samples, int32_t n, float progress,
                                            void* argument);
 

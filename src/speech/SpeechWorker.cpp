@@ -18,8 +18,6 @@
 
 namespace parlix {
 
-
-
 namespace {
 
 constexpr DWORD kStopWaitMs = 20000;
@@ -119,6 +117,23 @@ SpeechStatus StatusOfGeneration(GenerateCode code) {
   return kSpeechFailed;
 }
 
+void PostResult(std::unique_ptr<SpeechResult> result) {
+  if (g_stopFlag.load() != 0) return;
+  PostOwned(g_targetWindow, g_messageId, 0, std::move(result));
+}
+
+// A sentence of a text that is still being synthesised goes to the UI at
+// once, so that it can be played while the library makes the rest.
+void PostSentence(uint32_t id, std::vector<int16_t>& samples, int32_t sampleRate) {
+  auto part = std::make_unique<SpeechResult>();
+  part->kind = kRequestSpeak;
+  part->id = id;
+  part->samples = std::move(samples);
+  part->sampleRate = sampleRate;
+  part->lastPart = false;
+  PostResult(std::move(part));
+}
+
 void Speak(EngineCache& cache, const SpeechRequest& request, SpeechResult& result) {
   SpeechEngine* engine = AcquireEngine(cache, request.config, result.error);
   if (engine == nullptr) {
@@ -126,9 +141,13 @@ void Speak(EngineCache& cache, const SpeechRequest& request, SpeechResult& resul
   } else if (g_cancelFlag.load() != 0) {
     result.status = kSpeechCancelled;
   } else {
+    const uint32_t id = request.id;
+    const SentenceSink sentences = [id](std::vector<int16_t>& samples, int32_t sampleRate) {
+      PostSentence(id, samples, sampleRate);
+    };
     result.status = StatusOfGeneration(GenerateSpeech(*engine, request.text, request.speaker,
                                                       request.speed, &g_cancelFlag,
-                                                      result.samples, result.error));
+                                                      result.samples, result.error, &sentences));
     result.sampleRate = engine->sampleRate;
   }
 }
@@ -165,11 +184,6 @@ void FailRequest(SpeechResult& result, const char* what) {
   result.samples.shrink_to_fit();
   result.status = kSpeechFailed;
   result.error = std::string("speech request failed: ") + what;
-}
-
-void PostResult(std::unique_ptr<SpeechResult> result) {
-  if (g_stopFlag.load() != 0) return;
-  PostOwned(g_targetWindow, g_messageId, 0, std::move(result));
 }
 
 void ProcessRequest(EngineCache& cache, const SpeechRequest& request) {

@@ -32,6 +32,13 @@ struct SpeechRequest {
 
 // Created by the worker for every request it takes; posted as the lParam of
 // WM_SPEECH_RESULT. The receiver owns and deletes it.
+//
+// A speak request's speech comes in parts: while the library is still
+// working on a text, each finished sentence is posted at once as a part
+// (lastPart false, status done). The request's last part follows when the
+// library is done; it carries the final status and the speech not posted
+// before (the last sentence, or the whole text when it has one sentence), and
+// it is the only part of a text that fails or is cancelled.
 struct SpeechResult {
   int32_t kind = kRequestSpeak;
   uint32_t id = 0;
@@ -39,9 +46,8 @@ struct SpeechResult {
   std::string error;  // UTF-8, set when status is kSpeechFailed
   std::vector<int16_t> samples;
   int32_t sampleRate = 0;
+  bool lastPart = true;  // false: more of this request's speech follows
 };
-
-
 
 // Engine configuration for a voice: paths resolved against the data directory,
 // the library directory from the settings (empty: the data directory).

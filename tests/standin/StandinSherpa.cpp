@@ -16,11 +16,14 @@
 //   load_delay_ms=N       creation sleeps N ms first
 //   generate=normal|empty|null|throw|slow
 //       normal: 0.5f samples, the progress callback after every sentence
-//               (ends at . ! ?), stopping with partial audio when it returns 0
+//               (ends at . ! ?) with that sentence's samples, as the real
+//               library calls it, stopping with partial audio when it
+//               returns 0
 //       empty:  a result with n == 0;  null: no result
 //       throw:  raises exception 0xE06D7363 inside the call
-//       slow:   polls the progress callback until it returns 0, then returns
-//               the partial audio (gives up after two minutes)
+//       slow:   polls the progress callback (without samples) until it
+//               returns 0, then returns the partial audio (gives up after
+//               two minutes)
 //   generate_started=HANDLE event set when generation begins
 #include <windows.h>
 
@@ -154,11 +157,13 @@ void GenerateSentences(const StandinTts& tts, const char* text, ProgressCallback
     size_t end = start;
     while (end < length && std::strchr(".!?", text[end]) == nullptr) ++end;
     if (end < length) ++end;
+    const size_t sentence = samples.size();
     samples.insert(samples.end(), (end - start) * tts.behaviour.samplesPerChar, kSampleValue);
     start = end;
     const float progress = static_cast<float>(start) / static_cast<float>(length);
     if (callback != nullptr &&
-        callback(samples.data(), static_cast<int32_t>(samples.size()), progress, arg) == 0) {
+        callback(samples.data() + sentence, static_cast<int32_t>(samples.size() - sentence),
+                 progress, arg) == 0) {
       return;
     }
   }
@@ -169,10 +174,7 @@ void GenerateSlowly(const char* text, ProgressCallback callback, void* arg,
   samples.assign(std::strlen(text), kSampleValue);
   const DWORD start = GetTickCount();
   while (GetTickCount() - start < kGiveUpMs) {
-    if (callback != nullptr &&
-        callback(samples.data(), static_cast<int32_t>(samples.size()), 0.0f, arg) == 0) {
-      return;
-    }
+    if (callback != nullptr && callback(nullptr, 0, 0.0f, arg) == 0) return;
     Sleep(kPollMs);
   }
 }

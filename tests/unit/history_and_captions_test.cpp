@@ -151,23 +151,25 @@ TEST(PlaybackItems, PaddedWavAndDuration) {
     int32_t rate;
     size_t samples;
     uint32_t leadMs;
+    uint32_t tailMs;
     size_t lead;
     size_t tail;
     uint32_t durationMs;
   };
   const Case cases[] = {
-      {"1 s local at 22050 Hz", 22050, 22050, 300, 6615, 2205, 1400},
-      {"1 s into a call at 16000 Hz", 16000, 16000, 150, 2400, 1600, 1250},
-      {"empty at 24000 Hz", 24000, 0, 150, 3600, 2400, 250},
-      {"no sample rate", 0, 10, 150, 0, 0, 0},
+      {"1 s local at 22050 Hz", 22050, 22050, 300, 100, 6615, 2205, 1400},
+      {"1 s into a call at 16000 Hz", 16000, 16000, 150, 100, 2400, 1600, 1250},
+      {"a part in between: no tail", 16000, 16000, 150, 0, 2400, 0, 1150},
+      {"empty at 24000 Hz", 24000, 0, 150, 100, 3600, 2400, 250},
+      {"no sample rate", 0, 10, 150, 100, 0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PlaybackItem item;
-    item.sampleRate = c.rate;
-    item.samples.assign(c.samples, 1000);
+    SpeechPart part;
+    part.sampleRate = c.rate;
+    part.samples.assign(c.samples, 1000);
     std::vector<uint8_t> image;
-    EXPECT_EQ(BuildPaddedWav(item, c.leadMs, image), c.durationMs);
+    EXPECT_EQ(BuildPaddedWav(part, c.leadMs, c.tailMs, image), c.durationMs);
     const size_t total = c.lead + c.samples + c.tail;
     ASSERT_EQ(image.size(), 44 + 2 * total);
     uint32_t rate = 0;

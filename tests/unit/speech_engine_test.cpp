@@ -19,6 +19,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <new>
+#include <vector>
 
 using namespace parlix;
 using testing_support::FakeHost;
@@ -150,6 +152,8 @@ bool AllZero(const std::string& bytes, size_t from, size_t to) {
 struct GenerationSpy {
   std::string record;
   int progressCalls = 0;
+  std::vector<float> progress;  // as each call reported it
+  std::vector<size_t> counts;   // samples of each call
   std::atomic<int32_t>* raiseOnProgress = nullptr;
   SherpaOnnxGeneratedAudioProgressCallbackWithArg engineCallback = nullptr;
   void* engineArgument = nullptr;
@@ -159,6 +163,8 @@ GenerateWithConfigFn g_realGenerate = nullptr;
 
 int32_t __cdecl SpyProgress(const float* samples, int32_t n, float progress, void*) {
   ++g_spy.progressCalls;
+  g_spy.progress.push_back(progress);
+  g_spy.counts.push_back(static_cast<size_t>(n));
   if (g_spy.raiseOnProgress != nullptr) g_spy.raiseOnProgress->store(1);
   return g_spy.engineCallback(samples, n, progress, g_spy.engineArgument);
 }
@@ -357,12 +363,130 @@ TEST_F(SpeechEngineTest, CancellingDuringGenerationStopsAtTheNextProgressCall) {
   EXPECT_EQ(error, "");
 }
 
-TEST_F(SpeechEngineTest, ProgressCallbackAnswersFromTheFlag) {
-  std::atomic<int32_t> flag{0};
-  EXPECT_EQ(GenerationProgressCallback(nullptr, 0, 0.5f, nullptr), 1);
-  EXPECT_EQ(GenerationProgressCallback(nullptr, 0, 0.5f, &flag), 1);
-  flag = 1;
-  EXPECT_EQ(GenerationProgressCallback(nullptr, 0, 0.5f, &flag), 0);
+TEST_F(SpeechEngineTest, ProgressCallbackAnswersFromTheFlagAndHandsOverSentences) {
+  const float sentence[] = {0.5f, -0.5f, 1.0f};
+  struct Case {
+    const char* name;
+    bool withSink;
+    bool cancelled;
+    bool held;  // an earlier sentence stayed in the result
+    bool sinkThrows;
+    int32_t count;  // samples in the call
+    float progress;
+    int32_t answer;
+    size_t handedOver;
+    bool holding;  // afterwards
+  };
+  const Case cases[] = {
+      {"no sink: goes on", false, false, false, false, 3, 0.5f, 1, 0, false},
+      {"cancelled: stops, hands nothing", true, true, false, false, 3, 0.5f, 0, 0, false},
+      {"a sentence before the last: handed over", true, false, false, false, 3, 0.5f, 1, 3,
+       false},
+      {"the last sentence stays in the result", true, false, false, false, 3, 1.0f, 1, 0, true},
+      {"after one stayed, all stay", true, false, true, false, 3, 0.5f, 1, 0, true},
+      {"a call without samples changes nothing", true, false, false, false, 0, 0.5f, 1, 0,
+       false},
+      {"the sink throws: stops", true, false, false, true, 3, 0.5f, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::atomic<int32_t> flag{c.cancelled ? 1 : 0};
+    std::vector<std::vector<int16_t>> received;
+    std::vector<int32_t> rates;
+    const SentenceSink sink = [&](std::vector<int16_t>& samples, int32_t rate) {
+      if (c.sinkThrows) throw std::bad_alloc();
+      received.push_back(samples);
+      rates.push_back(rate);
+    };
+    GenerationProgress progress;
+    progress.cancelFlag = &flag;
+    progress.sentences = c.withSink ? &sink : nullptr;
+    progress.sampleRate = 22050;
+    progress.holding = c.held;
+    EXPECT_EQ(GenerationProgressCallback(c.count > 0 ? sentence : nullptr, c.count, c.progress,
+                                         &progress),
+              c.answer);
+    EXPECT_EQ(progress.handedOver, c.handedOver);
+    EXPECT_EQ(progress.holding, c.holding);
+    EXPECT_EQ(progress.sinkFailed, c.sinkThrows);
+    if (c.handedOver != 0) {
+      EXPECT_EQ(received, (std::vector<std::vector<int16_t>>{{16383, -16383, 32767}}));
+      EXPECT_EQ(rates, std::vector<int32_t>{22050});
+    } else {
+      EXPECT_TRUE(received.empty());
+    }
+  }
+  EXPECT_EQ(GenerationProgressCallback(sentence, 3, 0.5f, nullptr), 1);
+}
+
+// What the library hands to the progress callback, as the streamed speech
+// relies on it: with max_num_sentences 1 it calls once per sentence with that
+// sentence's samples alone (not the text so far), progress reaches 1 with the
+// last sentence only, and the returned audio is the sentences one after
+// another.
+TEST_F(SpeechEngineTest, TheLibraryHandsOverEachSentenceAndReturnsThemAllInOrder) {
+  const std::string text = "One. Two two. Three three three.";
+  for (const TestVoice& voice : kAllVoices) {
+    SCOPED_TRACE(voice.name);
+    SpeechEngine engine;
+    Load(engine, voice);
+    const std::vector<int16_t> whole = Speak(engine, text);
+    const std::vector<int16_t> first = Speak(engine, "One.");
+
+    g_spy = GenerationSpy();
+    TableSwap<GenerateWithConfigFn> spy(
+        &SpeechLibraryTable::SherpaOnnxOfflineTtsGenerateWithConfig, &SpyGenerate);
+    std::vector<std::vector<int16_t>> sentences;
+    std::vector<int32_t> rates;
+    const SentenceSink sink = [&](std::vector<int16_t>& samples, int32_t rate) {
+      sentences.push_back(std::move(samples));
+      rates.push_back(rate);
+    };
+    std::vector<int16_t> rest;
+    std::string error;
+    ASSERT_EQ(GenerateSpeech(engine, text, 0, 1.0f, nullptr, rest, error, &sink), kGenerateDone)
+        << error;
+    EXPECT_EQ(g_spy.progressCalls, 3);
+    EXPECT_EQ(g_spy.progress, (std::vector<float>{1.0f / 3, 2.0f / 3, 1.0f}));
+    // Each call's own samples: the first is the first sentence spoken alone.
+    ASSERT_EQ(g_spy.counts.size(), 3u);
+    ASSERT_EQ(sentences.size(), 2u) << "all but the last sentence";
+    EXPECT_EQ(sentences[0], first);
+    EXPECT_EQ(sentences[0].size(), g_spy.counts[0]);
+    EXPECT_EQ(sentences[1].size(), g_spy.counts[1]);
+    EXPECT_EQ(rest.size(), g_spy.counts[2]) << "the last sentence stays in the result";
+    EXPECT_LT(sentences[0].size(), sentences[1].size());
+    EXPECT_LT(sentences[1].size(), rest.size());
+    EXPECT_EQ(rates, (std::vector<int32_t>{voice.sampleRate, voice.sampleRate}));
+    std::vector<int16_t> joined = sentences[0];
+    joined.insert(joined.end(), sentences[1].begin(), sentences[1].end());
+    joined.insert(joined.end(), rest.begin(), rest.end());
+    EXPECT_EQ(joined, whole);
+
+    // One sentence: the callback's only call is the last; nothing is handed over.
+    g_spy = GenerationSpy();
+    sentences.clear();
+    ASSERT_EQ(GenerateSpeech(engine, "One.", 0, 1.0f, nullptr, rest, error, &sink), kGenerateDone)
+        << error;
+    EXPECT_EQ(g_spy.progress, std::vector<float>{1.0f});
+    EXPECT_TRUE(sentences.empty());
+    EXPECT_EQ(rest, first);
+  }
+}
+
+TEST_F(SpeechEngineTest, ASinkThatThrowsFailsTheTextAndStopsTheLibrary) {
+  SpeechEngine engine;
+  Load(engine, kCharacters);
+  TableSwap<GenerateWithConfigFn> spy(
+      &SpeechLibraryTable::SherpaOnnxOfflineTtsGenerateWithConfig, &SpyGenerate);
+  const SentenceSink sink = [](std::vector<int16_t>&, int32_t) { throw std::bad_alloc(); };
+  std::vector<int16_t> rest(4, 1);
+  std::string error;
+  EXPECT_EQ(GenerateSpeech(engine, "One. Two. Three.", 0, 1.0f, nullptr, rest, error, &sink),
+            kGenerateFailed);
+  EXPECT_EQ(error, "speech generation failed: a sentence could not be handed over");
+  EXPECT_TRUE(rest.empty());
+  EXPECT_EQ(g_spy.progressCalls, 1) << "stopped after the first sentence";
 }
 
 TEST_F(SpeechEngineTest, EmptyTextGivesNoResult) {

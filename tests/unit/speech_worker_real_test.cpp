@@ -91,4 +91,54 @@ TEST(SpeechWorkerRealLibrary, LoadsSpeaksWithTwoCachedVoicesAndReleasesTheLibrar
   EXPECT_FALSE(libraryMapped);
 }
 
+// A text of several sentences arrives in parts while the library works on
+// the rest: one per sentence, in order, under the request's id; only the
+// last carries the final status. A one-sentence text arrives whole, as one
+// result, as it always did.
+TEST(SpeechWorkerRealLibrary, ASpeakRequestIsPostedSentenceBySentence) {
+  ASSERT_TRUE(SilenceDebuggerOutput());
+  FakeHost log;
+  ResultWindow window;
+  Settings settings;
+  settings.LibraryDir = WideToUtf8(SherpaLibraryDir());
+  settings.NumThreads = 1;
+  const EngineConfig config = BuildEngineConfig(CharacterVoice("vits-coqui-en-parlix-test", 0),
+                                                settings, TestVoicesDir());
+
+  ASSERT_EQ(StartSpeechWorker(window.handle(), WM_SPEECH_RESULT), kWorkerStarted);
+  const uint32_t three = SubmitSpeechRequest(MakeSpeakRequest(config, "One. Two two. Three."));
+  const uint32_t one = SubmitSpeechRequest(MakeSpeakRequest(config, "Just one sentence."));
+  const bool arrived = window.WaitForId(one);
+  StopSpeechWorker();
+  window.Drain();
+
+  ASSERT_TRUE(three != 0 && one != 0 && arrived);
+  ASSERT_EQ(window.results().size(), 4u);
+  struct Expected {
+    uint32_t id;
+    bool lastPart;
+  };
+  const Expected expected[] = {{three, false}, {three, false}, {three, true}, {one, true}};
+  size_t threeSamples = 0;
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const SpeechResult& result = *window.results()[i];
+    EXPECT_EQ(result.id, expected[i].id);
+    EXPECT_EQ(result.kind, kRequestSpeak);
+    EXPECT_EQ(result.lastPart, expected[i].lastPart);
+    EXPECT_EQ(result.status, kSpeechDone) << result.error;
+    EXPECT_EQ(result.sampleRate, 16000);
+    EXPECT_TRUE(Audible(result.samples));
+    if (result.id == three) threeSamples += result.samples.size();
+  }
+  // The sentences in their order: their lengths grow with their characters.
+  EXPECT_LT(window.results()[0]->samples.size(), window.results()[1]->samples.size());
+  EXPECT_GT(window.results()[1]->samples.size(), window.results()[2]->samples.size());
+  // Every character of the text is in one part or another.
+  EXPECT_EQ(threeSamples % kSamplesPerCharacter, 0u);
+  EXPECT_GE(threeSamples, std::string("One.Two two.Three.").size() * kSamplesPerCharacter);
+  EXPECT_EQ(window.results()[3]->samples.size(),
+            std::string("Just one sentence.").size() * kSamplesPerCharacter);
+}
+
 }  // namespace

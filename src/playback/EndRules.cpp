@@ -1,0 +1,44 @@
+#include "playback/EndRules.h"
+
+#include <algorithm>
+
+namespace parlix {
+namespace {
+
+constexpr uint32_t kCallLeadMs = 150;
+constexpr uint32_t kLocalLeadMs = 300;
+constexpr uint32_t kTailMs = 100;
+constexpr uint32_t kLocalGraceMs = 200;      // local sound ends after duration + 200 ms
+constexpr uint32_t kCallTimeoutMs = 5000;    // call files at the latest after duration + 5 s
+constexpr uint32_t kBaselineWindowMs = 300;  // the host may count errors while it switches
+
+// The earliest time at which the file's end can be seen.
+uint32_t EarliestEndMs(const FileEnd& file) {
+  return file.local ? file.durationMs + kLocalGraceMs : file.durationMs;
+}
+
+}  // namespace
+
+uint32_t LeadMs(bool local) { return local ? kLocalLeadMs : kCallLeadMs; }
+
+uint32_t TailMs(bool lastPart) { return lastPart ? kTailMs : 0; }
+
+uint32_t BaselineWindowMs(const FileEnd& file) {
+  if (file.lastPart) return kBaselineWindowMs;
+  return std::min(kBaselineWindowMs, file.durationMs / 2);
+}
+
+uint32_t PollPeriodMs(const FileEnd& file, uint32_t elapsedMs) {
+  if (file.lastPart) return kPollMs;
+  return elapsedMs + kPollMs >= EarliestEndMs(file) ? kEndWatchMs : kPollMs;
+}
+
+bool LocalFileEnded(const FileEnd& file, uint32_t elapsedMs) {
+  return elapsedMs >= file.durationMs + kLocalGraceMs;
+}
+
+bool CallFileTimedOut(const FileEnd& file, uint32_t elapsedMs) {
+  return elapsedMs > file.durationMs + kCallTimeoutMs;
+}
+
+}  // namespace parlix

@@ -1,0 +1,56 @@
+// A typed text on its way to the listener: its speech arrives sentence by
+// sentence (as parts), and each playing of it walks through those parts.
+// Plain data with a few helpers; message window thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace parlix {
+
+// The speech of one sentence (or of a whole text of one sentence).
+struct SpeechPart {
+  std::vector<int16_t> samples;  // mono PCM from the speech engine
+  int32_t sampleRate = 0;        // Hz
+};
+
+// Everything synthesised for one text. Shared by the text's first playing
+// and its repeats, so that a repeat asked for while the text is still being
+// generated gets the later parts too.
+struct SpokenText {
+  std::wstring text;       // as the user submitted it
+  std::wstring voiceName;  // of the voice that speaks it
+  std::vector<SpeechPart> parts;
+  bool complete = false;  // no more parts will come
+  bool queued = false;    // its first playing has been queued
+};
+
+// One playing of a text: an entry of the playback queue, or the text being
+// spoken. It ends when it has played its last part and no more can come.
+struct PlaybackItem {
+  std::shared_ptr<SpokenText> speech;
+  uint32_t requestId = 0;  // of the speak request; 0 for a repeat
+  size_t nextPart = 0;     // the first part not played yet
+  size_t played = 0;       // parts that have started playing
+  // How the text ended early (" [stopped]", " [call ended]", " [not spoken]"),
+  // for its history line; the first mark stands.
+  std::wstring mark;
+  std::string error;  // UTF-8; an error line that follows the history line
+};
+
+PlaybackItem NewPlaybackItem(std::shared_ptr<SpokenText> speech, uint32_t requestId);
+// A part has arrived that this playing has not played yet.
+bool HasNextPart(const PlaybackItem& item);
+// Nothing more will play: every part that can come has been played or skipped.
+bool IsPlayedOut(const PlaybackItem& item);
+// The part is the text's last one: it has arrived and no more will come.
+bool IsLastPart(const SpokenText& speech, size_t index);
+// Skips the parts that have arrived and not played; false when there were none.
+bool SkipArrivedParts(PlaybackItem& item);
+// Marks how the text ended, unless an earlier mark stands.
+void MarkEnd(PlaybackItem& item, const wchar_t* mark);
+
+}  // namespace parlix

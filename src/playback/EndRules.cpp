@@ -30,6 +30,11 @@ uint32_t BaselineWindowMs(const FileEnd& file) {
 
 uint32_t PollPeriodMs(const FileEnd& file, uint32_t elapsedMs) {
   if (file.lastPart) return kPollMs;
+  // At least one poll falls into the baseline window, however short it is.
+  const uint32_t window = BaselineWindowMs(file);
+  if (!file.local && elapsedMs < window) {
+    return std::max(kEndWatchMs, std::min(kPollMs, window / 2));
+  }
   return elapsedMs + kPollMs >= EarliestEndMs(file) ? kEndWatchMs : kPollMs;
 }
 

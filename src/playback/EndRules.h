@@ -24,7 +24,9 @@
 //   polling faster before then would only ask more often for nothing.
 // - For the same reason a change in the first half of the file cannot be its
 //   end: the baseline window is 300 ms or half the duration, whichever is
-//   shorter, so that a short part is not mistaken for one still switching.
+//   shorter, so that the end of a short part is not taken for the host still
+//   switching to it (which would leave it to the time-out). Within the window
+//   the poll comes at least twice, so that it is not skipped.
 // The time-out and the local grace of 200 ms (which covers the sound device's
 // late start, of which the plug-in learns nothing) stay as they are.
 #pragma once

@@ -2,6 +2,7 @@
 // the clock and the sound device replaced in the program's import slots, so
 // every end-of-playback rule is exercised at exact times.
 #include "playback/CallState.h"
+#include "playback/EndRules.h"
 #include "playback/PlaybackController.h"
 #include "settings/CurrentSettings.h"
 #include "speech/SpeechWorker.h"
@@ -18,6 +19,8 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include <algorithm>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <set>
@@ -124,6 +127,40 @@ class PlaybackTest : public ::testing::Test {
     result->samples.assign(samples, 1000);
     result->sampleRate = rate;
     HandleSpeechResult(std::move(result));
+  }
+
+  // One part of request `id`'s speech (expected before): `samples` samples of
+  // `value` at 16000 Hz; a last part carries the request's status.
+  static void Part(uint32_t id, size_t samples, int16_t value, bool last,
+                   int32_t status = kSpeechDone, const std::string& error = std::string()) {
+    auto result = std::make_unique<SpeechResult>();
+    result->kind = kRequestSpeak;
+    result->id = id;
+    result->status = status;
+    result->error = error;
+    result->samples.assign(samples, value);
+    result->sampleRate = 16000;
+    result->lastPart = last;
+    HandleSpeechResult(std::move(result));
+  }
+
+  // The samples of the file a "PlayAudioFile" request named, as the plug-in
+  // wrote it into the profile directory (read at once: the name comes back).
+  std::vector<int16_t> FileOf(const std::string& request) const {
+    const size_t start = request.find("Parlix_");
+    const std::string name = request.substr(start, request.find('"', start) - start);
+    std::string bytes;
+    EXPECT_TRUE(testing_support::ReadFileBytes(profile_ / std::wstring(name.begin(), name.end()),
+                                               bytes));
+    std::vector<int16_t> samples(bytes.size() > 44 ? (bytes.size() - 44) / 2 : 0);
+    if (!samples.empty()) std::memcpy(samples.data(), bytes.data() + 44, samples.size() * 2);
+    return samples;
+  }
+
+  // The host runs out of the file: its error counter goes to `count`.
+  void CounterAt(int32_t count) {
+    host_.Reply("GetCallAudioState", 0,
+                "{\"uid\":7,\"audioErrorCount\":" + std::to_string(count) + "}");
   }
 
   // Polls at `at` milliseconds after the item started at 100000.
@@ -503,6 +540,268 @@ TEST_F(PlaybackTest, StopGivesEveryChangedCallItsMicrophoneAndSidetoneBack) {
   EXPECT_EQ(Sent("Sidetone"), (Lines{"{\"level\":120,\"state\":false,\"uid\":2}",
                                      "{\"level\":120,\"state\":false,\"uid\":5}"}));
   EXPECT_TRUE(KnownCalls().empty() && SwitchedCalls().empty() && SidetoneCalls().empty());
+}
+
+// ---- Texts in parts ------------------------------------------------------------
+
+// What a file holds: lead zeros, `count` samples of `value`, tail zeros (16 kHz).
+std::vector<int16_t> Padded(size_t leadMs, size_t count, int16_t value, size_t tailMs) {
+  std::vector<int16_t> samples(leadMs * 16, 0);
+  samples.insert(samples.end(), count, value);
+  samples.insert(samples.end(), tailMs * 16, 0);
+  return samples;
+}
+
+TEST(EndRules, TheLastPartKeepsTheRulesAndPartsInBetweenAreWatchedNearTheirEnd) {
+  struct Case {
+    const char* name;
+    FileEnd file;
+    uint32_t elapsedMs;
+    uint32_t periodMs;
+    uint32_t baselineWindowMs;
+    bool localEnded;
+    bool timedOut;
+  };
+  const Case cases[] = {
+      {"last part, near its end", {false, true, 1250}, 1200, 150, 300, false, false},
+      {"last part, timed out", {false, true, 1250}, 6251, 150, 300, false, true},
+      {"last part, just not timed out", {false, true, 1250}, 6250, 150, 300, false, false},
+      {"part in between, long before its end", {false, false, 1150}, 999, 150, 300, false, false},
+      {"part in between, its end within a poll", {false, false, 1150}, 1000, 25, 300, false,
+       false},
+      {"part in between, past its end", {false, false, 1150}, 1300, 25, 300, false, false},
+      {"part in between, timed out as any", {false, false, 1150}, 6151, 25, 300, false, true},
+      {"short part: its first half switches", {false, false, 200}, 0, 50, 100, false, false},
+      {"short part: then watched", {false, false, 200}, 100, 25, 100, false, false},
+      {"very short part: watched all along", {false, false, 40}, 0, 25, 20, false, false},
+      {"local last part ends 200 ms after", {true, true, 1400}, 1600, 150, 300, true, false},
+      {"local last part, not yet", {true, true, 1400}, 1599, 150, 300, false, false},
+      {"local part in between, before the watch", {true, false, 1300}, 1349, 150, 300, false,
+       false},
+      {"local part in between, watched", {true, false, 1300}, 1350, 25, 300, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(PollPeriodMs(c.file, c.elapsedMs), c.periodMs);
+    EXPECT_EQ(BaselineWindowMs(c.file), c.baselineWindowMs);
+    if (c.file.local) {
+      EXPECT_EQ(LocalFileEnded(c.file, c.elapsedMs), c.localEnded);
+    } else {
+      EXPECT_EQ(CallFileTimedOut(c.file, c.elapsedMs), c.timedOut);
+    }
+  }
+  EXPECT_EQ(LeadMs(false), 150u);
+  EXPECT_EQ(LeadMs(true), 300u);
+  EXPECT_EQ(TailMs(true), 100u);
+  EXPECT_EQ(TailMs(false), 0u);
+}
+
+TEST_F(PlaybackTest, ATextInPartsPlaysThemInOrderIntoOneCallAndLeavesOneHistoryLine) {
+  Establish({7});
+  ChangeSettings([](Settings& s) { s.SilenceMicrophone = false; });
+  ExpectSpeech(1, L"One. Two. Three.", L"Amy");
+  ExpectSpeech(2, L"Next.", L"Amy");
+  EXPECT_EQ(ExpectedSpeechCount(), 2u);
+  Part(1, 16000, 100, false);  // 1 s after 150 ms of lead, no tail: 1150 ms
+  EXPECT_EQ(CurrentPlaybackState(), PlaybackState::InCall);
+  EXPECT_EQ(CurrentItemText(), L"One. Two. Three.");
+  EXPECT_EQ(ExpectedSpeechCount(), 1u) << "only the next text has nothing yet";
+  Lines played = Sent("PlayAudioFile");
+  ASSERT_EQ(played.size(), 1u);
+  EXPECT_EQ(FileOf(played[0]), Padded(150, 16000, 100, 0));
+
+  // A change during the first 300 ms moves the baseline; the end comes later.
+  CounterAt(4);
+  PollAt(150);
+  CounterAt(5);
+  PollAt(1160);
+  // Between two parts: the text is still spoken into the call, no line yet,
+  // the microphone stays away.
+  EXPECT_EQ(CurrentPlaybackState(), PlaybackState::InCall);
+  EXPECT_TRUE(IsSpeakingIntoCall(7));
+  EXPECT_EQ(CurrentItemText(), L"One. Two. Three.");
+  EXPECT_TRUE(History().empty());
+  EXPECT_TRUE(Sent("SetAudioInput").empty());
+
+  // The next part plays as soon as it arrives, into the same call without
+  // choosing again; the last one arrives while it plays.
+  g_now = 100000;
+  Part(1, 8000, 200, false);  // 650 ms
+  Part(1, 4000, 300, true);   // the last: 150 ms lead, 250 ms, 100 ms tail
+  Part(2, 1600, 400, true);
+  EXPECT_EQ(QueuedItemCount(), 1u);
+  EXPECT_EQ(ExpectedSpeechCount(), 0u);
+  played = Sent("PlayAudioFile");
+  ASSERT_EQ(played.size(), 2u);
+  EXPECT_NE(played[1], played[0]) << "the two names alternate";
+  EXPECT_EQ(FileOf(played[1]), Padded(150, 8000, 200, 0));
+  CounterAt(6);
+  PollAt(660);
+  played = Sent("PlayAudioFile");
+  ASSERT_EQ(played.size(), 3u);
+  EXPECT_EQ(played[2], played[0]);
+  EXPECT_EQ(FileOf(played[2]), Padded(150, 4000, 300, 100));
+  EXPECT_TRUE(History().empty());
+
+  // The last part has the usual rules: a change within 300 ms is the baseline.
+  CounterAt(7);
+  PollAt(660 + 150);
+  EXPECT_TRUE(History().empty());
+  CounterAt(8);
+  PollAt(660 + 510);
+  EXPECT_EQ(History(), Lines{"(Amy) One. Two. Three."});
+  EXPECT_EQ(CurrentItemText(), L"Next.");
+  const Lines states = Sent("GetCallAudioState");
+  EXPECT_EQ(states.front(), "{}");
+  EXPECT_EQ(std::count(states.begin(), states.end(), "{}"), 2) << "the call chosen once a text";
+  // The next text plays into the same call: the microphone waits for its end.
+  EXPECT_TRUE(Sent("SetAudioInput").empty());
+}
+
+TEST_F(PlaybackTest, LocalPartsEndAtTheirDurationAnd200MsAndOnlyTheLastHasATail) {
+  ExpectSpeech(1, L"One. Two.", L"Amy");
+  Part(1, 16000, 100, false);  // 300 ms lead + 1 s: 1300 ms, ends at 1500
+  EXPECT_EQ(CurrentPlaybackState(), PlaybackState::Local);
+  PollAt(1499);
+  EXPECT_EQ(g_sounds.size(), 1u);
+  PollAt(1500);
+  ASSERT_EQ(g_sounds.size(), 2u);
+  EXPECT_TRUE(g_sounds[1].stop);
+  EXPECT_EQ(CurrentPlaybackState(), PlaybackState::Local) << "waits for the next part";
+  EXPECT_TRUE(History().empty());
+  g_now = 100000;
+  Part(1, 16000, 200, true);  // 300 + 1000 + 100 ms: ends at 1600
+  ASSERT_EQ(g_sounds.size(), 3u);
+  PollAt(1599);
+  EXPECT_TRUE(History().empty());
+  PollAt(1600);
+  EXPECT_EQ(History(), Lines{"(Amy) One. Two."});
+  EXPECT_EQ(CurrentPlaybackState(), PlaybackState::Idle);
+  EXPECT_TRUE(Sent("PlayAudioFile").empty());
+}
+
+TEST_F(PlaybackTest, StopDuringTheSecondPartEndsTheTextAndDropsWhatFollows) {
+  Establish({7});
+  ExpectSpeech(1, L"One. Two. Three.", L"Amy");
+  Part(1, 16000, 100, false);
+  CounterAt(4);
+  PollAt(1160);
+  g_now = 100000;
+  Part(1, 16000, 200, false);
+  EXPECT_EQ(Sent("PlayAudioFile").size(), 2u);
+  StopSpeaking();
+  EXPECT_EQ(History(), Lines{"(Amy) One. Two. Three. [stopped]"});
+  EXPECT_EQ(CurrentPlaybackState(), PlaybackState::Idle);
+  EXPECT_EQ(Sent("PlayAudioFile").back(), "{\"file\":\"Parlix_silence.wav\",\"uid\":7}");
+  // The last part, finished by the library before it saw the cancel, is dropped.
+  Part(1, 16000, 300, true);
+  EXPECT_EQ(CurrentPlaybackState(), PlaybackState::Idle);
+  EXPECT_EQ(Sent("PlayAudioFile").size(), 3u);
+  EXPECT_EQ(History().size(), 1u);
+  ASSERT_TRUE(HasLastItem());
+}
+
+TEST_F(PlaybackTest, RepeatPlaysEveryPartAgainEvenWhenAskedForBeforeTheLastArrived) {
+  Establish({7});
+  ChangeSettings([](Settings& s) { s.ShowVoiceInHistory = false; });
+  ExpectSpeech(1, L"One. Two.", L"Amy");
+  Part(1, 1600, 100, false);  // 250 ms
+  RepeatLast();  // while the text is still being generated
+  EXPECT_EQ(QueuedItemCount(), 1u);
+  Part(1, 3200, 200, true);  // 150 + 200 + 100 ms
+  int32_t counter = 3;
+  DWORD now = 0;
+  // Ends each file in turn: the host's counter changes once the file is over.
+  const auto playOut = [&](DWORD durationMs) {
+    CounterAt(++counter);
+    now += durationMs + 10;
+    PollAt(now);
+  };
+  playOut(250);
+  playOut(450);
+  EXPECT_EQ(History(), Lines{"One. Two."});
+  playOut(250);
+  playOut(450);
+  EXPECT_EQ(History(), (Lines{"One. Two.", "One. Two."}));
+  EXPECT_EQ(CurrentPlaybackState(), PlaybackState::Idle);
+  const Lines played = Sent("PlayAudioFile");
+  ASSERT_EQ(played.size(), 4u);
+  std::vector<int16_t> values;
+  for (const std::string& request : played) values.push_back(FileOf(request)[150 * 16]);
+  EXPECT_EQ(values, (std::vector<int16_t>{100, 200, 100, 200}));
+  // Once more after the end: both parts again.
+  RepeatLast();
+  playOut(250);
+  playOut(450);
+  EXPECT_EQ(History().size(), 3u);
+  EXPECT_EQ(Sent("PlayAudioFile").size(), 6u);
+}
+
+TEST_F(PlaybackTest, AClosedCallEndsTheTextAndPartsStillToComePlayLocally) {
+  struct Case {
+    const char* name;
+    bool moreToCome;
+    Lines historyAtClose;
+    size_t localSounds;
+  };
+  const Case cases[] = {
+      {"the text's last part has arrived", false, {"(Amy) One. Two. Three. [call ended]"}, 0},
+      {"its last part is still being generated", true, {}, 1},
+  };
+  uint32_t id = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearHistory();
+    g_sounds.clear();
+    g_now = 100000;
+    Establish({7});
+    ExpectSpeech(id, L"One. Two. Three.", L"Amy");
+    Part(id, 16000, 100, false);
+    Part(id, 16000, 200, !c.moreToCome);  // arrives while the first plays
+    host_.Clear();
+    HandleCallState(CallEvent(7, "CLOSED"));
+    EXPECT_EQ(History(), c.historyAtClose);
+    EXPECT_TRUE(Sent("PlayAudioFile").empty()) << "the arrived part is dropped";
+    EXPECT_TRUE(Sent("SetAudioInput").empty()) << "nothing for a closed call";
+    if (c.moreToCome) {
+      EXPECT_EQ(CurrentItemText(), L"One. Two. Three.");
+      Part(id, 16000, 300, true);  // plays locally: 1400 ms, ends at 1600
+      EXPECT_EQ(CurrentPlaybackState(), PlaybackState::Local);
+      PollAt(1600);
+      EXPECT_EQ(History(), Lines{"(Amy) One. Two. Three. [call ended]"});
+    }
+    EXPECT_EQ(CurrentPlaybackState(), PlaybackState::Idle);
+    EXPECT_EQ(g_sounds.size(), c.localSounds * 2) << "played and stopped";
+    ++id;
+  }
+}
+
+TEST_F(PlaybackTest, AFailedPartEndsTheTextAfterThePartHeardNow) {
+  Establish({7});
+  ChangeSettings([](Settings& s) { s.SilenceMicrophone = false; });
+  ExpectSpeech(1, L"One. Two. Three.", L"Amy");
+  ExpectSpeech(2, L"Four. Five.", L"Amy");
+  Part(1, 16000, 100, false);
+  Part(1, 16000, 200, false);
+  Part(1, 0, 0, true, kSpeechFailed, "speech generation failed: boom");
+  EXPECT_EQ(StatusText(), L"Error: speech generation failed: boom");
+  EXPECT_TRUE(History().empty()) << "the part heard now plays to its end";
+  // A text queued behind, nothing of it heard, fails at once.
+  Part(2, 1600, 400, false);
+  EXPECT_EQ(QueuedItemCount(), 1u);
+  Part(2, 0, 0, true, kSpeechFailed, "speech generation failed: again");
+  EXPECT_EQ(QueuedItemCount(), 0u);
+  EXPECT_EQ(History(), (Lines{"(Amy) Four. Five. [not spoken]",
+                              "! speech generation failed: again"}));
+  CounterAt(4);
+  PollAt(1160);
+  EXPECT_EQ(History(), (Lines{"(Amy) Four. Five. [not spoken]",
+                              "! speech generation failed: again",
+                              "(Amy) One. Two. Three. [not spoken]",
+                              "! speech generation failed: boom"}));
+  EXPECT_EQ(Sent("PlayAudioFile").size(), 1u) << "the second part was not heard";
+  EXPECT_EQ(CurrentPlaybackState(), PlaybackState::Idle);
+  EXPECT_EQ(Sent("SetAudioInput"), Lines{"{\"configured\":true,\"uid\":7}"});
 }
 
 }  // namespace

@@ -16,6 +16,18 @@ bool AnyNonZero(const std::vector<int16_t>& samples, size_t count) {
 
 }  // namespace
 
+std::vector<SilentStretch> FindSilences(const std::vector<int16_t>& recording, uint32_t minMs) {
+  const size_t minLength = static_cast<size_t>(minMs) * kRecordingRate / 1000;
+  std::vector<SilentStretch> silences;
+  size_t start = 0;
+  for (size_t i = 0; i <= recording.size(); ++i) {
+    if (i < recording.size() && recording[i] == 0) continue;
+    if (i - start >= minLength && i > start) silences.push_back(SilentStretch{start, i - start});
+    start = i + 1;
+  }
+  return silences;
+}
+
 std::vector<std::string> CallRecord::PlayedFileNames() const {
   std::vector<std::string> names;
   for (const PlayedFile& file : played) names.push_back(file.name);
@@ -94,7 +106,9 @@ void CallTable::Play(uint32_t uid, const std::string& name, PcmSound sound, DWOR
   if (call == nullptr) return;
   if (call->record.input == AudioInput::kFile) EndFile(*call, now, PlayEnd::kCut);
   if (!keepRecords_) std::vector<PlayedFile>().swap(call->record.played);
+  if (keepRecords_) RecordSilenceUntil(call->record, now);
   PlayedFile entry;
+  entry.recordingStart = call->record.recording.size();
   entry.name = name;
   entry.startTick = now;
   entry.sampleRate = sound.sampleRate;
@@ -133,6 +147,15 @@ bool CallTable::FileEnded(const Call& call, DWORD now) {
   const PlayedFile& entry = call.record.played.back();
   const uint64_t elapsedMs = static_cast<DWORD>(now - entry.startTick);
   return elapsedMs * entry.sampleRate >= static_cast<uint64_t>(entry.fileSamples) * 1000;
+}
+
+// The time since the last file ended, as zeros: the recording stays in step
+// with the clock from the start of the call's first file.
+void CallTable::RecordSilenceUntil(CallRecord& record, DWORD now) {
+  if (record.played.empty()) return;
+  const uint64_t sinceFirstMs = static_cast<DWORD>(now - record.played.front().startTick);
+  const size_t due = static_cast<size_t>(sinceFirstMs * kRecordingRate / 1000);
+  if (record.recording.size() < due) record.recording.resize(due, 0);
 }
 
 // Moves the played part of the current file into the records and frees it.

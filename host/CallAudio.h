@@ -57,7 +57,18 @@ struct PlayedFile {
   uint32_t playedMs = 0;       // the elapsed portion: playedSamples in milliseconds
   PlayEnd end = PlayEnd::kPlaying;
   bool audible = false;  // a non-zero sample among the played ones
+  size_t recordingStart = 0;  // where it begins in the call's recording
 };
+
+// A stretch of a recording in which every sample is 0.
+struct SilentStretch {
+  size_t start = 0;  // sample index in the recording
+  size_t length = 0;
+  uint32_t Ms() const { return static_cast<uint32_t>(length * 1000 / kRecordingRate); }
+};
+
+// The silent stretches of at least `minMs` in a recording, in order.
+std::vector<SilentStretch> FindSilences(const std::vector<int16_t>& recording, uint32_t minMs);
 
 // A copy of one call's state and records (plain data).
 struct CallRecord {
@@ -70,8 +81,9 @@ struct CallRecord {
   bool sidetoneOn = false;
   int32_t sidetoneLevel = 0;
   std::vector<PlayedFile> played;  // in the order they started
-  // The played portions one after another at kRecordingRate. Time in which
-  // the call heard its microphone or silence is not part of it.
+  // What the call heard from the start of its first file on, at
+  // kRecordingRate: the played portions of the files, and silence (zeros)
+  // for the time between two files, whatever the input was then.
   std::vector<int16_t> recording;
 
   std::vector<std::string> PlayedFileNames() const;
@@ -118,6 +130,7 @@ class CallTable {
   };
 
   Call* FindLive(uint32_t uid);
+  static void RecordSilenceUntil(CallRecord& record, DWORD now);
   static bool FileEnded(const Call& call, DWORD now);
   void EndFile(Call& call, DWORD now, PlayEnd how) const;
 

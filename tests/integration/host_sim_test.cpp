@@ -275,6 +275,42 @@ TEST_F(SimulatorTest, TheRecordingHoldsWhatWasPlayedAndIsSavedAsOneWav) {
   EXPECT_FALSE(Record(9).RecordingHasSound());
 }
 
+// The pause between two files is part of the recording, as silence, so that
+// the pauses a listener hears can be measured in it.
+TEST_F(SimulatorTest, ThePauseBetweenTwoFilesIsRecordedAsSilence) {
+  WriteWav("a.wav", Constant(16000, 1600, 1000));  // 100 ms
+  WriteWav("b.wav", Constant(16000, 800, -500));   // 50 ms
+  host.EstablishCall(7, CallEvent::kNone);
+  const DWORD start = now;
+  ASSERT_EQ(Play("a.wav", 7).code, 0);
+  now = start + 350;  // a.wav ended at 100 ms: 250 ms without a file
+  ASSERT_EQ(Play("b.wav", 7).code, 0);
+  now = start + 380;  // b.wav cut after 30 ms: no pause before c
+  ASSERT_EQ(Play("a.wav", 7).code, 0);
+  now = start + 1000;
+  ASSERT_EQ(CallMethod(host, "SetAudioInput", "{\"configured\":true,\"uid\":7}").code, 0);
+
+  const CallRecord call = Record(7);
+  std::vector<int16_t> expected(1600, 1000);
+  expected.insert(expected.end(), 4000, 0);
+  expected.insert(expected.end(), 480, -500);
+  expected.insert(expected.end(), 1600, 1000);
+  EXPECT_EQ(call.recording, expected) << "nothing after the last file";
+  ASSERT_EQ(call.played.size(), 3u);
+  EXPECT_EQ(call.played[0].recordingStart, 0u);
+  EXPECT_EQ(call.played[1].recordingStart, 5600u);
+  EXPECT_EQ(call.played[2].recordingStart, 6080u);
+  const std::vector<hostsim::SilentStretch> silences = hostsim::FindSilences(call.recording, 20);
+  ASSERT_EQ(silences.size(), 1u);
+  EXPECT_EQ(silences[0].start, 1600u);
+  EXPECT_EQ(silences[0].length, 4000u);
+  EXPECT_EQ(silences[0].Ms(), 250u);
+  // Shorter stretches count only below their own limit; a recording's end counts.
+  const std::vector<int16_t> edges = {0, 0, 0, 5, 0, 7, 0, 0};
+  EXPECT_EQ(hostsim::FindSilences(edges, 0).size(), 3u);
+  EXPECT_TRUE(hostsim::FindSilences(edges, 1).empty()) << "16 samples make 1 ms";
+}
+
 TEST_F(SimulatorTest, WithoutRecordsACallKeepsOnlyItsLatestFile) {
   host.SetCallRecordsKept(false);
   WriteWav("a.wav", Constant(16000, 1600, 1000));  // 100 ms

@@ -2,7 +2,7 @@
 // synthesised by the real sherpa-onnx library with a generated voice and
 // played into the simulated softphone's call; local playback without a call;
 // Stop, Repeat and the end of a call while it is spoken into.
-#include "PluginFixture.h"
+#include "SpeakingFixture.h"
 #include "resource.h"
 
 #include <gtest/gtest.h>
@@ -12,63 +12,11 @@
 #include <string>
 #include <vector>
 
-using hostsim::CallEvent;
-using hostsim::HostSimulator;
 using testing_support::PluginInstall;
-namespace ui = hostsim::parlix_ui;
 
 namespace {
 
-constexpr DWORD kLongWaitMs = 120000;  // guards against hangs only
-const std::wstring kVoice = L"vits-coqui-en-parlix-test";
-const std::string kPrefix = "(vits-coqui-en-parlix-test) ";
-
-size_t Count(const std::string& text, const std::string& part) {
-  size_t count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
-
-// A started plug-in with the real library, a character voice and its main
-// window; `call` (when not 0) is established before the start.
-class Speaking {
- public:
-  explicit Speaking(uint32_t call = 5) {
-    install.InstallLibrary();
-    install.InstallVoice(kVoice);
-    install.host.SetProfileDirectory(install.profileDir);
-    if (call != 0) install.host.EstablishCall(call, CallEvent::kNone);
-    install.Attach();
-  }
-
-  // Starts and waits until the voice is loaded.
-  bool Start() {
-    if (install.host.Start() != 0) return false;
-    window = hostsim::FindProcessWindow(ui::kMainWindowClass);
-    return window != nullptr && install.host.WaitForLog(" loaded in ", kLongWaitMs);
-  }
-
-  HWND Control(int id) const { return GetDlgItem(window, id); }
-  std::string History() const { return hostsim::ControlTextUtf8(window, IDC_HISTORY_LOG); }
-  std::string Activity() const { return hostsim::ControlTextUtf8(window, IDC_ACTIVITY_LABEL); }
-
-  void Type(const std::wstring& text) {
-    hostsim::TypeText(Control(IDC_INPUT_BOX), text);
-    hostsim::PressEnter(Control(IDC_INPUT_BOX));
-  }
-
-  bool WaitForHistory(const std::string& text, size_t times = 1) {
-    return HostSimulator::WaitUntil([&] { return Count(History(), text) >= times; },
-                                    kLongWaitMs);
-  }
-
-  std::vector<std::string> Played(const std::string& method) const {
-    return install.host.ParamsFor(method);
-  }
-
-  PluginInstall install;
-  HWND window = nullptr;
-};
+using namespace speaking;
 
 TEST(Speaking, TypedTextIsSpokenIntoTheEstablishedCall) {
   Speaking plugin(5);
@@ -126,25 +74,13 @@ const std::wstring kLongText =
     L"This text is long enough to keep the call busy for a few seconds while the test acts, "
     L"and then some more words follow so that nothing ends too early.";
 
-bool WaitForSpeechFile(Speaking& plugin, size_t count) {
-  return HostSimulator::WaitUntil(
-      [&] {
-        size_t files = 0;
-        for (const std::string& p : plugin.Played("PlayAudioFile")) {
-          if (p.find("silence") == std::string::npos) ++files;
-        }
-        return files >= count;
-      },
-      kLongWaitMs);
-}
-
 TEST(Speaking, StopCutsTheCallOffAndRepeatPlaysItAgain) {
   Speaking plugin(5);
   ASSERT_TRUE(plugin.Start()) << plugin.install.host.LogText();
   EXPECT_FALSE(IsWindowEnabled(plugin.Control(IDC_REPEAT_BUTTON)));
   plugin.Type(kLongText);
   EXPECT_TRUE(IsWindowEnabled(plugin.Control(IDC_STOP_BUTTON))) << "generating";
-  ASSERT_TRUE(WaitForSpeechFile(plugin, 1));
+  ASSERT_TRUE(plugin.WaitForSpeechFile(1));
   EXPECT_EQ(plugin.Activity().rfind("Playing: This text is long", 0), 0u) << plugin.Activity();
   ASSERT_TRUE(hostsim::ClickButton(plugin.Control(IDC_STOP_BUTTON)));
   EXPECT_TRUE(Count(plugin.History(), "some more words follow so that nothing ends too early. "
@@ -159,7 +95,7 @@ TEST(Speaking, StopCutsTheCallOffAndRepeatPlaysItAgain) {
 
   // Repeat plays the same samples again, without synthesis.
   ASSERT_TRUE(hostsim::ClickButton(plugin.Control(IDC_REPEAT_BUTTON)));
-  ASSERT_TRUE(WaitForSpeechFile(plugin, 2));
+  ASSERT_TRUE(plugin.WaitForSpeechFile(2));
   ASSERT_TRUE(plugin.WaitForHistory("ends too early.\r\n")) << plugin.History();
   const hostsim::CallRecord afterRepeat = *plugin.install.host.Call(5);
   EXPECT_EQ(afterRepeat.played.back().fileSamples, afterStop.played[1].fileSamples);
@@ -184,7 +120,7 @@ TEST(Speaking, ACallThatEndsWhileSpokenIntoEndsTheItem) {
   Speaking plugin(5);
   ASSERT_TRUE(plugin.Start()) << plugin.install.host.LogText();
   plugin.Type(kLongText);
-  ASSERT_TRUE(WaitForSpeechFile(plugin, 1));
+  ASSERT_TRUE(plugin.WaitForSpeechFile(1));
   plugin.install.host.CloseCall(5);  // the event comes from another thread
   ASSERT_TRUE(plugin.WaitForHistory("ends too early. [call ended]\r\n")) << plugin.History();
   // Nothing goes to the host for the closed call, now or at stop.
@@ -197,7 +133,7 @@ TEST(Speaking, AHostThatNeverReportsTheEndOfAFileIsTimedOut) {
   plugin.install.host.SetAudioErrorCountFrozen(true);
   ASSERT_TRUE(plugin.Start()) << plugin.install.host.LogText();
   plugin.Type(L"Short");
-  ASSERT_TRUE(WaitForSpeechFile(plugin, 1));
+  ASSERT_TRUE(plugin.WaitForSpeechFile(1));
   const DWORD played = GetTickCount();
   ASSERT_TRUE(plugin.WaitForHistory(kPrefix + "Short\r\n")) << plugin.History();
   // Not before the item's length (about 0.3 s here) plus five seconds.
@@ -281,7 +217,7 @@ TEST(Speaking, StopOfThePluginInTheMiddleLeavesNothingBehind) {
     ASSERT_TRUE(plugin.Start()) << plugin.install.host.LogText();
     plugin.Type(kLongText);
     if (c.moment == Moment::kInCall) {
-      ASSERT_TRUE(WaitForSpeechFile(plugin, 1));
+      ASSERT_TRUE(plugin.WaitForSpeechFile(1));
     }
     if (c.moment == Moment::kLocal) {
       ASSERT_TRUE(HostSimulator::WaitUntil(

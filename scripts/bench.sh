@@ -4,15 +4,22 @@
 #   1. the speech benchmark (VOICE, REPEATS runs),
 #   2. Enter in the plug-in's window to the host's "PlayAudioFile" request
 #      against the bare library synthesis (Piper-style voice, REPEATS runs),
-#   3. a history line appended to a full log against a short one,
-#   4. the soak: SOAK_TEXTS short texts through the window into a simulated
-#      call (default 1000; each plays in real time: about 1.4 s a text, so
-#      some 25 minutes under qemu; pass a smaller count for a quick look),
+#   3. the first words of a six-sentence text: Enter to its first
+#      "PlayAudioFile" against its first sentence alone and against the bare
+#      synthesis of the whole text, and the pauses between its sentences in
+#      the call (the heavy Piper-style voice, REPEATS runs),
+#   4. a history line appended to a full log against a short one,
 #   5. downloading and installing a large generated voice archive from the
 #      local servers of the download tests (which need root, see
-#      tests/net/run_with_servers.py), DOWNLOAD_REPEATS runs (default 3).
+#      tests/net/run_with_servers.py), DOWNLOAD_REPEATS runs (default 3),
+#   6. the soak: SOAK_TEXTS short texts through the window into a simulated
+#      call (default 1000; each plays in real time: about 1.4 s a text, so
+#      some 25 minutes under qemu; pass a smaller count for a quick look).
 #
 #   bash scripts/bench.sh [VOICE] [REPEATS] [SOAK_TEXTS]
+#
+# PARLIX_BENCH_ONLY=NAME runs one of them: speech, enter, first-words,
+# history, download or soak.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${PARLIX_BUILD_DIR:-$ROOT/build}"
@@ -34,6 +41,7 @@ winpath() { local p="${1//\//\\}"; echo "Z:$p"; }
 export PARLIX_WINEPREFIX="$BUILD/wineprefix"
 LIBRARY="$(winpath "$ROOT/.cache/npm/sherpa-onnx-win-ia32-1.13.8/package")"
 PIPER="$(winpath "$BUILD/test-voices/vits-piper-en_US-parlix-test")"
+HEAVY="$(winpath "$BUILD/test-voices/vits-piper-en_US-parlix-heavy")"
 DLL="$(winpath "$BUILD/bin/Parlix.dll")"
 WINEPREFIX="$PARLIX_WINEPREFIX" wineserver -w 2>/dev/null || true
 
@@ -42,30 +50,47 @@ status=0
 quiet_wine() { grep -v -e '^Failed to create DXGI factory' >&2; }
 run() { "$@" 2> >(quiet_wine) || status=1; }
 run_wine() { run "$ROOT/scripts/wine-run.sh" "$@"; }
+wanted() { [ -z "${PARLIX_BENCH_ONLY:-}" ] || [ "$PARLIX_BENCH_ONLY" = "$1" ]; }
 
-echo "== Speech: speak request round trip against the bare library call"
-run_wine "$BUILD/bin/parlix-speech-bench.exe" "$LIBRARY" "$(winpath "$BUILD/test-voices/$VOICE")" \
-  "$REPEATS"
+if wanted speech; then
+  echo "== Speech: speak request round trip against the bare library call"
+  run_wine "$BUILD/bin/parlix-speech-bench.exe" "$LIBRARY" \
+    "$(winpath "$BUILD/test-voices/$VOICE")" "$REPEATS"
+  echo
+fi
 
-echo
-echo "== Main job: Enter to \"PlayAudioFile\" against the bare library synthesis"
-run_wine "$BUILD/bin/parlix-enter-bench.exe" "$DLL" "$LIBRARY" "$PIPER" "$ENTER_REPEATS"
+if wanted enter; then
+  echo "== Main job: Enter to \"PlayAudioFile\" against the bare library synthesis"
+  run_wine "$BUILD/bin/parlix-enter-bench.exe" "$DLL" "$LIBRARY" "$PIPER" "$ENTER_REPEATS"
+  echo
+fi
 
-echo
-echo "== History: append to a full log against an append to a short log"
-run_wine "$BUILD/bin/parlix-history-bench.exe" "$HISTORY_APPENDS"
+if wanted first-words; then
+  echo "== First words: a six-sentence text against its first sentence and its bare synthesis"
+  run_wine "$BUILD/bin/parlix-first-words-bench.exe" "$DLL" "$LIBRARY" "$HEAVY" "$REPEATS"
+  echo
+fi
 
-echo
-echo "== Download and installation of a large voice archive"
-ARCHIVE="$BUILD/bench/vits-piper-en_US-bench.tar.bz2"
-/usr/bin/python3 "$ROOT/scripts/make_bench_archive.py" "$ARCHIVE"
-run /usr/bin/python3 "$ROOT/tests/net/run_with_servers.py" \
-  "$ROOT/scripts/wine-run.sh" "$BUILD/bin/parlix-download-bench.exe" \
-  "$(winpath "$ARCHIVE")" "$(winpath "$BUILD/bench/work")" "${DOWNLOAD_REPEATS:-3}"
+if wanted history; then
+  echo "== History: append to a full log against an append to a short log"
+  run_wine "$BUILD/bin/parlix-history-bench.exe" "$HISTORY_APPENDS"
+  echo
+fi
 
-echo
-echo "== Soak: $SOAK_TEXTS texts through the window into a simulated call"
-run_wine "$BUILD/bin/parlix-soak-bench.exe" "$DLL" "$LIBRARY" "$PIPER" "$SOAK_TEXTS"
+if wanted download; then
+  echo "== Download and installation of a large voice archive"
+  ARCHIVE="$BUILD/bench/vits-piper-en_US-bench.tar.bz2"
+  /usr/bin/python3 "$ROOT/scripts/make_bench_archive.py" "$ARCHIVE"
+  run /usr/bin/python3 "$ROOT/tests/net/run_with_servers.py" \
+    "$ROOT/scripts/wine-run.sh" "$BUILD/bin/parlix-download-bench.exe" \
+    "$(winpath "$ARCHIVE")" "$(winpath "$BUILD/bench/work")" "${DOWNLOAD_REPEATS:-3}"
+  echo
+fi
+
+if wanted soak; then
+  echo "== Soak: $SOAK_TEXTS texts through the window into a simulated call"
+  run_wine "$BUILD/bin/parlix-soak-bench.exe" "$DLL" "$LIBRARY" "$PIPER" "$SOAK_TEXTS"
+fi
 # The display goes when this script ends: let Wine's processes end first.
 WINEPREFIX="$PARLIX_WINEPREFIX" wineserver -w 2>/dev/null || true
 exit $status

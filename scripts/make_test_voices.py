@@ -10,6 +10,11 @@ input token, round(256 x length_scale) samples of a sine whose frequency
 depends on the token and the speaker. The audio is therefore deterministic and
 never silent, grows with the text and shrinks with the speed.
 
+One Piper-style voice is heavy: besides the same sine it runs a stack of
+matrix products over every token, whose result it multiplies by zero, so that
+its synthesis takes about as long for its speech as a real voice's does on a
+modest CPU (the tiny voices synthesise far faster than real voices).
+
 Needs python3-onnx and python3-numpy (Debian); run with /usr/bin/python3.
 """
 
@@ -94,6 +99,25 @@ def sine_per_token(g, token_ids, speaker_hz, length_scale, sample_rate, output, 
     g.op("Reshape", [wave, g.const(output_shape, np.int64)], output=output)
 
 
+def token_work(g, token_ids, width, layers):
+    """Scalar float 0 that costs layers x width x width multiply-adds per token.
+
+    The matrix comes from a small constant at run time (onnxruntime folds it
+    once, when the model loads), so the file stays small."""
+    ids = g.op("Cast", [g.op("Reshape", [token_ids, g.const([-1, 1], np.int64)])],
+               to=TensorProto.FLOAT)
+    spread = g.const(np.linspace(0.01, 0.02, width).reshape(1, width), np.float32)
+    x = g.op("Tanh", [g.op("MatMul", [ids, spread])])
+    index = g.op("Cast", [g.op("Range", [g.const(0, np.int64), g.const(width * width, np.int64),
+                                         g.const(1, np.int64)])], to=TensorProto.FLOAT)
+    weights = g.op("Reshape", [g.op("Sin", [g.op("Mul", [index, g.const(0.37, np.float32)])]),
+                               g.const([width, width], np.int64)])
+    scaled = g.op("Mul", [weights, g.const(1.0 / math.sqrt(width), np.float32)])
+    for _ in range(layers):
+        x = g.op("Tanh", [g.op("MatMul", [x, scaled])])
+    return g.op("Mul", [g.op("ReduceSum", [x], keepdims=0), g.const(0.0, np.float32)])
+
+
 def zero_hz(g, value):
     """Scalar float 0 x value: ties an otherwise unused input into the graph."""
     as_float = g.op("Cast", [value], to=TensorProto.FLOAT)
@@ -116,8 +140,10 @@ def save_model(g, inputs, output, metadata, path):
 
 # ---------------------------------------------------------------- model families
 
-def vits_model(path, sample_rate, speakers, metadata):
-    """VITS inputs: input [1,T], input_lengths [1], scales [3], sid [1] when multi-speaker."""
+def vits_model(path, sample_rate, speakers, metadata, work=None):
+    """VITS inputs: input [1,T], input_lengths [1], scales [3], sid [1] when multi-speaker.
+
+    work: (width, layers) of the extra matrix products per token, or None."""
     g = Graph()
     inputs = [
         helper.make_tensor_value_info("input", TensorProto.INT64, [1, "T"]),
@@ -131,6 +157,8 @@ def vits_model(path, sample_rate, speakers, metadata):
         sid_hz = g.op("Mul", [g.op("Cast", [g.op("ReduceSum", ["sid"], keepdims=0)],
                                    to=TensorProto.FLOAT), g.const(61.0, np.float32)])
         speaker_hz = g.op("Add", [speaker_hz, sid_hz])
+    if work is not None:
+        speaker_hz = g.op("Add", [speaker_hz, token_work(g, "input", *work)])
     sine_per_token(g, "input", speaker_hz, length_scale, sample_rate, "y", [1, 1, -1])
     output = helper.make_tensor_value_info("y", TensorProto.FLOAT, [1, 1, "N"])
     metadata = dict(metadata, model_type="vits", sample_rate=sample_rate, n_speakers=speakers)
@@ -196,10 +224,18 @@ def make_character_vits(directory, sample_rate, speakers):
     write_tokens(os.path.join(directory, "tokens.txt"), CHARACTER_SYMBOLS)
 
 
-def make_piper(directory):
-    metadata = {"comment": "piper", "language": "English", "voice": "en-us", "version": 1,
-                "has_espeak": 1}
-    vits_model(os.path.join(directory, "en_US-parlix-test.onnx"), 22050, 1, metadata)
+PIPER_METADATA = {"comment": "piper", "language": "English", "voice": "en-us", "version": 1,
+                  "has_espeak": 1}
+
+# The heavy voice's matrix products per token: 512 x 512, 48 times, about
+# 12.6 million multiply-adds for 11.6 ms of speech. With the plug-in's two
+# library threads its synthesis takes some 40 % of the speech's length on the
+# development machine under Wine, like a Kokoro voice on a modest CPU.
+HEAVY_WORK = (512, 48)
+
+
+def make_piper(directory, name="en_US-parlix-test", work=None):
+    vits_model(os.path.join(directory, name + ".onnx"), 22050, 1, PIPER_METADATA, work)
     write_tokens(os.path.join(directory, "tokens.txt"), PHONEME_SYMBOLS)
     copy_espeak_data(directory)
 
@@ -236,6 +272,7 @@ VOICES = {
     "vits-coqui-en-parlix-test": lambda d: make_character_vits(d, 16000, 1),
     "vits-coqui-en-parlix-test-3spk": lambda d: make_character_vits(d, 22050, 3),
     "vits-piper-en_US-parlix-test": make_piper,
+    "vits-piper-en_US-parlix-heavy": lambda d: make_piper(d, "en_US-parlix-heavy", HEAVY_WORK),
     "kokoro-en-parlix-test": make_kokoro,
     "kitten-nano-en-parlix-test": make_kitten,
     "corrupt-model-parlix-test": make_corrupt,

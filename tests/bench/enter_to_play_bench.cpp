@@ -1,6 +1,8 @@
 // Main job benchmark (not a test): the time from Enter in the plug-in's input
 // box to the host's "PlayAudioFile" request, against the bare library
-// synthesis of the same text with the same voice, in turns in one run.
+// synthesis of the same text with the same voice up to the moment the library
+// hands over its first sentence (the plug-in plays a text from its first
+// sentence on), in turns in one run.
 //
 // The plug-in runs from the built DLL in the host simulator (with one
 // established call); the bare synthesis calls sherpa-onnx on this thread
@@ -13,16 +15,13 @@
 // sides through the plug-in's settings file.
 //
 //   parlix-enter-bench PARLIX_DLL LIBRARY_DIR VOICE_DIR [REPEATS [THREADS]]
+#include "BareSynthesis.h"
 #include "BenchSupport.h"
 #include "UiDriver.h"
 #include "resource.h"
 
-#include "settings/Settings.h"
-#include "speech/SpeechEngine.h"
-#include "speech/SpeechLibrary.h"
 #include "speech/SpeechWorker.h"
 #include "util/TextUtil.h"
-#include "voices/InstalledVoices.h"
 
 #include <windows.h>
 
@@ -49,75 +48,35 @@ constexpr wchar_t kText[] =
 constexpr double kRestMs = 300;
 constexpr double kRunTimeoutMs = 120000;  // guards hangs only
 
-// The bare side: the voice the plug-in found, loaded by this program's own
-// copy of the engine code with the plug-in's settings.
-class BareSynthesis {
- public:
-  bool Load(const std::wstring& dataDir, int threads) {
-    const std::vector<parlix::VoiceConfig> voices = parlix::ScanInstalledVoices(dataDir);
-    if (voices.empty()) {
-      error_ = "no voice in the data directory";
-      return false;
-    }
-    voice_ = voices.front();
-    parlix::Settings settings;  // what the plug-in uses without a settings file
-    if (threads > 0) settings.NumThreads = threads;
-    const parlix::EngineConfig config = parlix::BuildEngineConfig(voice_, settings, dataDir);
-    threads_ = config.numThreads;
-    if (parlix::LoadSpeechLibrary(config.libraryDir, error_) != parlix::kLibraryLoaded) {
-      return false;
-    }
-    return parlix::LoadModel(engine_, config, error_) == parlix::kModelLoaded;
-  }
-
-  // Milliseconds of one synthesis; negative on failure.
-  double Run(const std::string& text) {
-    std::vector<int16_t> samples;
-    const double start = NowMs();
-    const int32_t code = parlix::GenerateSpeech(engine_, text, voice_.SpeakerId,
-                                                static_cast<float>(voice_.Speed), nullptr,
-                                                samples, error_);
-    const double elapsed = NowMs() - start;
-    samples_ = samples.size();
-    return code == parlix::kGenerateDone ? elapsed : -1.0;
-  }
-
-  const std::string& Error() const { return error_; }
-  int Threads() const { return threads_; }
-  size_t Samples() const { return samples_; }
-  int SampleRate() const { return engine_.sampleRate; }
-
- private:
-  parlix::VoiceConfig voice_;
-  parlix::SpeechEngine engine_;
-  std::string error_;
-  int threads_ = 0;
-  size_t samples_ = 0;
-};
-
 // Where the time of one run through the plug-in went, in milliseconds from
 // Enter.
 struct PluginRun {
   double total = -1;         // to the "PlayAudioFile" request; negative on failure
   double enterHandled = 0;   // the Enter key's handling returned (UI thread)
-  double resultPosted = 0;   // the worker posted the speech result (message time, 1 ms steps)
+  double resultPosted = 0;   // the worker posted the first sentence (message time, 1 ms steps)
   double resultTaken = 0;    // the UI thread took it from its queue
   double callChosen = 0;     // the "GetCallAudioState" request that picks the call,
                              // made once the WAV file is written
 };
 
 // Notes when the speech result reached the plug-in's message window.
+// The bench is built from the same code as the DLL, so it can read the
+// posted result (before the plug-in's window takes it) to see the text's
+// last part, which tells that the worker is done with the text.
 struct ResultWatch {
   DWORD enterTick = 0;
   double enter = 0;
   double posted = 0;
   double taken = 0;
+  bool lastPartSeen = false;
 
   void Observe(const MSG& msg) {
-    if (taken != 0 || msg.message != parlix::WM_SPEECH_RESULT) return;
+    if (msg.message != parlix::WM_SPEECH_RESULT) return;
     wchar_t name[64] = {};
     GetClassNameW(msg.hwnd, name, 64);
     if (std::wstring(name) != hostsim::parlix_ui::kMessageWindowClass) return;
+    if (reinterpret_cast<const parlix::SpeechResult*>(msg.lParam)->lastPart) lastPartSeen = true;
+    if (taken != 0) return;
     taken = NowMs() - enter;
     posted = static_cast<double>(static_cast<LONG>(msg.time - enterTick));
   }
@@ -131,7 +90,8 @@ double FirstArrival(bench::PluginBench& plugin, const char* method) {
 
 // Types the text, presses Enter and measures until the host got
 // "PlayAudioFile" for the speech file; then Stop brings the plug-in back to
-// idle.
+// idle, and the worker ends the sentence it was making (its cancelled last
+// part arrives), so that it does not run alongside the bare synthesis.
 PluginRun RunThroughPlugin(bench::PluginBench& plugin, MessageLoop& loop) {
   PluginRun run;
   HWND input = plugin.Control(IDC_INPUT_BOX);
@@ -146,15 +106,21 @@ PluginRun RunThroughPlugin(bench::PluginBench& plugin, MessageLoop& loop) {
   run.enterHandled = NowMs() - enter;
   const bool played =
       loop.RunUntil([&] { return plugin.SpeechFileArrival() != 0; }, kRunTimeoutMs);
-  loop.SetObserver(nullptr);
-  if (!played) return run;
+  if (!played) {
+    loop.SetObserver(nullptr);
+    return run;
+  }
   run.total = bench::CounterToMs(plugin.SpeechFileArrival()) - enter;
   run.resultPosted = watch.posted;
   run.resultTaken = watch.taken;
   run.callChosen = FirstArrival(plugin, "GetCallAudioState") - enter;
   HWND stop = plugin.Control(IDC_STOP_BUTTON);
   hostsim::ClickButton(stop);
-  if (!loop.RunUntil([&] { return !IsWindowEnabled(stop); }, kRunTimeoutMs)) run.total = -1;
+  if (!loop.RunUntil([&] { return !IsWindowEnabled(stop) && watch.lastPartSeen; },
+                     kRunTimeoutMs)) {
+    run.total = -1;
+  }
+  loop.SetObserver(nullptr);
   return run;
 }
 
@@ -182,7 +148,7 @@ int wmain(int argc, wchar_t** argv) {
     plugin.SetSettingsFile("{\"Tts\": {\"NumThreads\": " + std::to_string(threads) + "}}");
   }
   if (!plugin.Start(loop)) return 1;
-  BareSynthesis bare;
+  bench::BareSynthesis bare;
   if (!bare.Load(plugin.DataDir(), threads)) {
     std::fprintf(stderr, "bare synthesis: %s\n", bare.Error().c_str());
     return 1;
@@ -191,6 +157,8 @@ int wmain(int argc, wchar_t** argv) {
 
   std::vector<double> pluginMs;
   std::vector<double> bareMs;
+  std::vector<double> bareTotalMs;
+  size_t speechSamples = 0;
   std::vector<double> ratios;
   std::vector<double> enterMs;
   std::vector<double> postedMs;
@@ -201,8 +169,10 @@ int wmain(int argc, wchar_t** argv) {
     const PluginRun run = RunThroughPlugin(plugin, loop);
     const double throughPlugin = run.total;
     loop.RunFor(kRestMs);
-    const double direct = bare.Run(text);
-    if (throughPlugin < 0 || direct < 0) {
+    const bench::BareRun bareRun = bare.Run(text);
+    const double direct = bareRun.firstSentenceMs;
+    speechSamples = bench::TotalSamples(bareRun);
+    if (throughPlugin < 0 || bareRun.totalMs < 0) {
       std::fprintf(stderr, "run %d failed: %s\n%s", i, bare.Error().c_str(),
                    plugin.Host().LogText().c_str());
       return 1;
@@ -210,6 +180,7 @@ int wmain(int argc, wchar_t** argv) {
     if (i == 0) continue;
     pluginMs.push_back(throughPlugin);
     bareMs.push_back(direct);
+    bareTotalMs.push_back(bareRun.totalMs);
     ratios.push_back(throughPlugin / direct);
     enterMs.push_back(run.enterHandled);
     postedMs.push_back(run.resultPosted);
@@ -221,19 +192,20 @@ int wmain(int argc, wchar_t** argv) {
   std::printf("text of %u characters (%.1f s of speech), %d runs each, in turns, "
               "%d library thread(s)%s\n",
               static_cast<unsigned>(text.size()),
-              bare.SampleRate() > 0 ? static_cast<double>(bare.Samples()) / bare.SampleRate() : 0.0,
+              bare.SampleRate() > 0 ? static_cast<double>(speechSamples) / bare.SampleRate() : 0.0,
               repeats, bare.Threads(), threads > 0 ? "" : " (the plug-in's default)");
   PrintRuns("Enter to PlayAudioFile, ms:  ", pluginMs, " %.1f");
-  PrintRuns("bare synthesis, ms:          ", bareMs, " %.1f");
+  PrintRuns("bare, first sentence, ms:    ", bareMs, " %.1f");
   PrintRuns("ratios:                      ", ratios, " %.3f");
   std::printf("Enter to PlayAudioFile (median): %.1f ms\n", bench::Median(pluginMs));
-  std::printf("  its steps from Enter (medians): Enter key handled %.1f ms, speech result posted "
+  std::printf("  its steps from Enter (medians): Enter key handled %.1f ms, first sentence posted "
               "%.0f ms, taken from the queue %.1f ms, WAV file written and call chosen %.1f ms\n",
               bench::Median(enterMs), bench::Median(postedMs), bench::Median(takenMs),
               bench::Median(chosenMs));
-  std::printf("bare synthesis (median):         %.1f ms\n", bench::Median(bareMs));
-  std::printf("ratio Enter to PlayAudioFile / bare synthesis (median of the turns): %.3f "
-              "(goal <= 1.10)\n",
+  std::printf("bare synthesis to its first sentence (median): %.1f ms (the whole text: %.1f ms)\n",
+              bench::Median(bareMs), bench::Median(bareTotalMs));
+  std::printf("ratio Enter to PlayAudioFile / bare synthesis to its first sentence (median of the "
+              "turns): %.3f (goal <= 1.10)\n",
               bench::Median(ratios));
   return 0;
 }

@@ -1,6 +1,6 @@
 // Speech benchmark (not a test): measures, in one run,
-//  1. the time from submitting a speak request to its result arriving on the
-//     message window, against the bare library call for the same text and
+//  1. the time from submitting a speak request to its last part arriving on
+//     the message window, against the bare library call for the same text and
 //     voice (ratio; the worker should add next to nothing), and
 //  2. the longest time the UI thread's message loop went without a message
 //     while the worker loaded a model and synthesised, against the same loop
@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace parlix;
@@ -57,8 +58,12 @@ Receiver g_receiver;
 
 LRESULT CALLBACK ReceiverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_SPEECH_RESULT) {
+    // A text's sentences come one by one; its result is complete with the
+    // last part.
+    std::unique_ptr<SpeechResult> result(reinterpret_cast<SpeechResult*>(lParam));
+    if (!result->lastPart) return 0;
     g_receiver.lastArrival = Now();
-    g_receiver.last.reset(reinterpret_cast<SpeechResult*>(lParam));
+    g_receiver.last = std::move(result);
     return 0;
   }
   return DefWindowProcW(window, message, wParam, lParam);

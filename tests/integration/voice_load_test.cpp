@@ -29,7 +29,7 @@ size_t Position(const std::vector<std::string>& lines, const std::string& start)
 }
 
 TEST(VoiceLoad, TheInstalledVoiceLoadsOnTheWorkerAtStart) {
-  const std::wstring voice = FindTestVoice(L"vits-piper-");
+  const std::wstring voice = FindTestVoice(L"vits-piper-en_US-parlix-test");
   ASSERT_FALSE(voice.empty()) << "no generated Piper test voice";
   PluginInstall install;
   install.host.SetProfileDirectory(install.profileDir);
@@ -63,7 +63,7 @@ TEST(VoiceLoad, TheInstalledVoiceLoadsOnTheWorkerAtStart) {
 }
 
 TEST(VoiceLoad, ALoadFailureIsLoggedAndTheHostKeepsRunning) {
-  const std::wstring voice = FindTestVoice(L"vits-piper-");
+  const std::wstring voice = FindTestVoice(L"vits-piper-en_US-parlix-test");
   ASSERT_FALSE(voice.empty()) << "no generated Piper test voice";
   PluginInstall install;
   install.host.SetProfileDirectory(install.profileDir);

@@ -123,13 +123,15 @@ TEST_F(TextEntryTest, WithoutAVoiceOrAWorkerNothingIsQueued) {
   EXPECT_NE(history.find(L"] ! no voice configured - see Settings\r\n"), std::wstring::npos);
 }
 
-// A result of a request whose text was sent from the window.
-void DeliverSpeech(uint32_t id) {
+// A result (or, with `last` false, a first part) of a request whose text was
+// sent from the window.
+void DeliverSpeech(uint32_t id, bool last = true) {
   auto result = std::make_unique<SpeechResult>();
   result->kind = kRequestSpeak;
   result->id = id;
   result->samples.assign(2, 0);
   result->sampleRate = 16000;
+  result->lastPart = last;
   HandleSpeechResult(std::move(result));
 }
 
@@ -151,6 +153,30 @@ TEST_F(TextEntryTest, ActivityLineShowsThePlayingItemAndHowManyWait) {
   StopSpeaking();
   EXPECT_EQ(TextOf(Control(IDC_ACTIVITY_LABEL)), L"");
   EXPECT_FALSE(IsWindowEnabled(Control(IDC_STOP_BUTTON)));
+}
+
+// A text that arrives in parts stays one text on the activity line: shown
+// while a part plays and while its next part is still being made; a text
+// with parts queued behind it waits as one text.
+TEST_F(TextEntryTest, ActivityLineShowsATextInPartsAsOneText) {
+  host_.Reply("PlayAudioFile", 0, std::string("{\"uid\":4,\"audioErrorCount\":0}"));
+  host_.Reply("GetCallAudioState", 0, std::string("{\"uid\":4,\"audioErrorCount\":1}"));
+  HandleCallState(CallEvent(4, "ESTABLISHED"));
+  ExpectSpeech(1, L"One. Two.", L"Amy");
+  ExpectSpeech(2, L"Next.", L"Amy");
+  DeliverSpeech(1, false);
+  EXPECT_EQ(TextOf(Control(IDC_ACTIVITY_LABEL)), L"Playing: One. Two. (+1 waiting)");
+  DeliverSpeech(2, false);
+  EXPECT_EQ(TextOf(Control(IDC_ACTIVITY_LABEL)), L"Playing: One. Two. (+1 waiting)");
+  // The first part (150 ms with its lead) ends; the second is still being made.
+  Sleep(100);
+  PollPlayback();
+  EXPECT_EQ(CurrentPlaybackState(), PlaybackState::InCall);
+  EXPECT_EQ(TextOf(Control(IDC_ACTIVITY_LABEL)), L"Playing: One. Two. (+1 waiting)");
+  EXPECT_TRUE(IsWindowEnabled(Control(IDC_STOP_BUTTON)));
+  EXPECT_EQ(HistoryText(), L"");
+  StopSpeaking();
+  EXPECT_EQ(TextOf(Control(IDC_ACTIVITY_LABEL)), L"");
 }
 
 }  // namespace

@@ -208,7 +208,6 @@ void EndCurrentText() {
 void EndTextAfterFailedPart(const std::string& error) {
   PlaybackItem& item = g_playback.current;
   SkipArrivedParts(item);
-  item.speech->complete = true;  // any later part stays unplayed
   if (item.played == 0) {
     ReportError(error);
     g_playback.current = PlaybackItem();
@@ -274,8 +273,9 @@ void EndFile() {
 // The text failed in the library. The parts already heard stand; the part
 // playing now plays to its end; the parts not heard yet are dropped.
 void OnTextFailed(uint32_t requestId, const SpokenText& speech, const std::string& error) {
-  auto queued = std::find_if(g_playback.queue.begin(), g_playback.queue.end(),
-                             [requestId](const PlaybackItem& i) { return i.requestId == requestId; });
+  auto queued =
+      std::find_if(g_playback.queue.begin(), g_playback.queue.end(),
+                   [requestId](const PlaybackItem& item) { return item.requestId == requestId; });
   if (!speech.queued) {  // nothing of it has arrived
     ReportHistoryLine(VoicePrefix(speech.voiceName) + speech.text + kNotSpoken);
     ReportError(error);

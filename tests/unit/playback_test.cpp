@@ -804,4 +804,28 @@ TEST_F(PlaybackTest, AFailedPartEndsTheTextAfterThePartHeardNow) {
   EXPECT_EQ(Sent("SetAudioInput"), Lines{"{\"configured\":true,\"uid\":7}"});
 }
 
+TEST_F(PlaybackTest, APartThatCannotBePlayedEndsItsText) {
+  Establish({7});
+  ExpectSpeech(1, L"One. Two. Three.", L"Amy");
+  Part(1, 16000, 100, false);
+  Part(1, 16000, 200, false);
+  host_.Reply("PlayAudioFile", -4, std::string("{\"error\":\"no audio device\"}"));
+  CounterAt(4);
+  PollAt(1160);
+  // Some of it was heard: its line says the rest was not spoken.
+  EXPECT_EQ(History(), (Lines{"(Amy) One. Two. Three. [not spoken]", "! no audio device"}));
+  EXPECT_EQ(CurrentPlaybackState(), PlaybackState::Idle);
+  // Its last part, when it comes, is not played.
+  host_.Reply("PlayAudioFile", 0, std::string("{\"uid\":7,\"audioErrorCount\":3}"));
+  Part(1, 16000, 300, true);
+  EXPECT_EQ(CurrentPlaybackState(), PlaybackState::Idle);
+  EXPECT_EQ(History().size(), 2u);
+  // Nothing of a text heard: only the error, as for a text of one part.
+  ExpectSpeech(2, L"Four. Five.", L"Amy");
+  host_.Reply("PlayAudioFile", -4, std::string("{\"error\":\"no audio device\"}"));
+  Part(2, 16000, 100, false);
+  EXPECT_EQ(History().back(), "! no audio device");
+  EXPECT_EQ(History().size(), 3u);
+}
+
 }  // namespace

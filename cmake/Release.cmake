@@ -49,6 +49,10 @@ add_custom_command(
   COMMENT "Stripping Parlix.dll for the release"
   VERBATIM)
 
+# The link map names every library whose code the DLL carries; the release
+# tests hold it against THIRD-PARTY-NOTICES.txt.
+target_link_options(Parlix PRIVATE "LINKER:-Map=$<TARGET_FILE_DIR:Parlix>/Parlix.map")
+
 # ---- Texts for the zip ----------------------------------------------------------
 # Windows line ends, so that every editor shows them as they are meant; the
 # user guide as plain text, its pictures named by what they show.

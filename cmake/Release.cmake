@@ -26,6 +26,11 @@ add_library(parlix_version INTERFACE)
 target_include_directories(parlix_version INTERFACE "${PARLIX_VERSION_DIR}")
 # parlix_core carries it to the DLL (and its resources) and to the unit tests.
 target_link_libraries(parlix_core PUBLIC parlix_version)
+# The resource compiler reports no included headers to the build, so a new
+# version would leave the DLL's version resource as it was.
+set_property(SOURCE "${PROJECT_SOURCE_DIR}/src/resources/Parlix.rc"
+             DIRECTORY "${PROJECT_SOURCE_DIR}/src"
+             APPEND PROPERTY OBJECT_DEPENDS "${PARLIX_VERSION_DIR}/ParlixVersion.h")
 
 if(NOT MINGW)
   # The release is made by the mingw-w64 build: stripping with a debug link

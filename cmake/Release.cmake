@@ -84,9 +84,10 @@ add_custom_target(parlix_release_files ALL
 
 # ---- What goes where --------------------------------------------------------
 # The plug-in loads these two from its data directory, plugins/Parlix/.
-# onnxruntime_providers_shared.dll, also in the npm package, stays out: it is
-# the bridge to GPU execution providers, which onnxruntime loads only when
-# one is asked for; sherpa-onnx runs on the CPU, and neither DLL imports it.
+# onnxruntime_providers_shared.dll, also in the npm package, stays out:
+# onnxruntime loads it by name only for a shared-library execution provider
+# (CUDA, TensorRT, OpenVINO and the like), sherpa-onnx runs on the CPU, and
+# neither DLL imports it.
 set(PARLIX_SHERPA_DIR "${PARLIX_CACHE_DIR}/npm/sherpa-onnx-win-ia32-1.13.8/package")
 set(PARLIX_SHERPA_DLLS
   "${PARLIX_SHERPA_DIR}/sherpa-onnx-c-api.dll"

@@ -25,8 +25,9 @@
 // - For the same reason a change in the first half of the file cannot be its
 //   end: the baseline window is 300 ms or half the duration, whichever is
 //   shorter, so that the end of a short part is not taken for the host still
-//   switching to it (which would leave it to the time-out). Within the window
-//   the poll comes at least twice, so that it is not skipped.
+//   switching to it (which would leave it to the time-out). A poll is due
+//   within the window however short it is (every half window at most), so
+//   that errors counted while the host switches still move the baseline.
 // The time-out and the local grace of 200 ms (which covers the sound device's
 // late start, of which the plug-in learns nothing) stay as they are.
 #pragma once

@@ -119,7 +119,9 @@ TEST(SpeechWorkerRealLibrary, ASpeakRequestIsPostedSentenceBySentence) {
     bool lastPart;
   };
   const Expected expected[] = {{three, false}, {three, false}, {three, true}, {one, true}};
-  size_t threeSamples = 0;
+  // The character frontend ends a sentence at its full stop; the blank after
+  // it begins the next: "One.", " Two two.", " Three.".
+  const size_t characters[] = {4, 9, 7, std::string("Just one sentence.").size()};
   for (size_t i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
     const SpeechResult& result = *window.results()[i];
@@ -129,16 +131,8 @@ TEST(SpeechWorkerRealLibrary, ASpeakRequestIsPostedSentenceBySentence) {
     EXPECT_EQ(result.status, kSpeechDone) << result.error;
     EXPECT_EQ(result.sampleRate, 16000);
     EXPECT_TRUE(Audible(result.samples));
-    if (result.id == three) threeSamples += result.samples.size();
+    EXPECT_EQ(result.samples.size(), characters[i] * kSamplesPerCharacter);
   }
-  // The sentences in their order: their lengths grow with their characters.
-  EXPECT_LT(window.results()[0]->samples.size(), window.results()[1]->samples.size());
-  EXPECT_GT(window.results()[1]->samples.size(), window.results()[2]->samples.size());
-  // Every character of the text is in one part or another.
-  EXPECT_EQ(threeSamples % kSamplesPerCharacter, 0u);
-  EXPECT_GE(threeSamples, std::string("One.Two two.Three.").size() * kSamplesPerCharacter);
-  EXPECT_EQ(window.results()[3]->samples.size(),
-            std::string("Just one sentence.").size() * kSamplesPerCharacter);
 }
 
 }  // namespace

@@ -102,19 +102,17 @@ def sine_per_token(g, token_ids, speaker_hz, length_scale, sample_rate, output, 
 def token_work(g, token_ids, width, layers):
     """Scalar float 0 that costs layers x width x width multiply-adds per token.
 
-    The matrix comes from a small constant at run time (onnxruntime folds it
-    once, when the model loads), so the file stays small."""
+    The matrix is random with a gain of 1.5, so that the values stay well away
+    from zero through all layers: values that shrink towards the smallest
+    floats would make the arithmetic far slower on some CPUs than on others."""
     ids = g.op("Cast", [g.op("Reshape", [token_ids, g.const([-1, 1], np.int64)])],
                to=TensorProto.FLOAT)
     spread = g.const(np.linspace(0.01, 0.02, width).reshape(1, width), np.float32)
     x = g.op("Tanh", [g.op("MatMul", [ids, spread])])
-    index = g.op("Cast", [g.op("Range", [g.const(0, np.int64), g.const(width * width, np.int64),
-                                         g.const(1, np.int64)])], to=TensorProto.FLOAT)
-    weights = g.op("Reshape", [g.op("Sin", [g.op("Mul", [index, g.const(0.37, np.float32)])]),
-                               g.const([width, width], np.int64)])
-    scaled = g.op("Mul", [weights, g.const(1.0 / math.sqrt(width), np.float32)])
+    random = np.random.RandomState(20240615)
+    weights = g.const(random.standard_normal((width, width)) * 1.5 / math.sqrt(width), np.float32)
     for _ in range(layers):
-        x = g.op("Tanh", [g.op("MatMul", [x, scaled])])
+        x = g.op("Tanh", [g.op("MatMul", [x, weights])])
     return g.op("Mul", [g.op("ReduceSum", [x], keepdims=0), g.const(0.0, np.float32)])
 
 
@@ -227,11 +225,12 @@ def make_character_vits(directory, sample_rate, speakers):
 PIPER_METADATA = {"comment": "piper", "language": "English", "voice": "en-us", "version": 1,
                   "has_espeak": 1}
 
-# The heavy voice's matrix products per token: 512 x 512, 48 times, about
-# 12.6 million multiply-adds for 11.6 ms of speech. With the plug-in's two
+# The heavy voice's matrix products per token: 1024 x 1024, 240 times, about
+# 250 million multiply-adds for 11.6 ms of speech. With the plug-in's two
 # library threads its synthesis takes some 40 % of the speech's length on the
-# development machine under Wine, like a Kokoro voice on a modest CPU.
-HEAVY_WORK = (512, 48)
+# development machine under Wine when the machine is quiet (more when it is
+# busy), like a Kokoro voice on a modest CPU.
+HEAVY_WORK = (1024, 240)
 
 
 def make_piper(directory, name="en_US-parlix-test", work=None):

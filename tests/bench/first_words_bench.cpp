@@ -20,6 +20,7 @@
 #include "UiDriver.h"
 #include "resource.h"
 
+#include "speech/SpeechWorker.h"
 #include "util/TextUtil.h"
 
 #include <windows.h>
@@ -51,7 +52,38 @@ constexpr uint32_t kMinPauseMs = 5;
 struct SpokenRun {
   double firstFileMs = -1;
   std::vector<double> pausesMs;  // between its sounds, in order
+  // For each pause: the next part had reached the plug-in before the file
+  // before it ended. Otherwise the pause holds the wait for the synthesis
+  // (the machine was too busy for the voice to keep up), which is not a
+  // pause the plug-in adds.
+  std::vector<bool> partReady;
 };
+
+// When each part of the text reached the plug-in's message window
+// (GetTickCount, the simulator's clock).
+struct PartWatch {
+  std::vector<DWORD> arrivals;
+
+  void Observe(const MSG& msg) {
+    if (msg.message != parlix::WM_SPEECH_RESULT) return;
+    wchar_t name[64] = {};
+    GetClassNameW(msg.hwnd, name, 64);
+    if (std::wstring(name) == hostsim::parlix_ui::kMessageWindowClass) {
+      arrivals.push_back(GetTickCount());
+    }
+  }
+};
+
+// Whether each part after the first had arrived when the file before it ended.
+std::vector<bool> PartsReady(const std::vector<hostsim::PlayedFile>& files,
+                             const std::vector<DWORD>& arrivals) {
+  std::vector<bool> ready;
+  for (size_t k = 0; k + 1 < files.size() && k + 1 < arrivals.size(); ++k) {
+    const DWORD end = files[k].startTick + files[k].durationMs;
+    ready.push_back(static_cast<LONG>(arrivals[k + 1] - end) <= 0);
+  }
+  return ready;
+}
 
 // The stretches of silence between the first and the last sound of what the
 // call heard from `from` on.
@@ -76,14 +108,23 @@ SpokenRun SpeakThroughPlugin(bench::PluginBench& plugin, MessageLoop& loop, cons
   plugin.Host().ClearRecords();
   const size_t heardBefore = plugin.Host().Call(bench::PluginBench::kCall)->recording.size();
   // As a paste puts it in: typing key by key is slow under emulation.
+  const size_t filesBefore = plugin.Host().Call(bench::PluginBench::kCall)->played.size();
   SendMessageW(input, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text));
+  PartWatch watch;
+  loop.SetObserver([&watch](const MSG& msg) { watch.Observe(msg); });
   const double enter = NowMs();
   hostsim::PressEnter(input);
-  if (!loop.RunUntil([&] { return plugin.SpeechFileArrival() != 0; }, kRunTimeoutMs)) return run;
+  const bool played =
+      loop.RunUntil([&] { return plugin.SpeechFileArrival() != 0; }, kRunTimeoutMs);
   const double firstFile = bench::CounterToMs(plugin.SpeechFileArrival()) - enter;
-  if (!loop.RunUntil([&] { return !IsWindowEnabled(stop); }, kRunTimeoutMs)) return run;
+  const bool ended = played && loop.RunUntil([&] { return !IsWindowEnabled(stop); }, kRunTimeoutMs);
+  loop.SetObserver(nullptr);
+  if (!ended) return run;
   const hostsim::CallRecord call = *plugin.Host().Call(bench::PluginBench::kCall);
   run.pausesMs = PausesBetweenSounds(call.recording, heardBefore);
+  const std::vector<hostsim::PlayedFile> files(
+      call.played.begin() + static_cast<std::ptrdiff_t>(filesBefore), call.played.end());
+  run.partReady = PartsReady(files, watch.arrivals);
   run.firstFileMs = firstFile;
   return run;
 }
@@ -131,8 +172,8 @@ int wmain(int argc, wchar_t** argv) {
 
   std::vector<double> sixMs, firstMs, bareMs, bareFirstMs, ratios, sooner;
   std::vector<double> addedPauses;
+  std::vector<double> waitedPauses;  // the next part was still being made
   std::vector<double> libraryPauses;
-  size_t pauseCounts = 0;
   size_t speechSamples = 0;
   for (int i = 0; i <= repeats; ++i) {  // the first turn warms everything up
     loop.RunFor(kRestMs);
@@ -142,7 +183,8 @@ int wmain(int argc, wchar_t** argv) {
     loop.RunFor(kRestMs);
     const bench::BareRun direct = bare.Run(text);
     if (six.firstFileMs < 0 || first.firstFileMs < 0 || direct.totalMs < 0 ||
-        direct.sentences.size() != kSentences || six.pausesMs.size() != kSentences - 1) {
+        direct.sentences.size() != kSentences || six.pausesMs.size() != kSentences - 1 ||
+        six.partReady.size() != kSentences - 1) {
       std::fprintf(stderr, "run %d failed (%u pauses heard, %u sentences made): %s\n%s", i,
                    static_cast<unsigned>(six.pausesMs.size()),
                    static_cast<unsigned>(direct.sentences.size()), bare.Error().c_str(),
@@ -161,9 +203,12 @@ int wmain(int argc, wchar_t** argv) {
       const double own =
           LibraryPauseMs(direct.sentences[k], direct.sentences[k + 1], bare.SampleRate());
       libraryPauses.push_back(own);
-      addedPauses.push_back(six.pausesMs[k] - own);
+      if (six.partReady[k]) {
+        addedPauses.push_back(six.pausesMs[k] - own);
+      } else {
+        waitedPauses.push_back(six.pausesMs[k] - own);
+      }
     }
-    pauseCounts += six.pausesMs.size();
   }
   plugin.Stop();
 
@@ -190,10 +235,15 @@ int wmain(int argc, wchar_t** argv) {
   std::printf("first words sooner than when the whole text was awaited, (3) / (1) (median of the "
               "turns): %.2f times\n",
               bench::Median(sooner));
-  std::printf("pauses between sentences in the call's recording: %u, added by the plug-in: "
-              "median %.1f ms, largest %.1f ms (goal <= 350 ms); the library's own: largest "
-              "%.1f ms\n",
-              static_cast<unsigned>(pauseCounts), bench::Median(addedPauses),
+  std::printf("pauses between sentences in the call's recording: %u with the next sentence "
+              "ready, added by the plug-in: median %.1f ms, largest %.1f ms (goal <= 350 ms); "
+              "the library's own: largest %.1f ms\n",
+              static_cast<unsigned>(addedPauses.size()), bench::Median(addedPauses),
               Largest(addedPauses), Largest(libraryPauses));
+  if (!waitedPauses.empty()) {
+    PrintRuns("pauses while the next sentence was still being made (the voice did not keep up), "
+              "ms:",
+              waitedPauses, " %.1f");
+  }
   return 0;
 }

@@ -246,6 +246,8 @@ size_t ExpectedSpeechCount() { return g_playback.pending.size(); }
 
 bool HasLastItem() { return g_playback.hasLastItem; }
 
+const std::wstring& LastItemText() { return g_playback.lastItem.text; }
+
 uint32_t BuildPaddedWav(const PlaybackItem& item, uint32_t leadMs, std::vector<uint8_t>& image) {
   const uint32_t rate = static_cast<uint32_t>(item.sampleRate);
   const uint32_t lead = leadMs * rate / 1000;

@@ -56,6 +56,8 @@ size_t QueuedItemCount();
 size_t ExpectedSpeechCount();
 // There is an item for Repeat.
 bool HasLastItem();
+// Text of the item for Repeat (empty when there is none).
+const std::wstring& LastItemText();
 
 // WM_SPEECH_RESULT: owns and frees the result.
 void HandleSpeechResult(std::unique_ptr<SpeechResult> result);

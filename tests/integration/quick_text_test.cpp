@@ -472,14 +472,14 @@ TEST(QuickTextTemplate, HoldsTheListedControlsInTabOrder) {
   EXPECT_EQ(dialog.font, L"MS Shell Dlg");
   const DWORD label = SS_LEFT | WS_GROUP;
   const std::vector<testing_support::TemplateControl> listed = {
-      Listed(L"Static", -1, L"Caption:", label, 7, 9, 40, 9),
+      Listed(L"Static", -1, L"&Caption:", label, 7, 9, 40, 9),
       Listed(L"Edit", 4001, L"", WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 50, 7, 203, 12),
       Listed(L"Static", -1, L"(empty: beginning of the text)", label, 50, 21, 203, 9),
-      Listed(L"Static", -1, L"Text:", label, 7, 35, 40, 9),
+      Listed(L"Static", -1, L"&Text:", label, 7, 35, 40, 9),
       Listed(L"Edit", 4002, L"",
              WS_BORDER | WS_VSCROLL | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
              50, 33, 203, 60),
-      Listed(L"Static", -1, L"Voice:", label, 7, 101, 40, 9),
+      Listed(L"Static", -1, L"&Voice:", label, 7, 101, 40, 9),
       Listed(L"ComboBox", 4003, L"", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 50, 99, 203, 100),
       Listed(L"Button", 1, L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 147, 129, 50, 14),
       Listed(L"Button", 2, L"Cancel", WS_TABSTOP, 203, 129, 50, 14),

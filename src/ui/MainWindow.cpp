@@ -239,6 +239,12 @@ void CreateControls() {
 // defaults are sizes at 96 DPI, scaled to `dpi`.
 void RepairPlacement(Settings& s, UINT dpi) {
   const auto scaled = [dpi](int value) { return ScaleForDpi(value, dpi); };
+  // The size a new settings file holds is the default size at 96 DPI, not a
+  // size the user chose on this screen.
+  if (s.Width == kDefaultWindowWidth && s.Height == kDefaultWindowHeight) {
+    s.Width = scaled(kDefaultWindowWidth);
+    s.Height = scaled(kDefaultWindowHeight);
+  }
   const int vx = GetSystemMetrics(SM_XVIRTUALSCREEN);
   const int vy = GetSystemMetrics(SM_YVIRTUALSCREEN);
   const int vw = GetSystemMetrics(SM_CXVIRTUALSCREEN);
@@ -378,16 +384,16 @@ void ApplyDpi(UINT dpi) {
   LayoutMainWindow();
 }
 
-// A free-standing window moved to a screen of another DPI: the size the
-// system suggests, then the new font and layout.
+// A free-standing window moved to a screen of another DPI: the new font and
+// layout, then the size the system suggests.
 void OnDpiChanged(HWND window, UINT dpi, const RECT* suggested) {
   if (window != g_main.controls.window) return;
+  ApplyDpi(dpi);  // first, so that the new size meets the new minimum size
   if (suggested != nullptr) {
     SetWindowPos(window, nullptr, suggested->left, suggested->top,
                  suggested->right - suggested->left, suggested->bottom - suggested->top,
                  SWP_NOZORDER | SWP_NOACTIVATE);
   }
-  ApplyDpi(dpi);
 }
 
 // ---- Commands ---------------------------------------------------------------

@@ -3,7 +3,7 @@
 // box, the sidetone controls, the history limit, embedding into a host
 // button, and replies from the host that make no sense.
 #include "DialogDriver.h"
-#include "PluginFixture.h"
+#include "StartedPlugin.h"
 #include "resource.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@
 
 using hostsim::CallEvent;
 using hostsim::HostSimulator;
-using testing_support::PluginInstall;
+using testing_support::Started;
 namespace ui = hostsim::parlix_ui;
 
 namespace {
@@ -57,31 +57,6 @@ void SetClientSize(HWND window, int width, int height) {
   SetWindowPos(window, nullptr, 0, 0, rect.right - rect.left, rect.bottom - rect.top,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
-
-// A plug-in installation started with the given settings file (none when
-// empty) and, when `call` is not 0, a call established before the start.
-struct Started {
-  explicit Started(const std::string& settings = std::string(), uint32_t call = 0) {
-    install.host.SetProfileDirectory(install.profileDir);
-    if (!settings.empty()) install.WriteSettings(settings);
-    if (call != 0) install.host.EstablishCall(call, CallEvent::kNone);
-  }
-  // Attaches, starts and finds the main window (which may be missing when
-  // embedding is pending).
-  void Start() {
-    install.Attach();
-    ASSERT_EQ(install.host.Start(), 0);
-    window = hostsim::FindProcessWindow(ui::kMainWindowClass);
-  }
-  HWND Control(int id) const { return GetDlgItem(window, id); }
-  std::string History() const { return hostsim::ControlTextUtf8(window, IDC_HISTORY_LOG); }
-  std::vector<std::string> Sent(const std::string& method) const {
-    return install.host.ParamsFor(method);
-  }
-
-  PluginInstall install;
-  HWND window = nullptr;
-};
 
 // ---- Controls and layout --------------------------------------------------------
 

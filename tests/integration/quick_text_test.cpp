@@ -197,6 +197,32 @@ TEST_F(QuickTextTest, CtrlThreeOnAnEmptyButtonOpensTheDialogAndCancelKeepsEveryt
   EXPECT_EQ(after, config) << "Cancel saves nothing";
 }
 
+// Alt and a label's letter reach the field after the label; when the
+// dialog closes the keyboard is back in the main window's input box.
+TEST_F(QuickTextTest, EveryLabelsLetterReachesItsFieldAndTheFocusReturnsToTheInputBox) {
+  WriteConfig(ConfigWithVoices({VoiceJson("Anna", "a.onnx")}));
+  Start();
+  const struct {
+    wchar_t letter;
+    int field;
+  } mnemonics[] = {{L'c', IDC_QT_CAPTION}, {L't', IDC_QT_TEXT}, {L'v', IDC_QT_VOICE}};
+  std::vector<int> reached;
+  const bool ran = Run([&] { hostsim::ClickButton(Button(0)); },
+                       {{qt::kTitle, [&](HWND dialog) {
+                           for (const auto& m : mnemonics) {
+                             SetFocus(GetDlgItem(dialog, IDCANCEL));
+                             hostsim::PressMnemonic(dialog, m.letter);
+                             reached.push_back(GetDlgCtrlID(GetFocus()));
+                           }
+                           hostsim::PostClick(dialog, IDCANCEL);
+                         }}});
+  const bool inputFocused = GetFocus() == Input();
+  ASSERT_EQ(install.host.Stop(), 0);
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(reached, (std::vector<int>{IDC_QT_CAPTION, IDC_QT_TEXT, IDC_QT_VOICE}));
+  EXPECT_TRUE(inputFocused);
+}
+
 TEST_F(QuickTextTest, TheContextMenuGreysWhatAnEmptyButtonCannotDo) {
   WriteConfig(
       ConfigWithVoices({}, QuickTextsMember({QuickTextJson("", ""), QuickTextJson("", "x")}) +
@@ -485,6 +511,7 @@ TEST(QuickTextTemplate, HoldsTheListedControlsInTabOrder) {
       Listed(L"Button", 2, L"Cancel", WS_TABSTOP, 203, 129, 50, 14),
   };
   testing_support::ExpectControls(dialog, listed);
+  testing_support::ExpectDistinctMnemonics(dialog);
 }
 
 }  // namespace

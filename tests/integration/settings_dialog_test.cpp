@@ -384,6 +384,46 @@ TEST_F(DialogTest, SelectingAnotherVoiceStoresTheEditorAndOkMakesItCurrent) {
   EXPECT_EQ(SavedSettings()["Tts"]["CurrentVoice"].asInt(), 1);
 }
 
+// Alt and a label's letter reach the field after the label, as the dialog's
+// own loop hands them to the dialog manager; the voice list and the model
+// type list are reached like any other field.
+TEST_F(DialogTest, EveryLabelsLetterReachesItsField) {
+  WriteConfig(ConfigWithVoices({VoiceJson("a", "a.onnx")}));
+  install.Attach();
+  struct Mnemonic {
+    wchar_t letter;
+    int field;
+  };
+  const Mnemonic mnemonics[] = {
+      {L'a', IDC_SET_ALWAYS_ON_TOP},      {L'b', IDC_SET_EMBED_BUTTON_ID},
+      {L's', IDC_SET_SEND_ON_ENTER},      {L'r', IDC_SET_NUM_THREADS},
+      {L'c', IDC_SET_SILENCE_MICROPHONE}, {L'w', IDC_SET_SHOW_VOICE_NAME},
+      {L'd', IDC_SET_LIBRARY_DIR},        {L'v', IDC_SET_VOICE_LIST},
+      {L'n', IDC_SET_VOICE_NAME},         {L'm', IDC_SET_MODEL_TYPE},
+      {L'o', IDC_SET_MODEL},              {L't', IDC_SET_TOKENS},
+      {L'e', IDC_SET_DATA_DIR},           {L'l', IDC_SET_LEXICON},
+      {L'f', IDC_SET_VOICES_FILE},        {L'g', IDC_SET_LANG},
+      {L'i', IDC_SET_SPEAKER_ID},         {L'p', IDC_SET_SPEED},
+  };
+  std::vector<int> reached;
+  std::string problems;
+  ASSERT_TRUE(RunFromHost({{ui::kTitle,
+                            [&](HWND dialog) {
+                              for (const Mnemonic& m : mnemonics) {
+                                SetFocus(GetDlgItem(dialog, IDOK));  // from elsewhere each time
+                                hostsim::PressMnemonic(dialog, m.letter);
+                                reached.push_back(GetDlgCtrlID(GetFocus()));
+                              }
+                              hostsim::PostClick(dialog, IDCANCEL);
+                            }}},
+                          &problems))
+      << problems;
+  ASSERT_EQ(reached.size(), sizeof(mnemonics) / sizeof(mnemonics[0]));
+  for (size_t i = 0; i < reached.size(); ++i) {
+    EXPECT_EQ(reached[i], mnemonics[i].field) << "Alt+" << static_cast<char>(mnemonics[i].letter);
+  }
+}
+
 TEST_F(DialogTest, TextsBeyondTheCodePageAndVeryLongTextsAreStoredAsTyped) {
   WriteConfig(ConfigWithVoices({VoiceJson("a", "a.onnx")}));
   install.Attach();
@@ -709,6 +749,7 @@ TEST(SettingsTemplate, HoldsTheListedControlsInTabOrder) {
       Listed(L"Button", 2, L"Cancel", push, 343, 298, 50, 14),
   };
   testing_support::ExpectControls(dialog, listed);
+  testing_support::ExpectDistinctMnemonics(dialog);
 }
 
 }  // namespace

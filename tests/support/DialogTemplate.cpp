@@ -157,7 +157,7 @@ bool NeedsMnemonic(const TemplateControl& control) {
   }
   if (lstrcmpiW(control.className.c_str(), L"Button") != 0) return false;
   const DWORD type = control.style & BS_TYPEMASK;
-  return type == BS_AUTOCHECKBOX || type == BS_CHECKBOX || type == BS_GROUPBOX;
+  return type == BS_AUTOCHECKBOX || type == BS_CHECKBOX;
 }
 
 }  // namespace

@@ -47,8 +47,9 @@ void ExpectControls(const DialogTemplate& dialog, const std::vector<TemplateCont
 // case ("&&" is a plain ampersand); 0 when there is none.
 wchar_t MnemonicOf(const std::wstring& text);
 
-// The template's labels (static texts ending in ':'), check boxes and group
-// boxes each underline a letter, and no letter is used twice.
+// The template's labels (static texts ending in ':') and check boxes each
+// underline a letter, and no letter is used twice (group boxes included:
+// one that labels the list after it underlines one too).
 void ExpectDistinctMnemonics(const DialogTemplate& dialog);
 
 // A control as the tables list it: WS_CHILD | WS_VISIBLE and the rest.

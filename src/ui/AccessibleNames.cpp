@@ -3,17 +3,23 @@
 #include "ui/NamedAccessible.h"
 #include "util/Log.h"
 
-#include <commctrl.h>
-
 #include <map>
 
 namespace parlix {
 namespace {
 
-constexpr UINT_PTR kSubclassId = 0x50A1;  // ours among a control's subclasses
+struct NamedControl {
+  AccessibleText text;
+  // The control's procedure before ours: subclassed with SetWindowLongPtr,
+  // as the input box is (ui/TextEntry), so the two chain the same way.
+  WNDPROC previous = nullptr;
+};
 
 struct NamesState {
-  std::map<HWND, AccessibleText> texts;
+  std::map<HWND, NamedControl> controls;  // until each control's WM_NCDESTROY
+  // False once the main window goes: its controls may still be asked while
+  // they go, and are left to their standard objects then.
+  bool answering = false;
   // CoInitializeEx succeeded for the objects handed out; undone when the
   // main window goes.
   bool inApartment = false;
@@ -21,9 +27,9 @@ struct NamesState {
 NamesState g_names;
 
 bool LookUpText(HWND control, AccessibleText& text) {
-  const auto found = g_names.texts.find(control);
-  if (found == g_names.texts.end()) return false;
-  text = found->second;
+  const auto found = g_names.controls.find(control);
+  if (found == g_names.controls.end()) return false;
+  text = found->second.text;
   return true;
 }
 
@@ -40,9 +46,7 @@ bool EnterApartment() {
 // The answer to WM_GETOBJECT for the client object, or 0 to leave the
 // question to the control.
 LRESULT AnswerGetObject(HWND control, WPARAM flags) {
-  // Names are forgotten when the main window goes; its controls may still be
-  // asked while they go.
-  if (g_names.texts.count(control) == 0 || !EnterApartment()) return 0;
+  if (!g_names.answering || !EnterApartment()) return 0;
   IAccessible* object = CreateNamedAccessible(control, &LookUpText);
   if (object == nullptr) return 0;
   const LRESULT answer = LresultFromObject(IID_IAccessible, flags, object);
@@ -50,52 +54,45 @@ LRESULT AnswerGetObject(HWND control, WPARAM flags) {
   return answer > 0 ? answer : 0;
 }
 
-LRESULT CALLBACK NamedControlProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam,
-                                  UINT_PTR, DWORD_PTR) {
+LRESULT CALLBACK NamedControlProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
+  const auto found = g_names.controls.find(control);
+  const WNDPROC previous = found != g_names.controls.end() ? found->second.previous : nullptr;
+  if (previous == nullptr) return DefWindowProcW(control, message, wParam, lParam);
   try {
-    switch (message) {
-      case WM_GETOBJECT:
-        // lParam carries a 32-bit object id.
-        if (static_cast<LONG>(static_cast<DWORD>(lParam)) == OBJID_CLIENT) {
-          if (const LRESULT answer = AnswerGetObject(control, wParam)) return answer;
-        }
-        break;
-      case WM_NCDESTROY:
-        g_names.texts.erase(control);
-        RemoveWindowSubclass(control, &NamedControlProc, kSubclassId);
-        break;
-      default:
-        break;
+    // lParam carries a 32-bit object id.
+    if (message == WM_GETOBJECT && static_cast<LONG>(static_cast<DWORD>(lParam)) == OBJID_CLIENT) {
+      if (const LRESULT answer = AnswerGetObject(control, wParam)) return answer;
     }
   } catch (...) {
     LogMessage("Unexpected error in an accessible name\n");
   }
-  return DefSubclassProc(control, message, wParam, lParam);
+  const LRESULT result = CallWindowProcW(previous, control, message, wParam, lParam);
+  if (message == WM_NCDESTROY) g_names.controls.erase(control);
+  return result;
 }
 
 }  // namespace
 
 void SetAccessibleName(HWND control, const std::wstring& name, const std::wstring& shortcut) {
   if (control == nullptr) return;
-  const auto found = g_names.texts.find(control);
-  if (found == g_names.texts.end()) {
-    if (!SetWindowSubclass(control, &NamedControlProc, kSubclassId, 0)) return;
-    g_names.texts[control] = AccessibleText{name, shortcut};
+  g_names.answering = true;
+  const auto found = g_names.controls.find(control);
+  if (found == g_names.controls.end()) {
+    NamedControl& named = g_names.controls[control];
+    named.text = AccessibleText{name, shortcut};
+    named.previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+        control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&NamedControlProc)));
+    if (named.previous == nullptr) g_names.controls.erase(control);
     return;
   }
-  const bool renamed = found->second.name != name;
-  found->second = AccessibleText{name, shortcut};
+  const bool renamed = found->second.text.name != name;
+  found->second.text = AccessibleText{name, shortcut};
   if (renamed) NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, control, OBJID_CLIENT, CHILDID_SELF);
 }
 
-std::wstring AccessibleNameOf(HWND control) {
-  AccessibleText text;
-  return LookUpText(control, text) ? text.name : std::wstring();
-}
-
 void ReleaseAccessibleNames() {
+  g_names.answering = false;
   DisconnectNamedAccessibles();
-  g_names.texts.clear();
   if (g_names.inApartment) CoUninitialize();
   g_names.inApartment = false;
 }

@@ -28,9 +28,6 @@ namespace parlix {
 void SetAccessibleName(HWND control, const std::wstring& name,
                        const std::wstring& shortcut = std::wstring());
 
-// The name given to `control`, or empty.
-std::wstring AccessibleNameOf(HWND control);
-
 // The main window goes: its objects are cut off from their clients and the
 // apartment entered for them is left.
 void ReleaseAccessibleNames();

@@ -190,6 +190,28 @@ TEST(Keyboard, CtrlTabTypesATabAndAltVReachesTheVoiceList) {
   ASSERT_EQ(plugin.install.host.Stop(), 0);
 }
 
+// Keys sent to the input box directly, past the queue (a host that hands
+// them on that way, a program typing): the box itself moves on with Tab and
+// types one tab with Ctrl+Tab, though the character comes as well.
+TEST(Keyboard, TheInputBoxHandlesTabSentToItDirectly) {
+  Started plugin;
+  plugin.Start();
+  ASSERT_NE(plugin.window, nullptr);
+  FocusInputBox(plugin);
+  HWND input = plugin.Control(IDC_INPUT_BOX);
+  hostsim::TypeText(input, L"a");
+  hostsim::PressKey(input, VK_TAB, kControl, L'\t');
+  EXPECT_EQ(InputText(plugin), L"a\t");
+  EXPECT_EQ(FocusedId(plugin.window), IDC_INPUT_BOX);
+  hostsim::PressKey(input, VK_TAB, kNoModifiers, L'\t');
+  EXPECT_EQ(FocusedId(plugin.window), IDC_SEND_BUTTON);
+  FocusInputBox(plugin);
+  hostsim::PressKey(input, VK_TAB, kShift, L'\t');
+  EXPECT_EQ(FocusedId(plugin.window), IDC_QUICK_TEXT_FIRST + 5);
+  EXPECT_EQ(InputText(plugin), L"a\t") << "no tab from Tab or Shift+Tab";
+  ASSERT_EQ(plugin.install.host.Stop(), 0);
+}
+
 // The first item of the menu that a key opens, the menu closed again
 // unchosen; empty when no menu opened.
 std::wstring FirstItemOfMenuOpenedBy(UINT key, unsigned modifiers) {

@@ -6,9 +6,12 @@
 //
 //   parlix-host PLUGIN.dll --profile DIR [--text TEXT] [--call UID]
 //               [--button N] [--record FILE.wav] [--screenshot FILE.bmp]
+//               [--install-first ARCHIVE]
 //               [--install ARCHIVE --install-text TEXT] [--dialogs DIR]
 //               [--wait TEXT] [--timeout MS]
 //
+// --install-first installs a voice archive the same way before --text is
+// spoken, for a plug-in that starts without any voice (a fresh installation).
 // --button N creates host button N before the start, for a plug-in whose
 // settings embed its window there; the screenshot then shows the host window.
 // --install installs a voice archive through the settings dialog ("Download
@@ -16,7 +19,9 @@
 // --install-text with it. --dialogs saves pictures of the quick text row, the
 // quick text dialog and the settings dialog into DIR.
 // Without --text the demo only starts, waits for --wait (a log line) and stops.
-// The exit code is 0 when everything went as expected.
+// After the release it reports whether the plug-in and the speech library are
+// still loaded in the process. The exit code is 0 when everything went as
+// expected: the plug-in stopped with 0 and left nothing loaded.
 #include "DemoDialogs.h"
 #include "HostSim.h"
 #include "UiDriver.h"
@@ -39,6 +44,7 @@ struct Options {
   int button = 0;
   std::wstring recording;
   std::wstring screenshot;
+  std::wstring firstArchive;
   std::wstring archive;
   std::wstring installText;
   std::wstring dialogs;
@@ -62,6 +68,8 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options) {
       options.recording = argv[++i];
     } else if (arg == L"--screenshot" && hasValue) {
       options.screenshot = argv[++i];
+    } else if (arg == L"--install-first" && hasValue) {
+      options.firstArchive = argv[++i];
     } else if (arg == L"--install" && hasValue) {
       options.archive = argv[++i];
     } else if (arg == L"--install-text" && hasValue) {
@@ -162,15 +170,17 @@ bool TakeScreenshot(hostsim::HostSimulator& host, HWND window, int button,
   return saved;
 }
 
-// Installs the archive through the dialogs, waits for the new voice to load,
-// chooses it (it is the last one) and speaks the text with it.
-bool InstallAndSpeak(hostsim::HostSimulator& host, HWND window, const Options& options) {
+// Installs the archive through the dialogs and waits until the plug-in has
+// loaded a voice again; then makes the new voice (the last one) the current
+// one, unless it already is.
+bool InstallVoice(hostsim::HostSimulator& host, HWND window, const std::wstring& archive,
+                  DWORD timeoutMs) {
   std::printf("installing %s through Settings > Download voices > Install from file\n",
-              hostsim::ToUtf8(options.archive).c_str());
+              hostsim::ToUtf8(archive).c_str());
   hostsim::InstallThroughSettings seen;
   std::string error;
   const size_t loadsBefore = CountLoads(host);
-  if (!hostsim::InstallVoiceArchive(window, options.archive, seen, &error)) {
+  if (!hostsim::InstallVoiceArchive(window, archive, seen, &error)) {
     std::printf("installation failed: %s\n", error.c_str());
     return false;
   }
@@ -179,16 +189,40 @@ bool InstallAndSpeak(hostsim::HostSimulator& host, HWND window, const Options& o
   for (const std::wstring& voice : seen.voices) std::printf("[%s] ", hostsim::ToUtf8(voice).c_str());
   std::printf("\n");
   // The changed voice list reloads the engine and the current voice.
-  hostsim::HostSimulator::WaitUntil([&] { return CountLoads(host) > loadsBefore; },
-                                    options.timeoutMs);
+  if (!hostsim::HostSimulator::WaitUntil([&] { return CountLoads(host) > loadsBefore; },
+                                         timeoutMs)) {
+    std::printf("no voice loaded after the installation\n");
+    return false;
+  }
   HWND combo = GetDlgItem(window, IDC_VOICE_COMBO);
   const int last = static_cast<int>(SendMessageW(combo, CB_GETCOUNT, 0, 0)) - 1;
-  if (last < 0 || !hostsim::SelectComboItem(combo, last)) return false;
-  hostsim::HostSimulator::WaitUntil([&] { return CountLoads(host) > loadsBefore + 1; },
-                                    options.timeoutMs);
+  if (last < 0) return false;
+  if (static_cast<int>(SendMessageW(combo, CB_GETCURSEL, 0, 0)) == last) return true;
+  if (!hostsim::SelectComboItem(combo, last)) return false;
+  return hostsim::HostSimulator::WaitUntil([&] { return CountLoads(host) > loadsBefore + 1; },
+                                           timeoutMs);
+}
+
+// Installs the archive, chooses the new voice and speaks the text with it.
+bool InstallAndSpeak(hostsim::HostSimulator& host, HWND window, const Options& options) {
+  if (!InstallVoice(host, window, options.archive, options.timeoutMs)) return false;
   const bool spoken = SpeakThroughWindow(window, options.installText, options.timeoutMs);
   std::printf("spoken with the installed voice: %s\n", spoken ? "yes" : "no");
   return spoken;
+}
+
+// A clean unload leaves neither the plug-in nor the speech library it loaded
+// in the process.
+bool NothingLeftLoaded(const std::wstring& dll) {
+  const size_t slash = dll.find_last_of(L"\\/");
+  const std::wstring plugin = slash == std::wstring::npos ? dll : dll.substr(slash + 1);
+  std::string left;
+  for (const std::wstring& name : {plugin, std::wstring(L"sherpa-onnx-c-api.dll"),
+                                   std::wstring(L"onnxruntime.dll")}) {
+    if (GetModuleHandleW(name.c_str()) != nullptr) left += " " + hostsim::ToUtf8(name);
+  }
+  std::printf("still loaded after the release:%s\n", left.empty() ? " nothing" : left.c_str());
+  return left.empty();
 }
 
 bool SaveDialogPictures(HWND window, const std::wstring& directory) {
@@ -207,6 +241,7 @@ int wmain(int argc, wchar_t** argv) {
     std::fprintf(stderr,
                  "usage: parlix-host PLUGIN.dll --profile DIR [--text TEXT] [--call UID] "
                  "[--button N] [--record FILE.wav] [--screenshot FILE.bmp] "
+                 "[--install-first ARCHIVE] "
                  "[--install ARCHIVE --install-text TEXT] [--dialogs DIR] [--wait TEXT] "
                  "[--timeout MS]\n");
     return 2;
@@ -239,6 +274,9 @@ int wmain(int argc, wchar_t** argv) {
     ok = seen;
   }
   HWND window = hostsim::FindProcessWindow(ui::kMainWindowClass);
+  if (ok && !options.firstArchive.empty()) {
+    ok = window != nullptr && InstallVoice(host, window, options.firstArchive, options.timeoutMs);
+  }
   if (ok && !options.text.empty()) {
     ok = window != nullptr && SpeakThroughWindow(window, options.text, options.timeoutMs);
     std::printf("spoken: %s\n", ok ? "yes" : "no");
@@ -254,9 +292,11 @@ int wmain(int argc, wchar_t** argv) {
   if (window != nullptr && !options.screenshot.empty()) {
     ok = TakeScreenshot(host, window, options.button, options.screenshot) && ok;
   }
-  std::printf("stop: %d\n", host.Stop());
+  const int32_t stop = host.Stop();
+  std::printf("stop: %d\n", stop);
   PrintRequests(host);
   host.Release();
   PrintLines("plug-in log", LogText(host));
+  ok = NothingLeftLoaded(options.dll) && stop == 0 && ok;
   return ok ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, configures and builds everything into build/.
-# Warnings in our own code are errors here, as in CI.
+# Warnings in our own code are errors here, as in CI. Arguments go to
+# `cmake --build`, e.g. `--target parlix_release_files` for fewer targets.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${PARLIX_BUILD_DIR:-$ROOT/build}"
@@ -27,4 +28,4 @@ bash "$ROOT/scripts/setup.sh"
 if ! configured; then
   cmake -S "$ROOT" -B "$BUILD" -G Ninja "${SETTINGS[@]}"
 fi
-cmake --build "$BUILD" -j "$(nproc)"
+cmake --build "$BUILD" -j "$(nproc)" "$@"

@@ -7,6 +7,8 @@
 #include "util/Log.h"
 #include "util/RunningPlugin.h"
 
+#include "ParlixVersion.h"
+
 #include <windows.h>
 
 #include <cstring>
@@ -17,7 +19,7 @@ namespace parlix {
 namespace {
 
 constexpr char kInfoText[] =
-    "{\"name\":\"Parlix\",\"version\":\"1.0\",\"description\":\"Text-to-speech: typed text sent "
+    "{\"name\":\"Parlix\",\"version\":\"" PARLIX_VERSION "\",\"description\":\"Text-to-speech: typed text sent "
     "as call audio, offline neural voices (sherpa-onnx, Piper)\"}";
 
 const char* VREL_STDCALL SlotGetInfo() { return kInfoText; }

@@ -22,6 +22,8 @@
 #include "util/RunningPlugin.h"
 #include "util/TextUtil.h"
 
+#include "ParlixVersion.h"
+
 #include <commctrl.h>
 
 #include <utility>
@@ -731,7 +733,7 @@ void CheckEmbeddedWindow() {
 void ShowAboutBox() {
   const PluginPaths& paths = CurrentPaths();
   const std::wstring text =
-      L"Vrel text-to-speech plugin 1.0\r\n\r\nSpeech synthesis: sherpa-onnx (Apache-2.0) with "
+      L"Vrel text-to-speech plugin " PARLIX_VERSION "\r\n\r\nSpeech synthesis: sherpa-onnx (Apache-2.0) with "
       L"onnxruntime;\r\nvoices: Piper / other models, see model licenses.\r\n\r\nRequired "
       L"sherpa-onnx version: " +
       Utf8ToWide(RequiredLibraryVersion) + L" (32-bit)\r\nData directory:\r\n" +

@@ -49,7 +49,8 @@ VARIANT Self() {
 }
 
 // One text property of an accessible object; "(none)" when it has none.
-std::wstring TextOf(IAccessible* object, HRESULT (STDMETHODCALLTYPE IAccessible::*get)(VARIANT, BSTR*)) {
+using TextProperty = HRESULT (STDMETHODCALLTYPE IAccessible::*)(VARIANT, BSTR*);
+std::wstring TextOf(IAccessible* object, TextProperty get) {
   BSTR text = nullptr;
   const HRESULT result = (object->*get)(Self(), &text);
   std::wstring value = result == S_OK && text != nullptr ? std::wstring(text) : L"(none)";
@@ -185,8 +186,8 @@ TEST(AccessibleNames, EveryControlSaysWhatItDoes) {
   NameChanges changes;
   ASSERT_TRUE(changes.ok());
   HWND first = plugin.Control(IDC_QUICK_TEXT_FIRST);
-  hostsim::DialogScript menu(
-      {hostsim::MenuStep([](HWND menuWindow) { hostsim::ChooseMenuItem(menuWindow, IDM_QUICK_CLEAR); })});
+  hostsim::DialogScript menu({hostsim::MenuStep(
+      [](HWND menuWindow) { hostsim::ChooseMenuItem(menuWindow, IDM_QUICK_CLEAR); })});
   SendMessageW(plugin.window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(first), -1);
   ASSERT_TRUE(menu.Finished()) << menu.Problems();
   HostSimulator::PumpMessages(100);

@@ -1,5 +1,6 @@
 // The export and the two tables, seen from a host that loads the real DLL.
 #include "PluginFixture.h"
+#include "TestConfig.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,8 @@ using testing_support::PluginInstall;
 namespace {
 
 constexpr char kInfoText[] =
-    "{\"name\":\"Parlix\",\"version\":\"1.0\",\"description\":\"Text-to-speech: typed text sent "
-    "as call audio, offline neural voices (sherpa-onnx, Piper)\"}";
+    "{\"name\":\"Parlix\",\"version\":\"" PARLIX_PROJECT_VERSION "\",\"description\":\"Text-to-"
+    "speech: typed text sent as call audio, offline neural voices (sherpa-onnx, Piper)\"}";
 
 TEST(Entry, RefusesNullTablesAndSmallHostTables) {
   PluginInstall install;

@@ -34,11 +34,13 @@ const char kSidetoneOn[] = "{\"Tts\": {\"Sidetone\": true}}";
 // The reading order of the window: top row, history, the row of Clear log,
 // Repeat and Stop, the quick text row, input box and Send, bottom row.
 const std::vector<int> kTabOrder = {
-    IDC_VOICE_COMBO,        IDC_MENU_BUTTON,         IDC_HISTORY_LOG,    IDC_CLEAR_LOG_BUTTON,
-    IDC_REPEAT_BUTTON,      IDC_STOP_BUTTON,         IDC_QUICK_TEXT_FIRST, IDC_QUICK_TEXT_FIRST + 1,
-    IDC_QUICK_TEXT_FIRST + 2, IDC_QUICK_TEXT_FIRST + 3, IDC_QUICK_TEXT_FIRST + 4,
-    IDC_QUICK_TEXT_FIRST + 5, IDC_INPUT_BOX,         IDC_SEND_BUTTON,    IDC_SEND_ON_ENTER_CHECK,
-    IDC_SIDETONE_CHECK,     IDC_SIDETONE_SLIDER,
+    IDC_VOICE_COMBO,          IDC_MENU_BUTTON,
+    IDC_HISTORY_LOG,
+    IDC_CLEAR_LOG_BUTTON,     IDC_REPEAT_BUTTON,        IDC_STOP_BUTTON,
+    IDC_QUICK_TEXT_FIRST,     IDC_QUICK_TEXT_FIRST + 1, IDC_QUICK_TEXT_FIRST + 2,
+    IDC_QUICK_TEXT_FIRST + 3, IDC_QUICK_TEXT_FIRST + 4, IDC_QUICK_TEXT_FIRST + 5,
+    IDC_INPUT_BOX,            IDC_SEND_BUTTON,
+    IDC_SEND_ON_ENTER_CHECK,  IDC_SIDETONE_CHECK,       IDC_SIDETONE_SLIDER,
 };
 
 // The tab order from the control after the input box round to the input
@@ -128,9 +130,10 @@ TEST(Keyboard, TabWalksTheEmbeddedWindowWithEveryControlAndBack) {
   FocusInputBox(plugin);
   hostsim::TypeText(plugin.Control(IDC_INPUT_BOX), L"Hello there.");
   ASSERT_TRUE(hostsim::PressKeyThroughQueue(VK_RETURN));
-  ASSERT_TRUE(HostSimulator::WaitUntil(
-      [&] { return hostsim::ControlTextUtf8(plugin.window, IDC_ACTIVITY_LABEL).rfind("Playing", 0) == 0; },
-      kLongWaitMs));
+  const auto playing = [&] {
+    return hostsim::ControlTextUtf8(plugin.window, IDC_ACTIVITY_LABEL).rfind("Playing", 0) == 0;
+  };
+  ASSERT_TRUE(HostSimulator::WaitUntil(playing, kLongWaitMs));
   ASSERT_TRUE(IsWindowEnabled(plugin.Control(IDC_STOP_BUTTON)));
   ASSERT_TRUE(IsWindowEnabled(plugin.Control(IDC_REPEAT_BUTTON)));
   EXPECT_EQ(WalkFromTheInputBox(plugin.window, false), ExpectedWalk(false));

@@ -5,6 +5,7 @@
 #include "DialogDriver.h"
 #include "StartedPlugin.h"
 #include "resource.h"
+#include "TestConfig.h"
 
 #include <gtest/gtest.h>
 
@@ -285,7 +286,8 @@ TEST(MainWindow, MainMenuTogglesAndAboutBox) {
   hostsim::SendCommand(plugin.window, IDM_ABOUT);
   ASSERT_TRUE(box.Finished()) << box.Problems();
   const std::wstring expected =
-      L"Vrel text-to-speech plugin 1.0\r\n\r\nSpeech synthesis: sherpa-onnx (Apache-2.0) with "
+      L"Vrel text-to-speech plugin " PARLIX_PROJECT_VERSION "\r\n\r\nSpeech synthesis: sherpa-onnx "
+      L"(Apache-2.0) with "
       L"onnxruntime;\r\nvoices: Piper / other models, see model licenses.\r\n\r\nRequired "
       L"sherpa-onnx version: 1.13.8 (32-bit)\r\nData directory:\r\n" +
       plugin.install.dataDir + L"\r\n\r\nConfiguration:\r\n" + plugin.install.profileDir +

@@ -129,5 +129,6 @@ std::wstring StandinLibraryDir(const std::wstring& variant) {
 }
 
 std::wstring BinDir() { return PARLIX_BIN_DIR; }
+std::wstring ReleaseUnpackedDir() { return PARLIX_RELEASE_UNPACKED_DIR; }
 
 }  // namespace testing_support

@@ -58,5 +58,7 @@ bool SilenceDebuggerOutput();
 
 // Build output directory (Parlix.dll and the test programs).
 std::wstring BinDir();
+// Both release zips unpacked into one folder (by the release_package test).
+std::wstring ReleaseUnpackedDir();
 
 }  // namespace testing_support

@@ -211,8 +211,12 @@ TEST(AccessibleNames, StopRepeatAndTheActivityLineFollowTheSpeech) {
   plugin.install.host.SetAudioErrorCountFrozen(true);
   plugin.Start();
   ASSERT_NE(plugin.window, nullptr);
-  ASSERT_TRUE(plugin.install.host.WaitForLog(" loaded in ", kLongWaitMs));
-  EXPECT_EQ(ReadAccessible(plugin.Control(IDC_STATUS_LABEL)).name, L"Status");
+  // Loaded: the status line goes from "Loading..." to empty (after the log
+  // line, when the result reaches the window).
+  HWND status = plugin.Control(IDC_STATUS_LABEL);
+  ASSERT_TRUE(HostSimulator::WaitUntil([&] { return hostsim::WindowText(status).empty(); },
+                                       kLongWaitMs));
+  EXPECT_EQ(ReadAccessible(status).name, L"Status");
 
   NameChanges changes;
   ASSERT_TRUE(changes.ok());

@@ -235,6 +235,13 @@ bool PostClick(HWND dialog, int id) {
   return PostMessageW(button, BM_CLICK, 0, 0) != FALSE;
 }
 
+bool PressMnemonic(HWND dialog, wchar_t letter) {
+  constexpr LPARAM kAltContext = 1 << 29;
+  HWND focus = GetFocus();
+  MSG key = {focus != nullptr ? focus : dialog, WM_SYSCHAR, letter, 1 | kAltContext, 0, {0, 0}};
+  return IsDialogMessageW(dialog, &key) != FALSE;
+}
+
 bool SetChecked(HWND dialog, int id, bool checked) {
   HWND box = GetDlgItem(dialog, id);
   if (box == nullptr || !IsWindowEnabled(box)) return false;

@@ -84,6 +84,12 @@ void SetItemText(HWND dialog, int id, const std::wstring& text);
 bool PostClick(HWND dialog, int id);
 // Checks or unchecks a check box by clicking it when its state differs.
 bool SetChecked(HWND dialog, int id, bool checked);
+// Alt and `letter` (lower case) as the dialog's own message loop hands them
+// to the dialog manager (IsDialogMessage with WM_SYSCHAR from the control
+// with the focus): the control whose text underlines the letter, or the
+// field after such a label, gets the focus (a check box is also clicked).
+// True when the dialog manager took the key.
+bool PressMnemonic(HWND dialog, wchar_t letter);
 // Selects list box row `row` and notifies the dialog (LBN_SELCHANGE).
 bool SelectListRow(HWND dialog, int id, int row);
 int ListSelection(HWND list);

@@ -187,7 +187,10 @@ class HostSimulator {
 
   // --- Waiting (the calling thread's message pump runs meanwhile) ---
 
-  // Runs the message pump of the calling thread for `milliseconds`.
+  // Runs the message pump of the calling thread for `milliseconds` (0: what
+  // is queued now). It translates and dispatches and calls no
+  // IsDialogMessage, like a softphone whose loop knows nothing of the
+  // plug-in's window; the keyboard tests rely on that.
   static void PumpMessages(DWORD milliseconds);
   // Pumps messages until `condition` holds (true) or the time is up (false).
   static bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs);

@@ -64,6 +64,7 @@ class HeldModifiers {
     std::copy(saved_, saved_ + 256, state);
     if (modifiers & kShift) state[VK_SHIFT] = state[VK_LSHIFT] = 0x80;
     if (modifiers & kControl) state[VK_CONTROL] = state[VK_LCONTROL] = 0x80;
+    if (modifiers & kAlt) state[VK_MENU] = state[VK_LMENU] = 0x80;
     active_ = SetKeyboardState(state) != FALSE;
   }
   ~HeldModifiers() {
@@ -191,6 +192,47 @@ void PressKey(HWND window, UINT virtualKey, unsigned modifiers, wchar_t characte
   SendKey(window, virtualKey, true);
   if (modifiers & kControl) SendKey(window, VK_CONTROL, true);
   if (modifiers & kShift) SendKey(window, VK_SHIFT, true);
+}
+
+namespace {
+
+constexpr LPARAM kAltContext = 1 << 29;  // the context code of a key pressed with Alt
+
+// The modifiers' presses in order and the key's (a system key while Alt is
+// held), or the releases in the reverse order.
+std::vector<MSG> KeySequence(HWND window, UINT virtualKey, unsigned modifiers) {
+  std::vector<MSG> down;
+  const auto add = [&](UINT message, UINT key, LPARAM context) {
+    down.push_back(MSG{window, message, key, KeyLParam(key, false) | context, 0, {0, 0}});
+  };
+  if (modifiers & kShift) add(WM_KEYDOWN, VK_SHIFT, 0);
+  if (modifiers & kControl) add(WM_KEYDOWN, VK_CONTROL, 0);
+  if (modifiers & kAlt) add(WM_SYSKEYDOWN, VK_MENU, kAltContext);
+  const bool alt = (modifiers & kAlt) != 0;
+  add(alt ? WM_SYSKEYDOWN : WM_KEYDOWN, virtualKey, alt ? kAltContext : 0);
+  std::vector<MSG> sequence = down;
+  for (auto press = down.rbegin(); press != down.rend(); ++press) {
+    MSG release = *press;
+    release.message = press->message == WM_SYSKEYDOWN && press->wParam != VK_MENU ? WM_SYSKEYUP
+                                                                                   : WM_KEYUP;
+    release.lParam = KeyLParam(static_cast<UINT>(press->wParam), true) |
+                     (release.message == WM_SYSKEYUP ? kAltContext : 0);
+    sequence.push_back(release);
+  }
+  return sequence;
+}
+
+}  // namespace
+
+bool PressKeyThroughQueue(UINT virtualKey, unsigned modifiers) {
+  HWND focus = GetFocus();
+  if (focus == nullptr) return false;
+  HeldModifiers held(modifiers);
+  for (const MSG& key : KeySequence(focus, virtualKey, modifiers)) {
+    PostMessageW(key.hwnd, key.message, key.wParam, key.lParam);
+  }
+  HostSimulator::PumpMessages(0);
+  return true;
 }
 
 bool ClickButton(HWND button) {

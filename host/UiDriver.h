@@ -48,6 +48,7 @@ enum KeyModifiers : unsigned {
   kNoModifiers = 0,
   kShift = 1,
   kControl = 2,
+  kAlt = 4,
 };
 
 // Types each character into the window as the keyboard would deliver it:
@@ -60,6 +61,16 @@ void PressEnter(HWND window);
 // GetKeyState sees them).
 void PressKey(HWND window, UINT virtualKey, unsigned modifiers = kNoModifiers,
               wchar_t character = 0);
+
+// Presses a key as the keyboard delivers it through the thread's queue: the
+// presses of the modifiers and of the key (WM_SYSKEYDOWN while Alt is held),
+// then the releases, are posted to the window with the keyboard focus, and
+// the host's message loop (HostSimulator::PumpMessages, which translates and
+// dispatches and calls no IsDialogMessage) takes them from the queue, with
+// the modifiers held in the thread's key state meanwhile. Whatever a message
+// hook does with them happens as with a real keyboard. False when no window
+// of this thread has the focus.
+bool PressKeyThroughQueue(UINT virtualKey, unsigned modifiers = kNoModifiers);
 
 // --- Mouse-like actions ---
 

@@ -8,7 +8,8 @@
 # voice from its .tar.bz2 archive through Settings > Download voices > Install
 # from file, chooses it and speaks with it. It saves the call's recording and
 # pictures of the free-standing and the embedded window and of the dialogs in
-# build/demo.
+# build/demo, and of the window and the dialogs once more at 144 DPI (150 %)
+# in build/demo/144dpi.
 #
 #   bash scripts/demo.sh ["text to speak"]
 set -euo pipefail
@@ -22,7 +23,7 @@ bash "$ROOT/scripts/build.sh"
 
 DEMO="$BUILD/demo"
 rm -rf "$DEMO"
-mkdir -p "$DEMO/plugins/Parlix" "$DEMO/profile"
+mkdir -p "$DEMO/plugins/Parlix" "$DEMO/profile" "$DEMO/144dpi"
 cp "$BUILD/bin/Parlix.dll" "$DEMO/plugins/"
 cp "$SHERPA"/sherpa-onnx-c-api.dll "$SHERPA"/onnxruntime.dll "$SHERPA"/onnxruntime_providers_shared.dll \
    "$DEMO/plugins/Parlix/"
@@ -54,11 +55,15 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c "$(declare -f host winpath); \
   host --call 7 --text \"\$1\" --record '$(winpath "$DEMO/call-7.wav")' \
        --install '$(winpath "$ARCHIVE")' --install-text 'And this is the voice just installed.' \
        --dialogs '$(winpath "$DEMO")' --screenshot '$(winpath "$DEMO/window.bmp")' && \
+  echo '== The same at 144 DPI (150 %), in a Wine prefix of that DPI' && \
+  PARLIX_WINEPREFIX='$BUILD/wineprefix-144dpi' PARLIX_WINE_DPI=144 \
+  host --call 7 --text 'The same window at one and a half times the size.' \
+       --dialogs '$(winpath "$DEMO/144dpi")' --screenshot '$(winpath "$DEMO/144dpi/window.bmp")' && \
   sed -i 's/\"EmbedButtonId\" : 0/\"EmbedButtonId\" : 1/' '$DEMO/profile/Parlix.cfg' && \
   echo '== The same window embedded in host button 1' && \
   host --button 1 --text 'Also at home in a button of the softphone.' \
        --screenshot '$(winpath "$DEMO/embedded.bmp")'" demo "$TEXT" || status=$?
-for shot in "$DEMO"/*.bmp; do [ -f "$shot" ] && png "$shot"; done
+for shot in "$DEMO"/*.bmp "$DEMO"/144dpi/*.bmp; do [ -f "$shot" ] && png "$shot"; done
 if [ -f "$DEMO/call-7.wav" ]; then echo "== Call recording: $DEMO/call-7.wav"; fi
 echo "== Simulated profile directory:"
 ls -l "$DEMO/profile"

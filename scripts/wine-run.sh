@@ -13,6 +13,11 @@
 #
 # PARLIX_SOUND=none runs the program without any sound device instead; then
 # waveOutGetNumDevs() is 0 and a synchronous PlaySoundW returns FALSE.
+#
+# PARLIX_WINE_DPI=144 (or any DPI) makes a new prefix show everything at that
+# DPI (the prefix's LogPixels, which Wine reads when a program starts); the
+# high-DPI tests have a prefix of their own for each DPI. An existing prefix
+# with another DPI is set to it too.
 set -euo pipefail
 
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -42,6 +47,26 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     wineserver -w || true
   fi
   flock -u 9
+fi
+
+# The DPI is checked on every run: reading the registry file is cheap, and a
+# prefix made without the setting (or with another one) must not pass for it.
+desktop_dpi() {
+  awk '/^\[/ { desktop = ($0 ~ /^\[Control Panel\\\\Desktop\]/) }
+       desktop && /^"LogPixels"=/ { print }' "$WINEPREFIX/user.reg"
+}
+if [ -n "${PARLIX_WINE_DPI:-}" ]; then
+  want=$(printf '"LogPixels"=dword:%08x' "$PARLIX_WINE_DPI")
+  if [ "$(desktop_dpi)" != "$want" ]; then
+    exec 9>"$WINEPREFIX.lock"
+    flock 9
+    if [ "$(desktop_dpi)" != "$want" ]; then
+      wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD \
+        /d "$PARLIX_WINE_DPI" /f >/dev/null 2>&1 || true
+      wineserver -w || true
+    fi
+    flock -u 9
+  fi
 fi
 
 SOUND_DIR=""

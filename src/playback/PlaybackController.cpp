@@ -393,6 +393,11 @@ size_t ExpectedSpeechCount() {
 
 bool HasLastItem() { return g_playback.lastText != nullptr; }
 
+const std::wstring& LastItemText() {
+  static const std::wstring kNone;
+  return g_playback.lastText != nullptr ? g_playback.lastText->text : kNone;
+}
+
 uint32_t BuildPaddedWav(const SpeechPart& part, uint32_t leadMs, uint32_t tailMs,
                         std::vector<uint8_t>& image) {
   const uint32_t rate = static_cast<uint32_t>(part.sampleRate);

@@ -59,6 +59,8 @@ size_t QueuedItemCount();
 size_t ExpectedSpeechCount();
 // There is a text for Repeat.
 bool HasLastItem();
+// The text for Repeat (empty when there is none).
+const std::wstring& LastItemText();
 
 // WM_SPEECH_RESULT: owns and frees the result (one part of a text's speech).
 void HandleSpeechResult(std::unique_ptr<SpeechResult> result);

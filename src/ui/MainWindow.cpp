@@ -6,8 +6,12 @@
 #include "resources/resource.h"
 #include "settings/CurrentSettings.h"
 #include "speech/SpeechLibrary.h"
+#include "ui/AccessibleNames.h"
 #include "ui/ApplySettings.h"
+#include "ui/Dpi.h"
 #include "ui/History.h"
+#include "ui/KeyboardNavigation.h"
+#include "ui/MainLayout.h"
 #include "ui/QuickTexts.h"
 #include "ui/StatusLines.h"
 #include "ui/TextEntry.h"
@@ -22,7 +26,16 @@
 
 #include <commctrl.h>
 
-#include <algorithm>
+#include <utility>
+
+// Messages that older headers lack: a window moved to a screen of another
+// DPI, and (Windows 10 1703 and later) a child window after its parent did.
+#ifndef WM_DPICHANGED
+#define WM_DPICHANGED 0x02E0
+#endif
+#ifndef WM_DPICHANGED_AFTERPARENT
+#define WM_DPICHANGED_AFTERPARENT 0x02E3
+#endif
 
 namespace parlix {
 namespace {
@@ -44,10 +57,14 @@ struct MainWindowState {
   // True only while DestroyMainWindow destroys the window, so that WM_DESTROY
   // can tell the plug-in's own destruction from the host's.
   bool destroying = false;
-  // The system message font of the controls; made with the first window and
-  // kept until stop, as controls of a window the host destroyed may still use
-  // it while they go.
+  // The DPI the window is laid out for: the screen's when it was made, then
+  // what WM_DPICHANGED says.
+  UINT dpi = kBaseDpi;
+  // The system message font of the controls at `fontDpi`; made with the
+  // first window and kept until stop, as controls of a window the host
+  // destroyed may still use it while they go. A new DPI brings a new one.
   FontPtr font;
+  UINT fontDpi = 0;
 };
 MainWindowState g_main;
 
@@ -61,15 +78,34 @@ constexpr UINT kToolInfoSize = 44;
 constexpr int kTooltipWidth = 400;
 constexpr size_t kScriptBytes = 64;
 
+// Sizes at 96 DPI; the window scales them to its own.
+int Scaled(int value) { return ScaleForDpi(value, g_main.dpi); }
+
 // ---- Creation ---------------------------------------------------------------
 
-void CreateFont() {
-  if (g_main.font) return;
+// The system's message font at `dpi`. The system gives it at its own DPI,
+// which a window on another screen (or a host that does not scale) may not
+// share.
+FontPtr MakeMessageFont(UINT dpi) {
   NONCLIENTMETRICSW metrics = {};
   metrics.cbSize = 504;  // the size without iPaddedBorderWidth, accepted everywhere
-  if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0)) {
-    g_main.font.reset(CreateFontIndirectW(&metrics.lfMessageFont));
+  if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0)) {
+    return FontPtr();
   }
+  LOGFONTW font = metrics.lfMessageFont;
+  const UINT system = SystemDpi();
+  if (dpi != system) {
+    font.lfHeight = MulDiv(font.lfHeight, static_cast<int>(dpi), static_cast<int>(system));
+  }
+  return FontPtr(CreateFontIndirectW(&font));
+}
+
+// Before the controls of a new window exist: no control uses an older font
+// any more.
+void PrepareFont() {
+  if (g_main.font && g_main.fontDpi == g_main.dpi) return;
+  g_main.font = MakeMessageFont(g_main.dpi);
+  g_main.fontDpi = g_main.dpi;
 }
 
 HWND CreateControl(const wchar_t* className, const wchar_t* text, DWORD style, DWORD exStyle,
@@ -101,7 +137,7 @@ HWND CreateQuickTextTooltip() {
                                  WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                                  g_main.controls.window, nullptr, GetOwnModule(), nullptr);
-  if (tooltip != nullptr) SendMessageW(tooltip, TTM_SETMAXTIPWIDTH, 0, kTooltipWidth);
+  if (tooltip != nullptr) SendMessageW(tooltip, TTM_SETMAXTIPWIDTH, 0, Scaled(kTooltipWidth));
   return tooltip;
 }
 
@@ -135,26 +171,55 @@ void SetCheck(HWND checkBox, bool on) {
   if (checkBox != nullptr) SendMessageW(checkBox, BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
-// Creation order is also the tab order.
+// The names of the controls whose names never change; the status and
+// activity lines, Stop, Repeat and the quick text buttons are named with
+// what they show (ui/StatusLines, ui/QuickTexts).
+struct FixedName {
+  int id;
+  const wchar_t* name;
+  const wchar_t* shortcut;
+};
+constexpr FixedName kFixedNames[] = {
+    {IDC_VOICE_COMBO, L"Voice", L"Alt+V"},
+    {IDC_MENU_BUTTON, L"Parlix menu", L"Shift+F10"},
+    {IDC_HISTORY_LOG, L"History of spoken texts", L""},
+    {IDC_CLEAR_LOG_BUTTON, L"Clear log", L""},
+    {IDC_INPUT_BOX, L"Text to speak", L""},
+    {IDC_SEND_BUTTON, L"Send", L""},
+    {IDC_SEND_ON_ENTER_CHECK, L"Enter to send", L""},
+    {IDC_SIDETONE_CHECK, L"Sidetone", L""},
+    {IDC_SIDETONE_SLIDER, L"Sidetone level", L""},
+};
+
+void NameFixedControls() {
+  for (const FixedName& fixed : kFixedNames) {
+    SetAccessibleName(MainWindowControl(fixed.id), fixed.name, fixed.shortcut);
+  }
+}
+
+// Creation order is also the tab order, which follows the reading order of
+// the window: top row, history, the row of Clear log, Repeat and Stop, the
+// quick text row, the input box with Send, the bottom row.
 void CreateControls() {
   constexpr DWORD kLineStyle = SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_ENDELLIPSIS;
   CreateControl(L"COMBOBOX", L"", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0, IDC_VOICE_COMBO);
   CreateControl(L"STATIC", StatusText().c_str(), kLineStyle, 0, IDC_STATUS_LABEL);
-  CreateButton(L"...", 0, IDC_MENU_BUTTON);
-  HWND log = CreateControl(L"EDIT", L"", ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY | WS_VSCROLL,
+  CreateButton(L"...", WS_TABSTOP, IDC_MENU_BUTTON);
+  HWND log = CreateControl(L"EDIT", L"",
+                           ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY | WS_VSCROLL | WS_TABSTOP,
                            WS_EX_CLIENTEDGE, IDC_HISTORY_LOG);
   if (log != nullptr) SetUpHistoryLog(log);
   CreateControl(L"STATIC", L"", kLineStyle, 0, IDC_ACTIVITY_LABEL);
   CreateButton(L"Clear log", WS_TABSTOP, IDC_CLEAR_LOG_BUTTON);
   CreateButton(L"Repeat", WS_TABSTOP, IDC_REPEAT_BUTTON);
   CreateButton(L"Stop", WS_TABSTOP, IDC_STOP_BUTTON);
+  g_main.controls.quickTextTooltip = CreateQuickTextTooltip();
+  CreateQuickTextButtons();
   HWND input = CreateControl(
       L"EDIT", L"", ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_TABSTOP,
       WS_EX_CLIENTEDGE, IDC_INPUT_BOX);
   if (input != nullptr) SubclassInputBox(input);
   CreateButton(L"Send", WS_TABSTOP, IDC_SEND_BUTTON);
-  g_main.controls.quickTextTooltip = CreateQuickTextTooltip();
-  CreateQuickTextButtons();
   const Settings& settings = CurrentSettings();
   SetCheck(CreateButton(L"[Enter] to send", BS_AUTOCHECKBOX | WS_TABSTOP, IDC_SEND_ON_ENTER_CHECK),
            settings.SendOnEnter);
@@ -163,23 +228,40 @@ void CreateControls() {
   HWND slider =
       CreateControl(TRACKBAR_CLASSW, L"", TBS_NOTICKS | WS_TABSTOP, 0, IDC_SIDETONE_SLIDER);
   if (slider != nullptr) SetUpSidetoneSlider(slider);
+  NameFixedControls();
+  ShowStatusLine();
   FillVoiceCombo();
   UpdateActivityLine();
   LayoutMainWindow();
+  StartKeyboardNavigation();
 }
 
 // Repairs a stored placement that is too small or lies outside the virtual
-// screen, so the window always opens where it can be seen.
-void RepairPlacement(Settings& s) {
+// screen, so the window always opens where it can be seen. The limits and
+// defaults are sizes at 96 DPI, scaled to `dpi`.
+void RepairPlacement(Settings& s, UINT dpi) {
+  const auto scaled = [dpi](int value) { return ScaleForDpi(value, dpi); };
+  // The size a new settings file holds is the default size at 96 DPI, not a
+  // size the user chose on this screen.
+  if (s.Width == kDefaultWindowWidth && s.Height == kDefaultWindowHeight) {
+    s.Width = scaled(kDefaultWindowWidth);
+    s.Height = scaled(kDefaultWindowHeight);
+  }
   const int vx = GetSystemMetrics(SM_XVIRTUALSCREEN);
   const int vy = GetSystemMetrics(SM_YVIRTUALSCREEN);
   const int vw = GetSystemMetrics(SM_CXVIRTUALSCREEN);
   const int vh = GetSystemMetrics(SM_CYVIRTUALSCREEN);
-  if (!(kMinStoredWindowWidth <= s.Width && s.Width <= vw)) s.Width = kDefaultWindowWidth;
-  if (!(kMinStoredWindowHeight <= s.Height && s.Height <= vh)) s.Height = kDefaultWindowHeight;
+  if (!(scaled(kMinStoredWindowWidth) <= s.Width && s.Width <= vw)) {
+    s.Width = scaled(kDefaultWindowWidth);
+  }
+  if (!(scaled(kMinStoredWindowHeight) <= s.Height && s.Height <= vh)) {
+    s.Height = scaled(kDefaultWindowHeight);
+  }
   // In 64-bit arithmetic: a stored coordinate near the int32 limit must not wrap.
-  if (!(vx <= s.X && int64_t(s.X) + kVisiblePart < int64_t(vx) + vw)) s.X = vx + kPlacementMargin;
-  if (!(vy <= s.Y && int64_t(s.Y) + kVisiblePart < int64_t(vy) + vh)) s.Y = vy + kPlacementMargin;
+  const int64_t visible = scaled(kVisiblePart);
+  const int margin = scaled(kPlacementMargin);
+  if (!(vx <= s.X && int64_t(s.X) + visible < int64_t(vx) + vw)) s.X = vx + margin;
+  if (!(vy <= s.Y && int64_t(s.Y) + visible < int64_t(vy) + vh)) s.Y = vy + margin;
 }
 
 void SetWindowIcons(HWND window) {
@@ -196,13 +278,17 @@ void SetWindowIcons(HWND window) {
 }
 
 void CreateFreeStandingWindow() {
-  ChangeSettings(&RepairPlacement);
+  // No window yet to ask: the screens' DPI.
+  const UINT dpi = SystemDpi();
+  ChangeSettings([dpi](Settings& settings) { RepairPlacement(settings, dpi); });
   const Settings& s = CurrentSettings();
   HWND window = CreateWindowExW(WS_EX_APPWINDOW | WS_EX_CONTROLPARENT, kMainWindowClass, kTitle,
                                 WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, s.X, s.Y, s.Width, s.Height,
                                 nullptr, nullptr, GetOwnModule(), nullptr);
   if (window == nullptr) return;
   g_main.controls.window = window;
+  g_main.dpi = WindowDpi(window);
+  PrepareFont();
   // Only the restore rectangle: the window is shown below.
   WINDOWPLACEMENT placement = {};
   placement.length = kWindowPlacementSize;
@@ -255,35 +341,60 @@ void CreateEmbeddedWindow() {
     return;
   }
   g_main.controls.window = window;
+  g_main.dpi = WindowDpi(window);
+  PrepareFont();
   CreateControls();
   ShowWindow(window, SW_SHOW);
   BringWindowToTop(window);
 }
 
-// ---- Layout -----------------------------------------------------------------
+// ---- Layout and DPI -------------------------------------------------------------
 
-void Place(HWND control, int x, int y, int width, int height) {
-  if (control != nullptr) MoveWindow(control, x, y, std::max(width, 0), std::max(height, 0), TRUE);
-}
-
-int VoiceListWidth(int w) {
-  if (3 * w < 800) return 160;
-  if (3 * w > 1604) return 320;
-  return 3 * w / 5;
-}
-
-void LayoutQuickTextRow(int w, int h) {
-  const bool shown = CurrentSettings().ShowQuickTexts;
-  const int width = w > 87 ? (w - 28) / 6 : 10;
+void ShowQuickTextRow(bool shown) {
   for (size_t i = 0; i < QuickTextCount; ++i) {
     HWND button = MainWindowControl(IDC_QUICK_TEXT_FIRST + static_cast<int>(i));
-    if (button == nullptr) continue;
-    if (shown) {
-      Place(button, 4 + static_cast<int>(i) * (width + 4), h - 112, width, 24);
-      ShowWindow(button, SW_SHOWNA);
-    } else {
-      ShowWindow(button, SW_HIDE);
-    }
+    if (button != nullptr) ShowWindow(button, shown ? SW_SHOWNA : SW_HIDE);
+  }
+}
+
+struct FontChange {
+  HFONT font;
+};
+
+BOOL CALLBACK SetChildFont(HWND child, LPARAM change) {
+  SendMessageW(child, WM_SETFONT,
+               reinterpret_cast<WPARAM>(reinterpret_cast<FontChange*>(change)->font), TRUE);
+  return TRUE;
+}
+
+// The window now shows at `dpi`: a font of that size for every control, the
+// layout again.
+void ApplyDpi(UINT dpi) {
+  if (g_main.controls.window == nullptr || dpi == g_main.dpi) return;
+  g_main.dpi = dpi;
+  FontPtr font = MakeMessageFont(dpi);
+  if (font) {
+    // The controls let go of the old font before it is deleted.
+    FontChange change{font.get()};
+    EnumChildWindows(g_main.controls.window, &SetChildFont, reinterpret_cast<LPARAM>(&change));
+    g_main.font = std::move(font);
+    g_main.fontDpi = dpi;
+  }
+  if (HWND tooltip = g_main.controls.quickTextTooltip) {
+    SendMessageW(tooltip, TTM_SETMAXTIPWIDTH, 0, Scaled(kTooltipWidth));
+  }
+  LayoutMainWindow();
+}
+
+// A free-standing window moved to a screen of another DPI: the new font and
+// layout, then the size the system suggests.
+void OnDpiChanged(HWND window, UINT dpi, const RECT* suggested) {
+  if (window != g_main.controls.window) return;
+  ApplyDpi(dpi);  // first, so that the new size meets the new minimum size
+  if (suggested != nullptr) {
+    SetWindowPos(window, nullptr, suggested->left, suggested->top,
+                 suggested->right - suggested->left, suggested->bottom - suggested->top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
   }
 }
 
@@ -351,12 +462,11 @@ bool OnCommand(WORD id, WORD notification) {
       if (notification == CBN_SELCHANGE) OnVoiceSelected();
       return true;
     case IDC_MENU_BUTTON: ShowMainMenu(); return true;
-    case IDC_REPEAT_BUTTON: RepeatLast(); return true;
-    case IDC_STOP_BUTTON: StopSpeaking(); return true;
-    case IDC_SEND_BUTTON:
-      SendInputText();
-      if (HWND input = MainWindowControl(IDC_INPUT_BOX)) SetFocus(input);
-      return true;
+    // The commands that act on what is spoken leave the keyboard where the
+    // user types; a disabled button would otherwise keep it.
+    case IDC_REPEAT_BUTTON: RepeatLast(); FocusInputBox(); return true;
+    case IDC_STOP_BUTTON: StopSpeaking(); FocusInputBox(); return true;
+    case IDC_SEND_BUTTON: SendInputText(); FocusInputBox(); return true;
     case IDC_SEND_ON_ENTER_CHECK: {
       const bool on = IsChecked(MainWindowControl(IDC_SEND_ON_ENTER_CHECK));
       ChangeSettings([on](Settings& s) { s.SendOnEnter = on; });
@@ -364,8 +474,10 @@ bool OnCommand(WORD id, WORD notification) {
     }
     case IDC_SIDETONE_CHECK: OnSidetoneCheck(); return true;
     case IDC_CLEAR_LOG_BUTTON:
-    case IDM_CLEAR_LOG: ClearHistory(); return true;
-    case IDM_SETTINGS: ShowSettingsDialog(g_main.controls.window); return true;
+    case IDM_CLEAR_LOG: ClearHistory(); FocusInputBox(); return true;
+    // After a dialog the focus goes back to the input box (of a window made
+    // anew when the settings moved it).
+    case IDM_SETTINGS: ShowSettingsDialog(g_main.controls.window); FocusInputBox(); return true;
     case IDM_ALWAYS_ON_TOP:
       ToggleSetting(&Settings::AlwaysOnTop);
       ApplyAlwaysOnTop();
@@ -375,7 +487,7 @@ bool OnCommand(WORD id, WORD notification) {
       ToggleSetting(&Settings::ShowQuickTexts);
       LayoutMainWindow();
       return true;
-    case IDM_ABOUT: ShowAboutBox(); return true;
+    case IDM_ABOUT: ShowAboutBox(); FocusInputBox(); return true;
     default:
       break;
   }
@@ -390,6 +502,8 @@ bool OnCommand(WORD id, WORD notification) {
 
 void OnDestroy(HWND window) {
   if (window != g_main.controls.window) return;
+  StopKeyboardNavigation();
+  ReleaseAccessibleNames();
   g_main.controls = Controls();  // the controls went with their parent
   if (!g_main.destroying) {
     LogMessage("Window destroyed together with parent button, will be recreated\n");
@@ -402,6 +516,28 @@ int QuickTextButtonIndex(HWND window) {
     if (window != nullptr && MainWindowControl(id) == window) return static_cast<int>(i);
   }
   return -1;
+}
+
+void OnGetMinMaxInfo(HWND window, MINMAXINFO* info) {
+  const UINT dpi = window == g_main.controls.window ? g_main.dpi : WindowDpi(window);
+  info->ptMinTrackSize = {ScaleForDpi(kMinTrackWidth, dpi), ScaleForDpi(kMinTrackHeight, dpi)};
+}
+
+// A quick text button has its own menu; from the keyboard (Shift+F10, the
+// menu key) anywhere else the "..." button's menu opens. A right click
+// elsewhere opens nothing.
+bool OnContextMenu(HWND from, LPARAM lParam) {
+  const int index = QuickTextButtonIndex(from);
+  if (index >= 0) {
+    ShowQuickTextMenu(index, lParam);
+    return true;
+  }
+  if (lParam != -1 || from == nullptr ||
+      (from != g_main.controls.window && !IsChild(g_main.controls.window, from))) {
+    return false;
+  }
+  ShowMainMenu();
+  return true;
 }
 
 LRESULT OnCtlColorStatic(HWND window, HDC dc, HWND control, LPARAM lParam) {
@@ -422,11 +558,9 @@ LRESULT HandleMainMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     case WM_CLOSE:
       ShowWindow(window, SW_MINIMIZE);  // the user never closes it; stop does
       return 0;
-    case WM_GETMINMAXINFO: {
-      auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
-      info->ptMinTrackSize = {kMinTrackWidth, kMinTrackHeight};
+    case WM_GETMINMAXINFO:
+      OnGetMinMaxInfo(window, reinterpret_cast<MINMAXINFO*>(lParam));
       return 0;
-    }
     case WM_SIZE:
       LayoutMainWindow();
       return 0;
@@ -436,12 +570,20 @@ LRESULT HandleMainMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     case WM_CTLCOLORSTATIC:
       return OnCtlColorStatic(window, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam),
                               lParam);
-    case WM_CONTEXTMENU: {
-      const int index = QuickTextButtonIndex(reinterpret_cast<HWND>(wParam));
-      if (index < 0) break;
-      ShowQuickTextMenu(index, lParam);
+    case WM_CONTEXTMENU:
+      if (OnContextMenu(reinterpret_cast<HWND>(wParam), lParam)) return 0;
+      break;
+    case WM_SETFOCUS:
+      // The window itself has no use for the keyboard (after activation, or
+      // a click between the controls): the input box takes it.
+      if (window == g_main.controls.window) FocusInputBox();
       return 0;
-    }
+    case WM_DPICHANGED:
+      OnDpiChanged(window, LOWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+      return 0;
+    case WM_DPICHANGED_AFTERPARENT:  // embedded: the host's window moved
+      if (window == g_main.controls.window) ApplyDpi(WindowDpi(window));
+      return 0;
     case WM_HSCROLL:
       if (lParam != 0 && reinterpret_cast<HWND>(lParam) == MainWindowControl(IDC_SIDETONE_SLIDER)) {
         OnSidetoneSlider(LOWORD(wParam));
@@ -482,7 +624,6 @@ void UnregisterMainWindowClass() { UnregisterClassW(kMainWindowClass, GetOwnModu
 
 void CreateMainWindow() {
   if (g_main.controls.window != nullptr) return;
-  CreateFont();
   if (CurrentSettings().EmbedButtonId < 1) {
     CreateFreeStandingWindow();
   } else {
@@ -500,6 +641,7 @@ void DestroyMainWindow() {
   g_main.controls = Controls();
   g_main.embedParent = nullptr;
   g_main.font.reset();
+  g_main.fontDpi = 0;
 }
 
 void RecreateMainWindow() {
@@ -521,27 +663,19 @@ void LayoutMainWindow() {
   if (window == nullptr || MainWindowControl(IDC_INPUT_BOX) == nullptr) return;
   RECT client;
   GetClientRect(window, &client);
-  const int w = client.right - client.left;
-  const int h = client.bottom - client.top;
-  const auto place = [](int id, int x, int y, int width, int height) {
-    Place(MainWindowControl(id), x, y, width, height);
-  };
-  const int voiceList = VoiceListWidth(w);
-  place(IDC_VOICE_COMBO, 4, 4, voiceList, 300);
-  place(IDC_STATUS_LABEL, voiceList + 8, 8, w - voiceList - 44, 18);
-  place(IDC_MENU_BUTTON, w - 32, 4, 28, 22);
-  const int row = CurrentSettings().ShowQuickTexts ? h - 140 : h - 112;
-  LayoutQuickTextRow(w, h);
-  place(IDC_HISTORY_LOG, 4, 30, w - 8, row - 34);
-  place(IDC_STOP_BUTTON, w - 64, row, 60, 24);
-  place(IDC_REPEAT_BUTTON, w - 128, row, 60, 24);
-  place(IDC_CLEAR_LOG_BUTTON, w - 202, row, 70, 24);
-  place(IDC_ACTIVITY_LABEL, 4, row + 4, w - 210, 18);
-  place(IDC_INPUT_BOX, 4, h - 84, w - 72, 52);
-  place(IDC_SEND_BUTTON, w - 64, h - 84, 60, 52);
-  place(IDC_SEND_ON_ENTER_CHECK, 4, h - 28, 105, 24);
-  place(IDC_SIDETONE_CHECK, 113, h - 28, 75, 24);
-  place(IDC_SIDETONE_SLIDER, 188, h - 28, std::min(std::max(w - 192, 0), 160), 24);
+  const MainLayout layout = ComputeMainLayout(client.right - client.left,
+                                              client.bottom - client.top, g_main.dpi,
+                                              CurrentSettings().ShowQuickTexts);
+  for (const ControlPlace& place : layout.places) {
+    if (HWND control = MainWindowControl(place.id)) {
+      MoveWindow(control, place.x, place.y, place.width, place.height, TRUE);
+    }
+  }
+  ShowQuickTextRow(layout.quickTextsShown);
+}
+
+void FocusInputBox() {
+  if (HWND input = MainWindowControl(IDC_INPUT_BOX)) SetFocus(input);
 }
 
 void ApplyAlwaysOnTop() {
@@ -588,6 +722,8 @@ void CheckEmbeddedWindow() {
   }
   const int width = button.right - button.left;
   const int height = button.bottom - button.top;
+  // The host's window may have moved to a screen of another DPI.
+  ApplyDpi(WindowDpi(g_main.controls.window));
   if (width == own.right - own.left && height == own.bottom - own.top) return;
   MoveWindow(g_main.controls.window, 0, 0, width, height, TRUE);
   RedrawWindow(g_main.controls.window, nullptr, nullptr,

@@ -39,7 +39,10 @@ HWND MainWindowControl(int id);
 // The tooltip of the quick text buttons, or null.
 HWND QuickTextTooltip();
 
+// Moves the controls for the client size, at the window's DPI.
 void LayoutMainWindow();
+// Puts the keyboard focus into the input box (when the window exists).
+void FocusInputBox();
 void ApplyAlwaysOnTop();
 // Copies the free-standing window's normal rectangle and maximized state
 // into the settings.

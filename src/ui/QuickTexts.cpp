@@ -3,6 +3,8 @@
 #include "resources/resource.h"
 #include "settings/CurrentSettings.h"
 #include "settings/SettingsFile.h"
+#include "ui/AccessibleNames.h"
+#include "ui/ControlNames.h"
 #include "ui/History.h"
 #include "ui/MainWindow.h"
 #include "ui/SpeakRequests.h"
@@ -180,6 +182,8 @@ void RefreshQuickTextButton(int index) {
   const QuickText* quickText = QuickTextAt(index);
   if (button == nullptr || quickText == nullptr) return;
   SetWindowTextW(button, QuickTextCaption(*quickText).c_str());
+  SetAccessibleName(button, QuickTextButtonName(*quickText),
+                    QuickTextButtonShortcut(static_cast<size_t>(index)));
   if (QuickTextTooltip() != nullptr) {
     UpdateTip(button, QuickTextTip(*quickText, static_cast<size_t>(index)));
   }
@@ -196,6 +200,7 @@ void ClickQuickText(unsigned index) {
   } else {
     InsertQuickText(i);
   }
+  FocusInputBox();  // a click leaves the keyboard where the user types
 }
 
 void SendQuickText(int index) {
@@ -274,13 +279,13 @@ void ShowQuickTextMenu(int index, LPARAM lParam) {
     case IDM_SHOW_QUICK_TEXTS:  // the main menu's command
       SendMessageW(MainWindowHandle(), WM_COMMAND, IDM_SHOW_QUICK_TEXTS, 0);
       break;
-    case IDM_QUICK_SEND: SendQuickText(index); break;
-    case IDM_QUICK_INSERT: InsertQuickText(index); break;
-    case IDM_QUICK_EDIT: EditQuickText(index); break;
-    case IDM_QUICK_CLEAR: ClearQuickText(index); break;
     case IDM_QUICK_CLICK_SENDS:
       ChangeSettings([](Settings& s) { s.QuickTextClickSends = !s.QuickTextClickSends; });
       break;
+    case IDM_QUICK_SEND: SendQuickText(index); FocusInputBox(); break;
+    case IDM_QUICK_INSERT: InsertQuickText(index); break;  // puts the focus there itself
+    case IDM_QUICK_EDIT: EditQuickText(index); FocusInputBox(); break;
+    case IDM_QUICK_CLEAR: ClearQuickText(index); FocusInputBox(); break;
     default:
       break;
   }

@@ -2,6 +2,8 @@
 
 #include "playback/PlaybackController.h"
 #include "resources/resource.h"
+#include "ui/AccessibleNames.h"
+#include "ui/ControlNames.h"
 #include "ui/History.h"
 #include "ui/MainWindow.h"
 #include "util/TextUtil.h"
@@ -60,7 +62,14 @@ const std::wstring& StatusText() { return g_status.text; }
 void SetStatusText(const std::wstring& text) {
   g_status.text = text;
   g_status.showsEngineError = false;
-  if (HWND label = MainWindowControl(IDC_STATUS_LABEL)) SetWindowTextW(label, text.c_str());
+  ShowStatusLine();
+}
+
+void ShowStatusLine() {
+  HWND label = MainWindowControl(IDC_STATUS_LABEL);
+  if (label == nullptr) return;
+  SetWindowTextW(label, g_status.text.c_str());
+  SetAccessibleName(label, StatusLineName(g_status.text));
 }
 
 void ShowEngineError(const std::string& error) {
@@ -70,13 +79,21 @@ void ShowEngineError(const std::string& error) {
 
 void UpdateActivityLine() {
   if (MainWindowHandle() == nullptr) return;
+  const std::wstring activity = ActivityText();
   if (HWND label = MainWindowControl(IDC_ACTIVITY_LABEL)) {
-    SetWindowTextW(label, ActivityText().c_str());
+    SetWindowTextW(label, activity.c_str());
+    SetAccessibleName(label, ActivityLineName(activity, HasLastItem(), LastItemText()));
   }
   const bool busy = CurrentPlaybackState() != PlaybackState::Idle || ExpectedSpeechCount() != 0 ||
                     QueuedItemCount() != 0;
-  if (HWND stop = MainWindowControl(IDC_STOP_BUTTON)) EnableWindow(stop, busy);
-  if (HWND repeat = MainWindowControl(IDC_REPEAT_BUTTON)) EnableWindow(repeat, HasLastItem());
+  if (HWND stop = MainWindowControl(IDC_STOP_BUTTON)) {
+    EnableWindow(stop, busy);
+    SetAccessibleName(stop, StopButtonName(busy, CurrentItemText()));
+  }
+  if (HWND repeat = MainWindowControl(IDC_REPEAT_BUTTON)) {
+    EnableWindow(repeat, HasLastItem());
+    SetAccessibleName(repeat, RepeatButtonName(HasLastItem(), LastItemText()));
+  }
 }
 
 PlaybackSink WindowPlaybackSink() {

@@ -13,11 +13,15 @@ namespace parlix {
 // The status line's text; kept while no window exists, cleared by start.
 const std::wstring& StatusText();
 void SetStatusText(const std::wstring& text);
+// Shows the stored text in the status line, with its accessible name (a new
+// window's status line).
+void ShowStatusLine();
 // "Error: " and the (UTF-8) reason, remembered as an engine failure that the
 // next text spoken clears.
 void ShowEngineError(const std::string& error);
 
-// The activity line and the Stop and Repeat buttons from the playback state.
+// The activity line and the Stop and Repeat buttons from the playback state,
+// with their accessible names.
 void UpdateActivityLine();
 
 // Playback's reports: history lines and errors into the history, the

@@ -3,6 +3,7 @@
 #include "playback/PlaybackController.h"
 #include "resources/resource.h"
 #include "settings/CurrentSettings.h"
+#include "ui/KeyboardNavigation.h"
 #include "ui/MainWindow.h"
 #include "ui/QuickTexts.h"
 #include "ui/SpeakRequests.h"
@@ -15,14 +16,30 @@ namespace {
 
 // The edit control's own procedure; every input box gets the same one.
 WNDPROC g_editProc = nullptr;
+// The tab character that follows a Tab key handled below is not typed.
+bool g_tabHandled = false;
 
 bool KeyHeld(int key) { return GetKeyState(key) < 0; }
 
 bool EnterSends() { return CurrentSettings().SendOnEnter && !KeyHeld(VK_SHIFT); }
 
+// Tab leaves the box like any other control; Ctrl+Tab types a tab, for a
+// user who really wants one. (The keyboard hook takes Tab before it gets
+// here; this is for keys sent to the box directly.)
+void HandleTab(HWND window) {
+  g_tabHandled = true;
+  if (KeyHeld(VK_CONTROL)) {
+    SendMessageW(window, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"\t"));
+  } else {
+    MoveTabFocus(KeyHeld(VK_SHIFT));
+  }
+}
+
 // The keys of the input box; true when handled (not passed on).
 bool HandleInputKey(HWND window, WPARAM key) {
-  if (key == VK_RETURN && EnterSends()) {
+  if (key == VK_TAB) {
+    HandleTab(window);
+  } else if (key == VK_RETURN && EnterSends()) {
     SendInputText();
   } else if (key == 'A' && KeyHeld(VK_CONTROL)) {
     SendMessageW(window, EM_SETSEL, 0, -1);
@@ -37,8 +54,15 @@ bool HandleInputKey(HWND window, WPARAM key) {
 }
 
 // Characters that the keys above already dealt with, kept from the edit:
-// Ctrl+A's would beep, Escape's too, and Enter's would add a line break.
+// Ctrl+A's would beep, Escape's too, Enter's would add a line break and
+// Tab's a second tab. A tab character that comes alone (an on-screen
+// keyboard, a program typing) is typed.
 bool SwallowChar(WPARAM character) {
+  if (character == L'\t') {
+    const bool handled = g_tabHandled;
+    g_tabHandled = false;
+    return handled;
+  }
   return character == 1 || character == 27 || (character == L'\r' && EnterSends());
 }
 
@@ -46,6 +70,7 @@ LRESULT CALLBACK InputBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM l
   try {
     switch (message) {
       case WM_KEYDOWN:
+        g_tabHandled = false;  // the character of an earlier key never came
         if (HandleInputKey(window, wParam)) return 0;
         break;
       case WM_CHAR:

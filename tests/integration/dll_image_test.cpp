@@ -80,7 +80,7 @@ TEST_P(DllImage, ImportsOnlyWindowsSystemDlls) {
   const std::set<std::string> system = {
       "kernel32.dll", "user32.dll", "gdi32.dll",   "comctl32.dll", "comdlg32.dll",
       "shell32.dll",  "ole32.dll",  "winmm.dll",   "winhttp.dll",  "msvcrt.dll",
-      "advapi32.dll", "version.dll", "shlwapi.dll", "oleaut32.dll",
+      "advapi32.dll", "version.dll", "shlwapi.dll", "oleaut32.dll", "oleacc.dll",
   };
   const auto* import = At<IMAGE_IMPORT_DESCRIPTOR>(Directory(IMAGE_DIRECTORY_ENTRY_IMPORT).VirtualAddress);
   std::vector<std::string> dlls;

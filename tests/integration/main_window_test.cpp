@@ -3,7 +3,7 @@
 // box, the sidetone controls, the history limit, embedding into a host
 // button, and replies from the host that make no sense.
 #include "DialogDriver.h"
-#include "PluginFixture.h"
+#include "StartedPlugin.h"
 #include "resource.h"
 #include "TestConfig.h"
 
@@ -18,7 +18,7 @@
 
 using hostsim::CallEvent;
 using hostsim::HostSimulator;
-using testing_support::PluginInstall;
+using testing_support::Started;
 namespace ui = hostsim::parlix_ui;
 
 namespace {
@@ -59,31 +59,6 @@ void SetClientSize(HWND window, int width, int height) {
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-// A plug-in installation started with the given settings file (none when
-// empty) and, when `call` is not 0, a call established before the start.
-struct Started {
-  explicit Started(const std::string& settings = std::string(), uint32_t call = 0) {
-    install.host.SetProfileDirectory(install.profileDir);
-    if (!settings.empty()) install.WriteSettings(settings);
-    if (call != 0) install.host.EstablishCall(call, CallEvent::kNone);
-  }
-  // Attaches, starts and finds the main window (which may be missing when
-  // embedding is pending).
-  void Start() {
-    install.Attach();
-    ASSERT_EQ(install.host.Start(), 0);
-    window = hostsim::FindProcessWindow(ui::kMainWindowClass);
-  }
-  HWND Control(int id) const { return GetDlgItem(window, id); }
-  std::string History() const { return hostsim::ControlTextUtf8(window, IDC_HISTORY_LOG); }
-  std::vector<std::string> Sent(const std::string& method) const {
-    return install.host.ParamsFor(method);
-  }
-
-  PluginInstall install;
-  HWND window = nullptr;
-};
-
 // ---- Controls and layout --------------------------------------------------------
 
 TEST(MainWindow, ControlsAreCreatedAsSpecifiedAndLaidOut) {
@@ -108,8 +83,9 @@ TEST(MainWindow, ControlsAreCreatedAsSpecifiedAndLaidOut) {
       {IDC_VOICE_COMBO, L"ComboBox", nullptr, CBS_DROPDOWNLIST | WS_TABSTOP},
       {IDC_STATUS_LABEL, L"Static", L"No voice - Settings / Download voices",
        SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_ENDELLIPSIS},
-      {IDC_MENU_BUTTON, L"Button", L"...", 0},
-      {IDC_HISTORY_LOG, L"Edit", L"", ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY | WS_VSCROLL},
+      {IDC_MENU_BUTTON, L"Button", L"...", WS_TABSTOP},
+      {IDC_HISTORY_LOG, L"Edit", L"",
+       ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY | WS_VSCROLL | WS_TABSTOP},
       {IDC_ACTIVITY_LABEL, L"Static", L"", SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_ENDELLIPSIS},
       {IDC_CLEAR_LOG_BUTTON, L"Button", L"Clear log", WS_TABSTOP},
       {IDC_REPEAT_BUTTON, L"Button", L"Repeat", WS_TABSTOP},

@@ -197,6 +197,32 @@ TEST_F(QuickTextTest, CtrlThreeOnAnEmptyButtonOpensTheDialogAndCancelKeepsEveryt
   EXPECT_EQ(after, config) << "Cancel saves nothing";
 }
 
+// Alt and a label's letter reach the field after the label; when the
+// dialog closes the keyboard is back in the main window's input box.
+TEST_F(QuickTextTest, EveryLabelsLetterReachesItsFieldAndTheFocusReturnsToTheInputBox) {
+  WriteConfig(ConfigWithVoices({VoiceJson("Anna", "a.onnx")}));
+  Start();
+  const struct {
+    wchar_t letter;
+    int field;
+  } mnemonics[] = {{L'c', IDC_QT_CAPTION}, {L't', IDC_QT_TEXT}, {L'v', IDC_QT_VOICE}};
+  std::vector<int> reached;
+  const bool ran = Run([&] { hostsim::ClickButton(Button(0)); },
+                       {{qt::kTitle, [&](HWND dialog) {
+                           for (const auto& m : mnemonics) {
+                             SetFocus(GetDlgItem(dialog, IDCANCEL));
+                             hostsim::PressMnemonic(dialog, m.letter);
+                             reached.push_back(GetDlgCtrlID(GetFocus()));
+                           }
+                           hostsim::PostClick(dialog, IDCANCEL);
+                         }}});
+  const bool inputFocused = GetFocus() == Input();
+  ASSERT_EQ(install.host.Stop(), 0);
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(reached, (std::vector<int>{IDC_QT_CAPTION, IDC_QT_TEXT, IDC_QT_VOICE}));
+  EXPECT_TRUE(inputFocused);
+}
+
 TEST_F(QuickTextTest, TheContextMenuGreysWhatAnEmptyButtonCannotDo) {
   WriteConfig(
       ConfigWithVoices({}, QuickTextsMember({QuickTextJson("", ""), QuickTextJson("", "x")}) +
@@ -472,19 +498,20 @@ TEST(QuickTextTemplate, HoldsTheListedControlsInTabOrder) {
   EXPECT_EQ(dialog.font, L"MS Shell Dlg");
   const DWORD label = SS_LEFT | WS_GROUP;
   const std::vector<testing_support::TemplateControl> listed = {
-      Listed(L"Static", -1, L"Caption:", label, 7, 9, 40, 9),
+      Listed(L"Static", -1, L"&Caption:", label, 7, 9, 40, 9),
       Listed(L"Edit", 4001, L"", WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 50, 7, 203, 12),
       Listed(L"Static", -1, L"(empty: beginning of the text)", label, 50, 21, 203, 9),
-      Listed(L"Static", -1, L"Text:", label, 7, 35, 40, 9),
+      Listed(L"Static", -1, L"&Text:", label, 7, 35, 40, 9),
       Listed(L"Edit", 4002, L"",
              WS_BORDER | WS_VSCROLL | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
              50, 33, 203, 60),
-      Listed(L"Static", -1, L"Voice:", label, 7, 101, 40, 9),
+      Listed(L"Static", -1, L"&Voice:", label, 7, 101, 40, 9),
       Listed(L"ComboBox", 4003, L"", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 50, 99, 203, 100),
       Listed(L"Button", 1, L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 147, 129, 50, 14),
       Listed(L"Button", 2, L"Cancel", WS_TABSTOP, 203, 129, 50, 14),
   };
   testing_support::ExpectControls(dialog, listed);
+  testing_support::ExpectDistinctMnemonics(dialog);
 }
 
 }  // namespace

@@ -384,6 +384,46 @@ TEST_F(DialogTest, SelectingAnotherVoiceStoresTheEditorAndOkMakesItCurrent) {
   EXPECT_EQ(SavedSettings()["Tts"]["CurrentVoice"].asInt(), 1);
 }
 
+// Alt and a label's letter reach the field after the label, as the dialog's
+// own loop hands them to the dialog manager; the voice list and the model
+// type list are reached like any other field.
+TEST_F(DialogTest, EveryLabelsLetterReachesItsField) {
+  WriteConfig(ConfigWithVoices({VoiceJson("a", "a.onnx")}));
+  install.Attach();
+  struct Mnemonic {
+    wchar_t letter;
+    int field;
+  };
+  const Mnemonic mnemonics[] = {
+      {L'a', IDC_SET_ALWAYS_ON_TOP},      {L'b', IDC_SET_EMBED_BUTTON_ID},
+      {L's', IDC_SET_SEND_ON_ENTER},      {L'r', IDC_SET_NUM_THREADS},
+      {L'c', IDC_SET_SILENCE_MICROPHONE}, {L'w', IDC_SET_SHOW_VOICE_NAME},
+      {L'd', IDC_SET_LIBRARY_DIR},        {L'v', IDC_SET_VOICE_LIST},
+      {L'n', IDC_SET_VOICE_NAME},         {L'm', IDC_SET_MODEL_TYPE},
+      {L'o', IDC_SET_MODEL},              {L't', IDC_SET_TOKENS},
+      {L'e', IDC_SET_DATA_DIR},           {L'l', IDC_SET_LEXICON},
+      {L'f', IDC_SET_VOICES_FILE},        {L'g', IDC_SET_LANG},
+      {L'i', IDC_SET_SPEAKER_ID},         {L'p', IDC_SET_SPEED},
+  };
+  std::vector<int> reached;
+  std::string problems;
+  ASSERT_TRUE(RunFromHost({{ui::kTitle,
+                            [&](HWND dialog) {
+                              for (const Mnemonic& m : mnemonics) {
+                                SetFocus(GetDlgItem(dialog, IDOK));  // from elsewhere each time
+                                hostsim::PressMnemonic(dialog, m.letter);
+                                reached.push_back(GetDlgCtrlID(GetFocus()));
+                              }
+                              hostsim::PostClick(dialog, IDCANCEL);
+                            }}},
+                          &problems))
+      << problems;
+  ASSERT_EQ(reached.size(), sizeof(mnemonics) / sizeof(mnemonics[0]));
+  for (size_t i = 0; i < reached.size(); ++i) {
+    EXPECT_EQ(reached[i], mnemonics[i].field) << "Alt+" << static_cast<char>(mnemonics[i].letter);
+  }
+}
+
 TEST_F(DialogTest, TextsBeyondTheCodePageAndVeryLongTextsAreStoredAsTyped) {
   WriteConfig(ConfigWithVoices({VoiceJson("a", "a.onnx")}));
   install.Attach();
@@ -653,52 +693,53 @@ TEST(SettingsTemplate, HoldsTheListedControlsInTabOrder) {
   const DWORD push = BS_PUSHBUTTON | WS_TABSTOP;
   const std::vector<TemplateControl> listed = {
       Listed(L"Button", -1, L"General", BS_GROUPBOX, 7, 4, 386, 78),
-      Listed(L"Button", 1001, L"Always on top (separate window)", check, 14, 16, 180, 10),
-      Listed(L"Static", -1, L"Embed in Vrel button with ID (0: no):", label, 200, 17, 145, 9),
+      Listed(L"Button", 1001, L"&Always on top (separate window)", check, 14, 16, 180, 10),
+      Listed(L"Static", -1, L"Em&bed in Vrel button with ID (0: no):", label, 200, 17, 145, 9),
       Listed(L"Edit", 1004, L"", edit | ES_NUMBER, 348, 15, 37, 12),
-      Listed(L"Button", 1002, L"[Enter] to send message (Shift+Enter: new line)", check, 14, 28,
+      Listed(L"Button", 1002, L"[Enter] to &send message (Shift+Enter: new line)", check, 14, 28,
              180, 10),
-      Listed(L"Static", -1, L"Threads used for speech generation:", label, 200, 29, 145, 9),
+      Listed(L"Static", -1, L"Th&reads used for speech generation:", label, 200, 29, 145, 9),
       Listed(L"Edit", 1007, L"", edit | ES_NUMBER, 348, 27, 37, 12),
-      Listed(L"Button", 1003, L"Silence instead of microphone during calls", check, 14, 40, 180,
+      Listed(L"Button", 1003, L"Silen&ce instead of microphone during calls", check, 14, 40, 180,
              10),
-      Listed(L"Button", 1031, L"Show voice name in log", check, 200, 40, 185, 10),
-      Listed(L"Static", -1, L"sherpa-onnx library dir:", label, 14, 56, 84, 9),
+      Listed(L"Button", 1031, L"Sho&w voice name in log", check, 200, 40, 185, 10),
+      Listed(L"Static", -1, L"sherpa-onnx library &dir:", label, 14, 56, 84, 9),
       Listed(L"Edit", 1005, L"", edit, 100, 54, 266, 12),
       Listed(L"Button", 1006, L"...", push, 369, 54, 16, 12),
       Listed(L"Static", 1030, L"", SS_LEFT | SS_NOPREFIX | SS_PATHELLIPSIS, 14, 68, 372, 10),
-      Listed(L"Button", -1, L"Voices", BS_GROUPBOX, 7, 84, 386, 208),
-      Listed(L"ListBox", 1010, L"", WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 14,
-             96, 100, 152),
+      Listed(L"Button", -1, L"&Voices", BS_GROUPBOX, 7, 84, 386, 208),
+      Listed(L"ListBox", 1010, L"",
+             WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 14, 96, 100,
+             152),
       Listed(L"Button", 1032, L"Download voices...", push, 14, 252, 100, 14),
       Listed(L"Button", 1011, L"Add", push, 14, 270, 48, 14),
       Listed(L"Button", 1012, L"Remove", push, 66, 270, 48, 14),
-      Listed(L"Static", -1, L"Name:", label, 122, 98, 60, 9),
+      Listed(L"Static", -1, L"&Name:", label, 122, 98, 60, 9),
       Listed(L"Edit", 1013, L"", edit, 184, 96, 201, 12),
-      Listed(L"Static", -1, L"Model type:", label, 122, 114, 60, 9),
-      Listed(L"ComboBox", 1014, L"", CBS_DROPDOWNLIST | WS_VSCROLL, 184, 112, 70, 60),
+      Listed(L"Static", -1, L"&Model type:", label, 122, 114, 60, 9),
+      Listed(L"ComboBox", 1014, L"", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 184, 112, 70, 60),
       Listed(L"Button", 1028, L"Fill from model directory...", push, 268, 111, 117, 14),
-      Listed(L"Static", -1, L"Model (.onnx):", label, 122, 130, 60, 9),
+      Listed(L"Static", -1, L"Model (.&onnx):", label, 122, 130, 60, 9),
       Listed(L"Edit", 1015, L"", edit, 184, 128, 182, 12),
       Listed(L"Button", 1016, L"...", push, 369, 128, 16, 12),
-      Listed(L"Static", -1, L"Tokens:", label, 122, 146, 60, 9),
+      Listed(L"Static", -1, L"&Tokens:", label, 122, 146, 60, 9),
       Listed(L"Edit", 1017, L"", edit, 184, 144, 182, 12),
       Listed(L"Button", 1018, L"...", push, 369, 144, 16, 12),
-      Listed(L"Static", -1, L"espeak-ng data:", label, 122, 162, 60, 9),
+      Listed(L"Static", -1, L"&espeak-ng data:", label, 122, 162, 60, 9),
       Listed(L"Edit", 1019, L"", edit, 184, 160, 182, 12),
       Listed(L"Button", 1020, L"...", push, 369, 160, 16, 12),
-      Listed(L"Static", -1, L"Lexicon (optional):", label, 122, 178, 62, 9),
+      Listed(L"Static", -1, L"&Lexicon (optional):", label, 122, 178, 62, 9),
       Listed(L"Edit", 1021, L"", edit, 184, 176, 182, 12),
       Listed(L"Button", 1022, L"...", push, 369, 176, 16, 12),
-      Listed(L"Static", -1, L"Voices file:", label, 122, 194, 60, 9),
+      Listed(L"Static", -1, L"Voices &file:", label, 122, 194, 60, 9),
       Listed(L"Edit", 1023, L"", edit, 184, 192, 182, 12),
       Listed(L"Button", 1024, L"...", push, 369, 192, 16, 12),
-      Listed(L"Static", -1, L"Language:", label, 122, 210, 60, 9),
+      Listed(L"Static", -1, L"Lan&guage:", label, 122, 210, 60, 9),
       Listed(L"Edit", 1025, L"", edit, 184, 208, 50, 12),
       Listed(L"Static", -1, L"(Kokoro only, e.g. en-us)", label, 240, 210, 140, 9),
-      Listed(L"Static", -1, L"Speaker ID:", label, 122, 226, 60, 9),
+      Listed(L"Static", -1, L"Speaker &ID:", label, 122, 226, 60, 9),
       Listed(L"Edit", 1026, L"", edit | ES_NUMBER, 184, 224, 50, 12),
-      Listed(L"Static", -1, L"Speed:", label, 250, 226, 30, 9),
+      Listed(L"Static", -1, L"S&peed:", label, 250, 226, 30, 9),
       Listed(L"Edit", 1027, L"", edit, 282, 224, 40, 12),
       Listed(L"Static", -1,
              L"Voices file: Kokoro / Kitten models only. Speed: 1.0 = normal, 1.2 = 20% faster. "
@@ -708,6 +749,7 @@ TEST(SettingsTemplate, HoldsTheListedControlsInTabOrder) {
       Listed(L"Button", 2, L"Cancel", push, 343, 298, 50, 14),
   };
   testing_support::ExpectControls(dialog, listed);
+  testing_support::ExpectDistinctMnemonics(dialog);
 }
 
 }  // namespace

@@ -597,16 +597,16 @@ TEST(DownloadDialogResource, ControlsTextsAndLayout) {
                  L"\"tts-models\"). Full models (60-110 MB) are recommended; int8 variants are "
                  L"smaller (about 20 MB) but may be several times slower (slower than real time on "
                  L"older CPUs). Check license of the voice (MODEL_CARD file in voice directory).",
-                 text, 7, 6, 316, 27),
-          Listed(L"Static", -1, L"Filter:", text, 7, 39, 24, 9),
-          Listed(L"Edit", 3001, L"", ES_LEFT | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 34, 37,
+                 text, 7, 6, 316, 40),
+          Listed(L"Static", -1, L"Filter:", text, 7, 52, 24, 9),
+          Listed(L"Edit", 3001, L"", ES_LEFT | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 34, 50,
                  110, 12),
-          Listed(L"Button", 3002, L"int8 only", button | BS_AUTOCHECKBOX, 152, 38, 60, 10),
-          Listed(L"Button", 3003, L"Refresh list", button | BS_PUSHBUTTON, 263, 36, 60, 14),
+          Listed(L"Button", 3002, L"int8 only", button | BS_AUTOCHECKBOX, 152, 51, 60, 10),
+          Listed(L"Button", 3003, L"Refresh list", button | BS_PUSHBUTTON, 263, 49, 60, 14),
           Listed(L"ListBox", 3004, L"",
                  WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_EXTENDEDSEL |
                      LBS_NOINTEGRALHEIGHT,
-                 7, 54, 316, 130),
+                 7, 67, 316, 117),
           Listed(L"Static", 3005, L"", text | SS_NOPREFIX | SS_ENDELLIPSIS, 7, 189, 316, 9),
           Listed(L"msctls_progress32", 3006, L"", 0, 7, 201, 316, 10),
           Listed(L"Static", -1,

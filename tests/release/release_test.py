@@ -318,7 +318,7 @@ LINKED = {
 }
 SYSTEM_IMPORTS = {f"lib{name}.a" for name in (
     "kernel32", "user32", "gdi32", "comctl32", "comdlg32", "shell32", "ole32", "oleaut32",
-    "winmm", "winhttp", "advapi32", "winspool", "uuid", "version", "shlwapi")}
+    "oleacc", "winmm", "winhttp", "advapi32", "winspool", "uuid", "version", "shlwapi")}
 
 
 def linked_inputs(map_text):

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cwctype>
 
 namespace testing_support {
 
@@ -136,6 +137,42 @@ void ExpectControls(const DialogTemplate& dialog, const std::vector<TemplateCont
   ASSERT_EQ(dialog.controls.size(), listed.size());
   for (size_t i = 0; i < listed.size(); ++i) {
     EXPECT_EQ(dialog.controls[i], listed[i]) << "control " << i;
+  }
+}
+
+wchar_t MnemonicOf(const std::wstring& text) {
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != L'&') continue;
+    if (text[i + 1] != L'&') return static_cast<wchar_t>(towlower(text[i + 1]));
+    ++i;  // "&&"
+  }
+  return 0;
+}
+
+namespace {
+
+bool NeedsMnemonic(const TemplateControl& control) {
+  if (lstrcmpiW(control.className.c_str(), L"Static") == 0) {
+    return !control.text.empty() && control.text.back() == L':';
+  }
+  if (lstrcmpiW(control.className.c_str(), L"Button") != 0) return false;
+  const DWORD type = control.style & BS_TYPEMASK;
+  return type == BS_AUTOCHECKBOX || type == BS_CHECKBOX;
+}
+
+}  // namespace
+
+void ExpectDistinctMnemonics(const DialogTemplate& dialog) {
+  std::wstring letters;
+  for (const TemplateControl& control : dialog.controls) {
+    const wchar_t letter = MnemonicOf(control.text);
+    if (NeedsMnemonic(control)) {
+      EXPECT_NE(letter, 0) << "no mnemonic: " << Utf8(control.text);
+    }
+    if (letter == 0) continue;
+    EXPECT_EQ(letters.find(letter), std::wstring::npos)
+        << "letter used twice: " << Utf8(control.text);
+    letters += letter;
   }
 }
 

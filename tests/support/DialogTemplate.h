@@ -43,6 +43,15 @@ bool ReadDialogTemplate(const std::wstring& path, int id, DialogTemplate& out);
 // The template's controls are the listed ones, in this order.
 void ExpectControls(const DialogTemplate& dialog, const std::vector<TemplateControl>& listed);
 
+// The mnemonic of a control's text: the letter after a single '&', in lower
+// case ("&&" is a plain ampersand); 0 when there is none.
+wchar_t MnemonicOf(const std::wstring& text);
+
+// The template's labels (static texts ending in ':') and check boxes each
+// underline a letter, and no letter is used twice (group boxes included:
+// one that labels the list after it underlines one too).
+void ExpectDistinctMnemonics(const DialogTemplate& dialog);
+
 // A control as the tables list it: WS_CHILD | WS_VISIBLE and the rest.
 inline TemplateControl Listed(const wchar_t* className, int id, const wchar_t* text, DWORD style,
                               short x, short y, short cx, short cy) {

@@ -359,4 +359,17 @@ bool SaveClientRegionBitmap(HWND window, const RECT& region, const std::wstring&
   return SaveBitmapOf(window, false, bounds, path, error);
 }
 
+RECT ChildRect(HWND child) {
+  RECT rect = {};
+  GetWindowRect(child, &rect);
+  MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+SIZE ClientSize(HWND window) {
+  RECT client = {};
+  GetClientRect(window, &client);
+  return SIZE{client.right, client.bottom};
+}
+
 }  // namespace hostsim

@@ -41,6 +41,10 @@ std::string WindowTextUtf8(HWND window);
 std::wstring ControlText(HWND parent, int id);
 std::string ControlTextUtf8(HWND parent, int id);
 bool IsChecked(HWND checkBox);
+// A child's rectangle in its parent's client coordinates.
+RECT ChildRect(HWND child);
+// The width and height of a window's client area.
+SIZE ClientSize(HWND window);
 
 // --- Keyboard ---
 

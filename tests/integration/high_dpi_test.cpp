@@ -38,19 +38,6 @@ UINT ScreenDpi() {
 
 int Scale(int value, UINT dpi) { return MulDiv(value, static_cast<int>(dpi), 96); }
 
-RECT ChildRect(HWND child) {
-  RECT rect = {};
-  GetWindowRect(child, &rect);
-  MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&rect), 2);
-  return rect;
-}
-
-SIZE ClientSize(HWND window) {
-  RECT client = {};
-  GetClientRect(window, &client);
-  return SIZE{client.right, client.bottom};
-}
-
 LOGFONTW FontOf(HWND window) {
   LOGFONTW font = {};
   HFONT handle = reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0));
@@ -92,16 +79,16 @@ std::vector<std::pair<int, RECT>> ExpectedPlaces(int w, int h, UINT dpi) {
 }
 
 void ExpectLaidOut(HWND window, UINT dpi) {
-  const SIZE client = ClientSize(window);
+  const SIZE client = hostsim::ClientSize(window);
   SCOPED_TRACE("client " + std::to_string(client.cx) + " x " + std::to_string(client.cy) +
                " at " + std::to_string(dpi) + " DPI");
   for (const auto& place : ExpectedPlaces(client.cx, client.cy, dpi)) {
     SCOPED_TRACE(place.first);
-    const RECT actual = ChildRect(GetDlgItem(window, place.first));
+    const RECT actual = hostsim::ChildRect(GetDlgItem(window, place.first));
     EXPECT_EQ(Describe(actual), Describe(place.second));
   }
   // The voice list: its left and width (its height is the font's).
-  const RECT combo = ChildRect(GetDlgItem(window, IDC_VOICE_COMBO));
+  const RECT combo = hostsim::ChildRect(GetDlgItem(window, IDC_VOICE_COMBO));
   EXPECT_EQ(combo.left, Scale(4, dpi));
   EXPECT_EQ(combo.top, Scale(4, dpi));
 }
@@ -111,9 +98,9 @@ void ExpectNoOverlap(HWND window) {
   std::vector<std::pair<int, RECT>> shown;
   for (HWND child = GetWindow(window, GW_CHILD); child != nullptr;
        child = GetWindow(child, GW_HWNDNEXT)) {
-    if (IsWindowVisible(child)) shown.push_back({GetDlgCtrlID(child), ChildRect(child)});
+    if (IsWindowVisible(child)) shown.push_back({GetDlgCtrlID(child), hostsim::ChildRect(child)});
   }
-  const SIZE client = ClientSize(window);
+  const SIZE client = hostsim::ClientSize(window);
   EXPECT_GE(shown.size(), 19u);
   for (size_t a = 0; a < shown.size(); ++a) {
     EXPECT_GE(shown[a].second.left, 0) << shown[a].first;
@@ -237,7 +224,7 @@ TEST(HighDpi, ANewDpiLaysTheWindowOutAgain) {
   RECT before = {};
   GetWindowRect(plugin.window, &before);
   const LONG fontBefore = FontOf(plugin.Control(IDC_INPUT_BOX)).lfHeight;
-  const RECT stopBefore = ChildRect(plugin.Control(IDC_STOP_BUTTON));
+  const RECT stopBefore = hostsim::ChildRect(plugin.Control(IDC_STOP_BUTTON));
 
   RECT suggested = {before.left, before.top, before.left + Scale(420, other),
                     before.top + Scale(360, other)};
@@ -255,7 +242,7 @@ TEST(HighDpi, ANewDpiLaysTheWindowOutAgain) {
   SendMessageW(plugin.window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
                reinterpret_cast<LPARAM>(&before));
   EXPECT_EQ(FontOf(plugin.Control(IDC_INPUT_BOX)).lfHeight, fontBefore);
-  EXPECT_EQ(Describe(ChildRect(plugin.Control(IDC_STOP_BUTTON))), Describe(stopBefore));
+  EXPECT_EQ(Describe(hostsim::ChildRect(plugin.Control(IDC_STOP_BUTTON))), Describe(stopBefore));
   ExpectLaidOut(plugin.window, dpi);
   ASSERT_EQ(plugin.install.host.Stop(), 0);
 }

@@ -34,12 +34,6 @@ std::string ReturnReply(HWND window) {
   return "{\"return\":\"" + std::to_string(reinterpret_cast<uintptr_t>(window)) + "\"}";
 }
 
-SIZE ClientSize(HWND window) {
-  RECT client = {};
-  GetClientRect(window, &client);
-  return SIZE{client.right, client.bottom};
-}
-
 POINT PositionInParent(HWND window) {
   RECT bounds = {};
   GetWindowRect(window, &bounds);
@@ -100,8 +94,8 @@ TEST(HostWindow, RunScriptAnswersGetButtonHandleForTheHostButtons) {
   }
   EXPECT_EQ(GetDlgCtrlID(three), 3);
   EXPECT_EQ(hostsim::WindowText(three), L"Button 3");
-  EXPECT_EQ(ClientSize(one).cx, 200);
-  EXPECT_EQ(ClientSize(one).cy, 100);
+  EXPECT_EQ(hostsim::ClientSize(one).cx, 200);
+  EXPECT_EQ(hostsim::ClientSize(one).cy, 100);
 
   // A scripted reply still wins.
   host.SetReply("RunScript", -3, std::nullopt);
@@ -121,8 +115,8 @@ TEST(HostWindow, ButtonsAreDestroyedRecreatedAndResizedWithWhatIsEmbeddedInThem)
   ASSERT_NE(embedded, nullptr);
 
   ASSERT_TRUE(host.ResizeButton(2, 320, 90));
-  EXPECT_EQ(ClientSize(button).cx, 320);
-  EXPECT_EQ(ClientSize(button).cy, 90);
+  EXPECT_EQ(hostsim::ClientSize(button).cx, 320);
+  EXPECT_EQ(hostsim::ClientSize(button).cy, 90);
   EXPECT_EQ(RunScript(host, "return GetButtonHandle(2)").reply, ReturnReply(button));
 
   ASSERT_TRUE(host.DestroyButton(2));
@@ -140,7 +134,7 @@ TEST(HostWindow, ButtonsAreDestroyedRecreatedAndResizedWithWhatIsEmbeddedInThem)
   const POINT placeAgain = PositionInParent(again);
   EXPECT_EQ(placeAgain.x, place.x) << "re-created where it was";
   EXPECT_EQ(placeAgain.y, place.y);
-  EXPECT_EQ(ClientSize(again).cx, 200);
+  EXPECT_EQ(hostsim::ClientSize(again).cx, 200);
 
   // A further button goes below, and the host window grows to show it.
   HWND below = host.CreateButton(5, 600, 700);

@@ -3,9 +3,10 @@
 // box, the sidetone controls, the history limit, embedding into a host
 // button, and replies from the host that make no sense.
 #include "DialogDriver.h"
+#include "MainLayout96.h"
 #include "StartedPlugin.h"
-#include "resource.h"
 #include "TestConfig.h"
+#include "resource.h"
 
 #include <gtest/gtest.h>
 
@@ -35,19 +36,6 @@ size_t Count(const std::string& text, const std::string& part) {
   size_t count = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
   return count;
-}
-
-RECT ChildRect(HWND child) {
-  RECT rect = {};
-  GetWindowRect(child, &rect);
-  MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&rect), 2);
-  return rect;
-}
-
-SIZE ClientSize(HWND window) {
-  RECT client = {};
-  GetClientRect(window, &client);
-  return SIZE{client.right, client.bottom};
 }
 
 // Resizes a top-level window so that its client area gets the given size.
@@ -120,38 +108,23 @@ TEST(MainWindow, ControlsAreCreatedAsSpecifiedAndLaidOut) {
 
   // Client 388 x 400: voice list 232 wide, quick text buttons 60 wide.
   SetClientSize(plugin.window, 388, 400);
-  ASSERT_EQ(ClientSize(plugin.window).cx, 388);
+  ASSERT_EQ(hostsim::ClientSize(plugin.window).cx, 388);
   const int w = 388;
-  const int h = ClientSize(plugin.window).cy;
-  const RECT combo = ChildRect(plugin.Control(IDC_VOICE_COMBO));
+  const int h = hostsim::ClientSize(plugin.window).cy;
+  const RECT combo = hostsim::ChildRect(plugin.Control(IDC_VOICE_COMBO));
   EXPECT_EQ(combo.left, 4);
   EXPECT_EQ(combo.right - combo.left, 232);
   for (int i = 0; i < ui::kQuickTextButtonCount; ++i) {
-    const RECT button = ChildRect(plugin.Control(IDC_QUICK_TEXT_FIRST + i));
+    const RECT button = hostsim::ChildRect(plugin.Control(IDC_QUICK_TEXT_FIRST + i));
     EXPECT_EQ(button.left, 4 + 64 * i);
     EXPECT_EQ(button.right - button.left, 60);
     EXPECT_EQ(button.top, h - 112);
   }
-  const struct {
-    int id;
-    RECT rect;
-  } placed[] = {
-      {IDC_STATUS_LABEL, {240, 8, 240 + w - 232 - 44, 26}},
-      {IDC_MENU_BUTTON, {w - 32, 4, w - 4, 26}},
-      {IDC_HISTORY_LOG, {4, 30, w - 4, h - 144}},
-      {IDC_STOP_BUTTON, {w - 64, h - 140, w - 4, h - 116}},
-      {IDC_REPEAT_BUTTON, {w - 128, h - 140, w - 68, h - 116}},
-      {IDC_CLEAR_LOG_BUTTON, {w - 202, h - 140, w - 132, h - 116}},
-      {IDC_ACTIVITY_LABEL, {4, h - 136, w - 206, h - 118}},
-      {IDC_INPUT_BOX, {4, h - 84, w - 68, h - 32}},
-      {IDC_SEND_BUTTON, {w - 64, h - 84, w - 4, h - 32}},
-      {IDC_SEND_ON_ENTER_CHECK, {4, h - 28, 109, h - 4}},
-      {IDC_SIDETONE_CHECK, {113, h - 28, 188, h - 4}},
-      {IDC_SIDETONE_SLIDER, {188, h - 28, 348, h - 4}},
-  };
+  const std::vector<testing_support::PlacedControl> placed =
+      testing_support::ExpectedLayoutAt96Dpi(w, h);
   for (const auto& p : placed) {
     SCOPED_TRACE(p.id);
-    const RECT rect = ChildRect(plugin.Control(p.id));
+    const RECT rect = hostsim::ChildRect(plugin.Control(p.id));
     EXPECT_EQ(rect.left, p.rect.left);
     EXPECT_EQ(rect.top, p.rect.top);
     EXPECT_EQ(rect.right, p.rect.right);
@@ -161,7 +134,7 @@ TEST(MainWindow, ControlsAreCreatedAsSpecifiedAndLaidOut) {
   // Without the quick text row the log reaches down to H - 146.
   hostsim::SendCommand(plugin.window, IDM_SHOW_QUICK_TEXTS);
   EXPECT_FALSE(IsWindowVisible(plugin.Control(IDC_QUICK_TEXT_FIRST)));
-  EXPECT_EQ(ChildRect(plugin.Control(IDC_HISTORY_LOG)).bottom, h - 112 - 34 + 30);
+  EXPECT_EQ(hostsim::ChildRect(plugin.Control(IDC_HISTORY_LOG)).bottom, h - 112 - 34 + 30);
   // The window cannot shrink below 300 x 250, and closing only minimises.
   MINMAXINFO info = {};
   SendMessageW(plugin.window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
@@ -416,8 +389,8 @@ TEST(MainWindow, EmbeddedWindowFillsTheButtonFollowsItAndComesBack) {
   plugin.Start();
   ASSERT_NE(plugin.window, nullptr);
   EXPECT_EQ(GetParent(plugin.window), button);
-  EXPECT_EQ(ClientSize(plugin.window).cx, 420);
-  EXPECT_EQ(ClientSize(plugin.window).cy, 330);
+  EXPECT_EQ(hostsim::ClientSize(plugin.window).cx, 420);
+  EXPECT_EQ(hostsim::ClientSize(plugin.window).cy, 330);
   // No "Always on top" in an embedded window's menu.
   EXPECT_EQ(Texts(MainMenuOf(plugin.window)),
             (std::vector<std::wstring>{L"Settings...", L"Clear log", L"Show voice name in log",
@@ -425,7 +398,7 @@ TEST(MainWindow, EmbeddedWindowFillsTheButtonFollowsItAndComesBack) {
 
   ASSERT_TRUE(plugin.install.host.ResizeButton(3, 500, 360));
   EXPECT_TRUE(HostSimulator::WaitUntil(
-      [&] { return ClientSize(plugin.window).cx == 500 && ClientSize(plugin.window).cy == 360; },
+      [&] { return hostsim::ClientSize(plugin.window).cx == 500 && hostsim::ClientSize(plugin.window).cy == 360; },
       kWaitMs));
 
   // The host destroys the button: one line, and the window returns with it.
@@ -440,7 +413,7 @@ TEST(MainWindow, EmbeddedWindowFillsTheButtonFollowsItAndComesBack) {
       [&] { return hostsim::FindProcessWindow(ui::kMainWindowClass) != nullptr; }, kWaitMs));
   plugin.window = hostsim::FindProcessWindow(ui::kMainWindowClass);
   EXPECT_EQ(GetParent(plugin.window), again);
-  EXPECT_EQ(ClientSize(plugin.window).cx, 300);
+  EXPECT_EQ(hostsim::ClientSize(plugin.window).cx, 300);
   ASSERT_EQ(plugin.install.host.Stop(), 0);
   EXPECT_EQ(Count(plugin.install.host.LogText(), destroyed), 1u) << "not for the plug-in's own";
 }

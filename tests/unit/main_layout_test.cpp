@@ -7,6 +7,8 @@
 #include "ui/Dpi.h"
 #include "ui/MainLayout.h"
 
+#include "MainLayout96.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -76,24 +78,9 @@ TEST(MainLayout, At96DpiEveryControlHasItsPlace) {
   const int w = 388;
   const int h = 400;
   const MainLayout layout = ComputeMainLayout(w, h, 96, true);
-  const struct {
-    int id;
-    RECT rect;
-  } expected[] = {
-      {IDC_VOICE_COMBO, {4, 4, 236, 304}},
-      {IDC_STATUS_LABEL, {240, 8, 240 + w - 232 - 44, 26}},
-      {IDC_MENU_BUTTON, {w - 32, 4, w - 4, 26}},
-      {IDC_HISTORY_LOG, {4, 30, w - 4, h - 144}},
-      {IDC_STOP_BUTTON, {w - 64, h - 140, w - 4, h - 116}},
-      {IDC_REPEAT_BUTTON, {w - 128, h - 140, w - 68, h - 116}},
-      {IDC_CLEAR_LOG_BUTTON, {w - 202, h - 140, w - 132, h - 116}},
-      {IDC_ACTIVITY_LABEL, {4, h - 136, w - 206, h - 118}},
-      {IDC_INPUT_BOX, {4, h - 84, w - 68, h - 32}},
-      {IDC_SEND_BUTTON, {w - 64, h - 84, w - 4, h - 32}},
-      {IDC_SEND_ON_ENTER_CHECK, {4, h - 28, 109, h - 4}},
-      {IDC_SIDETONE_CHECK, {113, h - 28, 188, h - 4}},
-      {IDC_SIDETONE_SLIDER, {188, h - 28, 348, h - 4}},
-  };
+  std::vector<testing_support::PlacedControl> expected =
+      testing_support::ExpectedLayoutAt96Dpi(w, h);
+  expected.push_back({IDC_VOICE_COMBO, {4, 4, 236, 304}});  // with its dropped-down list
   for (const auto& e : expected) {
     SCOPED_TRACE(e.id);
     const ControlPlace* place = Find(layout, e.id);

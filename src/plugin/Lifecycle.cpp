@@ -11,6 +11,7 @@
 #include "speech/Wav.h"
 #include "ui/ApplySettings.h"
 #include "ui/MainWindow.h"
+#include "ui/PreparedSpeech.h"
 #include "ui/SpeakRequests.h"
 #include "ui/StatusLines.h"
 #include "util/Log.h"
@@ -124,6 +125,7 @@ int32_t StopPlugin() {
   SetPluginStarted(false);
   StopSpeechWorker();
   StopPlayback();
+  ForgetPreparedSpeech();
   RestoreCallsAtStop();
   DestroyMainWindow();
   DestroyMessageWindow();

@@ -4,6 +4,8 @@
 #include "playback/PlaybackController.h"
 #include "speech/SpeechWorker.h"
 #include "ui/MainWindow.h"
+#include "ui/PreparedSpeech.h"
+#include "ui/TypingPause.h"
 #include "util/Json.h"
 #include "util/Log.h"
 #include "util/PathUtil.h"
@@ -30,6 +32,16 @@ void OnHostEvent(std::unique_ptr<std::string> text) {
   HandleCallState(event);
 }
 
+// Speech made ahead stays with its keeper until it is asked for. Once the
+// current voice has loaded, preparing can start.
+void OnSpeechResult(std::unique_ptr<SpeechResult> result) {
+  result = KeepPreparedSpeech(std::move(result));
+  if (!result) return;
+  const bool voiceLoaded = result->kind == kRequestLoad && CurrentVoiceLoaded();
+  HandleSpeechResult(std::move(result));
+  if (voiceLoaded && IsPluginStarted()) RefreshPreparedSpeech();
+}
+
 void OnTimer(UINT_PTR id) {
   if (id == kPlaybackTimerId) {
     PollPlayback();
@@ -42,7 +54,7 @@ LRESULT CALLBACK MessageWindowProc(HWND window, UINT message, WPARAM wParam, LPA
   try {
     switch (message) {
       case WM_SPEECH_RESULT:
-        HandleSpeechResult(AdoptPosted<SpeechResult>(lParam));
+        OnSpeechResult(AdoptPosted<SpeechResult>(lParam));
         return 0;
       case WM_HOST_EVENT:
         OnHostEvent(AdoptPosted<std::string>(lParam));

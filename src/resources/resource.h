@@ -55,6 +55,7 @@
 #define IDC_SET_NUM_THREADS 1007
 #define IDC_SET_DATA_DIRECTORY 1030
 #define IDC_SET_SHOW_VOICE_NAME 1031
+#define IDC_SET_PREPARE_SPEECH 1040
 // Settings dialog: the voice list and the voice editor.
 #define IDC_SET_VOICE_LIST 1010
 #define IDC_SET_ADD_VOICE 1011

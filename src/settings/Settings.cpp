@@ -38,7 +38,8 @@ bool operator==(const Settings& a, const Settings& b) {
          a.CurrentVoice == b.CurrentVoice && a.SilenceMicrophone == b.SilenceMicrophone &&
          a.Sidetone == b.Sidetone && a.SidetoneLevel == b.SidetoneLevel &&
          a.EmbedButtonId == b.EmbedButtonId && a.QuickTexts == b.QuickTexts &&
-         a.ShowQuickTexts == b.ShowQuickTexts && a.QuickTextClickSends == b.QuickTextClickSends;
+         a.ShowQuickTexts == b.ShowQuickTexts && a.QuickTextClickSends == b.QuickTextClickSends &&
+         a.PrepareSpeech == b.PrepareSpeech;
 }
 
 }  // namespace parlix

@@ -69,6 +69,9 @@ struct Settings {
   std::vector<QuickText> QuickTexts = std::vector<QuickText>(QuickTextCount);
   bool ShowQuickTexts = true;
   bool QuickTextClickSends = true;
+  // Speech is made while the person types and for the quick texts before
+  // they are clicked; a long first sentence starts with its first clause.
+  bool PrepareSpeech = true;
 };
 
 // The voice at CurrentVoice, or null when the index is not valid.

@@ -65,6 +65,7 @@ const BoolMember<Settings> kTtsBools[] = {
     {"Sidetone", &Settings::Sidetone},
     {"ShowQuickTexts", &Settings::ShowQuickTexts},
     {"QuickTextClickSends", &Settings::QuickTextClickSends},
+    {"PrepareSpeech", &Settings::PrepareSpeech},
 };
 
 // CurrentVoice is checked against the voice list once that is read.

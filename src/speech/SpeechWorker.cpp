@@ -1,5 +1,6 @@
 #include "speech/SpeechWorker.h"
 
+#include "speech/ClauseSplit.h"
 #include "speech/SpeechLibrary.h"
 #include "util/Log.h"
 #include "util/Owners.h"
@@ -31,6 +32,12 @@ constexpr size_t kThreadsTextChars = 32;
 CRITICAL_SECTION g_queueLock;
 bool g_queueLockReady = false;  // UI thread
 std::deque<SpeechRequest> g_queue;
+// Speech made ahead of time; taken only when g_queue is empty. Under the lock.
+std::deque<SpeechRequest> g_preparations;
+// The speak request or preparation being synthesised (0: none), and whether
+// it is still a preparation. Under the lock.
+uint32_t g_runningId = 0;
+bool g_runningPrepared = false;
 std::atomic<int32_t> g_stopFlag{0};
 std::atomic<int32_t> g_busyFlag{0};
 // Non-zero stops the synthesis under way; raised by the UI thread, cleared
@@ -134,22 +141,46 @@ void PostSentence(uint32_t id, std::vector<int16_t>& samples, int32_t sampleRate
   PostResult(std::move(part));
 }
 
+// The first clause of a long first sentence, made and posted on its own, so
+// that it plays while the rest is made. Returns the status of its synthesis
+// and leaves in `rest` what is still to be spoken.
+SpeechStatus SpeakFirstClause(SpeechEngine& engine, const SpeechRequest& request,
+                              SpeechResult& result, std::string& rest) {
+  const size_t cut = request.splitFirstClause ? FirstClauseEnd(request.text) : 0;
+  if (cut == 0) return kSpeechDone;
+  std::vector<int16_t> clause;
+  const SpeechStatus status = StatusOfGeneration(
+      GenerateSpeech(engine, request.text.substr(0, cut), request.speaker, request.speed,
+                     &g_cancelFlag, clause, result.error));
+  result.sampleRate = engine.sampleRate;
+  if (status != kSpeechDone) return status;
+  PostSentence(request.id, clause, engine.sampleRate);
+  const size_t next = request.text.find_first_not_of(" \t\r\n", cut);
+  rest = next == std::string::npos ? std::string() : request.text.substr(next);
+  return kSpeechDone;
+}
+
 void Speak(EngineCache& cache, const SpeechRequest& request, SpeechResult& result) {
   SpeechEngine* engine = AcquireEngine(cache, request.config, result.error);
   if (engine == nullptr) {
     result.status = kSpeechFailed;
-  } else if (g_cancelFlag.load() != 0) {
-    result.status = kSpeechCancelled;
-  } else {
-    const uint32_t id = request.id;
-    const SentenceSink sentences = [id](std::vector<int16_t>& samples, int32_t sampleRate) {
-      PostSentence(id, samples, sampleRate);
-    };
-    result.status = StatusOfGeneration(GenerateSpeech(*engine, request.text, request.speaker,
-                                                      request.speed, &g_cancelFlag,
-                                                      result.samples, result.error, &sentences));
-    result.sampleRate = engine->sampleRate;
+    return;
   }
+  if (g_cancelFlag.load() != 0) {
+    result.status = kSpeechCancelled;
+    return;
+  }
+  std::string text = request.text;
+  result.status = SpeakFirstClause(*engine, request, result, text);
+  if (result.status != kSpeechDone) return;
+  const uint32_t id = request.id;
+  const SentenceSink sentences = [id](std::vector<int16_t>& samples, int32_t sampleRate) {
+    PostSentence(id, samples, sampleRate);
+  };
+  result.status = StatusOfGeneration(GenerateSpeech(*engine, text, request.speaker, request.speed,
+                                                    &g_cancelFlag, result.samples, result.error,
+                                                    &sentences));
+  result.sampleRate = engine->sampleRate;
 }
 
 void Load(EngineCache& cache, const SpeechRequest& request, SpeechResult& result) {
@@ -186,6 +217,11 @@ void FailRequest(SpeechResult& result, const char* what) {
   result.error = std::string("speech request failed: ") + what;
 }
 
+bool StillPrepared(uint32_t id) {
+  QueueLock lock;
+  return g_runningId == id && g_runningPrepared;
+}
+
 void ProcessRequest(EngineCache& cache, const SpeechRequest& request) {
   auto result = std::make_unique<SpeechResult>();
   result->kind = request.kind;
@@ -197,21 +233,31 @@ void ProcessRequest(EngineCache& cache, const SpeechRequest& request) {
   } catch (...) {
     FailRequest(*result, "unknown error");
   }
-  if (result->status >= kSpeechFailed) LogMessage("%s\n", result->error.c_str());
+  // A preparation that nobody took fails quietly: it may yet be asked for,
+  // and then it is reported like any other.
+  if (result->status >= kSpeechFailed && !StillPrepared(request.id)) {
+    LogMessage("%s\n", result->error.c_str());
+  }
   PostResult(std::move(result));
 }
 
-// Takes the oldest request. A speak request marks the worker busy and starts
-// with a clear cancel flag, both under the lock that CancelSpeech takes, so a
-// cancel reaches exactly the speak requests submitted before it.
+// Takes the oldest request, or the oldest preparation when no request waits.
+// A speak request marks the worker busy and starts with a clear cancel flag,
+// both under the lock that CancelSpeech takes, so a cancel reaches exactly
+// the speak requests submitted before it. A preparation is not busy: Stop
+// leaves it alone.
 bool TakeRequest(SpeechRequest& request) {
   QueueLock lock;
-  if (g_queue.empty()) return false;
-  request = std::move(g_queue.front());
-  g_queue.pop_front();
+  std::deque<SpeechRequest>& from = g_queue.empty() ? g_preparations : g_queue;
+  if (from.empty()) return false;
+  request = std::move(from.front());
+  from.pop_front();
   if (request.kind == kRequestSpeak) {
-    g_busyFlag.exchange(1);
+    const bool prepared = &from == &g_preparations;
+    g_busyFlag.exchange(prepared ? 0 : 1);
     g_cancelFlag.exchange(0);
+    g_runningId = request.id;
+    g_runningPrepared = prepared;
   }
   return true;
 }
@@ -219,6 +265,33 @@ bool TakeRequest(SpeechRequest& request) {
 void ClearBusy() {
   QueueLock lock;
   g_busyFlag.exchange(0);
+  g_runningId = 0;
+  g_runningPrepared = false;
+}
+
+// Removes the queued request `id` from `queue`; true when there was one.
+bool EraseQueued(std::deque<SpeechRequest>& queue, uint32_t id) {
+  auto found = std::find_if(queue.begin(), queue.end(),
+                            [id](const SpeechRequest& r) { return r.id == id; });
+  if (found == queue.end()) return false;
+  queue.erase(found);
+  return true;
+}
+
+// Appends under the lock and wakes the worker; `place` puts the request in.
+template <typename Place>
+uint32_t Enqueue(SpeechRequest& request, Place place) {
+  if (g_thread == nullptr) return 0;
+  const uint32_t id = g_nextRequestId++;
+  request.id = id;
+  try {
+    QueueLock lock;
+    place(request);
+  } catch (...) {
+    return 0;
+  }
+  SetEvent(g_wakeEvent.get());
+  return id;
 }
 
 void RunWorker(EngineCache& cache, HANDLE wakeEvent) {
@@ -268,6 +341,7 @@ void PinOwnModule() {
 void ClearQueue() {
   QueueLock lock;
   g_queue.clear();
+  g_preparations.clear();
 }
 
 }  // namespace
@@ -299,18 +373,49 @@ std::wstring EngineCacheKey(const EngineConfig& config) {
          separator + Utf8ToWide(config.lang) + separator + threads;
 }
 
+// A preparation being synthesised gives way: it stops after the sentence it
+// is making, and the UI asks for it again if it still wants it.
 uint32_t SubmitSpeechRequest(SpeechRequest request) {
-  if (g_thread == nullptr) return 0;
-  const uint32_t id = g_nextRequestId++;
-  request.id = id;
-  try {
-    QueueLock lock;
-    g_queue.push_back(std::move(request));
-  } catch (...) {
-    return 0;
+  return Enqueue(request, [](SpeechRequest& r) {
+    g_queue.push_back(std::move(r));
+    if (g_runningPrepared) g_cancelFlag.exchange(1);
+  });
+}
+
+uint32_t ReserveRequestId() { return g_nextRequestId++; }
+
+uint32_t SubmitPreparation(SpeechRequest request, bool ahead) {
+  request.kind = kRequestSpeak;
+  return Enqueue(request, [ahead](SpeechRequest& r) {
+    if (ahead) {
+      g_preparations.push_front(std::move(r));
+    } else {
+      g_preparations.push_back(std::move(r));
+    }
+  });
+}
+
+void CancelSpeechRequest(uint32_t id) {
+  if (g_thread == nullptr || id == 0) return;
+  QueueLock lock;
+  if (EraseQueued(g_queue, id) || EraseQueued(g_preparations, id)) return;
+  if (g_runningId == id) g_cancelFlag.exchange(1);
+}
+
+bool AdoptPreparation(uint32_t id) {
+  if (g_thread == nullptr || id == 0) return false;
+  QueueLock lock;
+  auto queued = std::find_if(g_preparations.begin(), g_preparations.end(),
+                             [id](const SpeechRequest& r) { return r.id == id; });
+  if (queued != g_preparations.end()) {
+    g_queue.push_back(std::move(*queued));
+    g_preparations.erase(queued);
+    return true;
   }
-  SetEvent(g_wakeEvent.get());
-  return id;
+  if (g_runningId != id || !g_runningPrepared || g_cancelFlag.load() != 0) return false;
+  g_runningPrepared = false;
+  g_busyFlag.exchange(1);
+  return true;
 }
 
 void CancelSpeech() {

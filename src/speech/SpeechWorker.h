@@ -28,6 +28,9 @@ struct SpeechRequest {
   std::string text;  // UTF-8
   int32_t speaker = 0;
   float speed = 1.0f;
+  // A long first sentence is cut after its first clause, which comes as a
+  // part of its own (see FirstClauseEnd).
+  bool splitFirstClause = false;
 };
 
 // Created by the worker for every request it takes; posted as the lParam of
@@ -62,9 +65,28 @@ std::wstring EngineCacheKey(const EngineConfig& config);
 // appends it and wakes the worker. Returns the id, or 0 when the request was
 // dropped (no worker runs, or no memory).
 uint32_t SubmitSpeechRequest(SpeechRequest request);
+// An id from the same sequence that no request carries, for speech that is
+// played again without a new request.
+uint32_t ReserveRequestId();
 // Drops queued speak requests and stops the one being synthesised; queued
-// loads and unloads stay.
+// loads and unloads stay. Preparations are not touched.
 void CancelSpeech();
+// Drops the queued speak request or preparation `id`, or stops it while it is
+// being synthesised (the library stops after the sentence it is making).
+void CancelSpeechRequest(uint32_t id);
+
+// Speech made ahead of time, which nobody has asked for yet: a preparation
+// waits behind every other request, and a request submitted while one is
+// being synthesised stops it, so it never delays a real request. Its results
+// are posted like those of a speak request, under its id; nothing else marks
+// them. `ahead`: before the preparations already queued. Returns the id, or
+// 0 when dropped.
+uint32_t SubmitPreparation(SpeechRequest request, bool ahead);
+// Turns preparation `id` into a speak request as if submitted now: queued, it
+// moves behind the queued requests; being synthesised, it goes on, and Stop
+// now stops it. False when it is neither queued nor running (done, or already
+// stopped), so that its speech, if any, is all posted.
+bool AdoptPreparation(uint32_t id);
 
 enum StartWorkerCode : int32_t {
   kWorkerStarted = 0,

@@ -8,6 +8,7 @@
 #include "ui/MainWindow.h"
 #include "ui/SettingsEdits.h"
 #include "ui/SpeakRequests.h"
+#include "ui/TypingPause.h"
 #include "util/PathUtil.h"
 #include "util/RunningPlugin.h"
 
@@ -42,6 +43,7 @@ void ApplyWhileStarted(const Settings& before) {
   } else {
     RefreshMainWindow();
   }
+  RefreshPreparedSpeech();  // a voice's speaker or speed may have changed
 }
 
 // Opened from the host, the dialog leaves the main window usable otherwise:

@@ -15,6 +15,7 @@
 #include "ui/QuickTexts.h"
 #include "ui/StatusLines.h"
 #include "ui/TextEntry.h"
+#include "ui/TypingPause.h"
 #include "ui/VoiceSelector.h"
 #include "util/Log.h"
 #include "util/Owners.h"
@@ -460,6 +461,10 @@ bool OnCommand(WORD id, WORD notification) {
   switch (id) {
     case IDC_VOICE_COMBO:
       if (notification == CBN_SELCHANGE) OnVoiceSelected();
+      return true;
+    case IDC_INPUT_BOX:
+      if (notification != EN_CHANGE) return false;
+      NoteInputChanged();
       return true;
     case IDC_MENU_BUTTON: ShowMainMenu(); return true;
     // The commands that act on what is spoken leave the keyboard where the

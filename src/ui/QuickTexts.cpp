@@ -3,6 +3,7 @@
 #include "resources/resource.h"
 #include "settings/CurrentSettings.h"
 #include "settings/SettingsFile.h"
+#include "ui/PreparedSpeech.h"
 #include "ui/AccessibleNames.h"
 #include "ui/ControlNames.h"
 #include "ui/History.h"
@@ -237,6 +238,7 @@ void EditQuickText(int index) {
   if (!RunQuickTextDialog(GetOwnModule(), MainWindowHandle(), edited, voices)) return;
   SetQuickText(index, std::move(edited));
   RefreshQuickTextButton(index);
+  PrepareQuickTexts();
   SaveAfterEdit();
 }
 
@@ -244,6 +246,7 @@ void ClearQuickText(int index) {
   if (!ValidIndex(index)) return;
   SetQuickText(index, QuickText());
   RefreshQuickTextButton(index);
+  PrepareQuickTexts();
   SaveAfterEdit();
 }
 

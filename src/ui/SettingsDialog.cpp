@@ -77,6 +77,7 @@ const CheckField kCheckFields[] = {
     {IDC_SET_SEND_ON_ENTER, &Settings::SendOnEnter},
     {IDC_SET_SILENCE_MICROPHONE, &Settings::SilenceMicrophone},
     {IDC_SET_SHOW_VOICE_NAME, &Settings::ShowVoiceInHistory},
+    {IDC_SET_PREPARE_SPEECH, &Settings::PrepareSpeech},
 };
 
 // Sets a flag for its lifetime.

@@ -98,6 +98,7 @@ void TakeDialogFields(Settings& settings, const Settings& edited) {
   settings.SendOnEnter = edited.SendOnEnter;
   settings.SilenceMicrophone = edited.SilenceMicrophone;
   settings.ShowVoiceInHistory = edited.ShowVoiceInHistory;
+  settings.PrepareSpeech = edited.PrepareSpeech;
   settings.EmbedButtonId = edited.EmbedButtonId;
   settings.NumThreads = edited.NumThreads;
   settings.LibraryDir = edited.LibraryDir;

@@ -4,7 +4,9 @@
 #include "settings/CurrentSettings.h"
 #include "speech/SpeechWorker.h"
 #include "ui/History.h"
+#include "ui/PreparedSpeech.h"
 #include "ui/StatusLines.h"
+#include "ui/TypingPause.h"
 #include "util/RunningPlugin.h"
 #include "util/TextUtil.h"
 
@@ -24,27 +26,42 @@ void LoadCurrentVoice() {
   request.config = BuildEngineConfig(*voice, settings, CurrentPaths().dataDirectory);
   // Without a running worker the request is dropped there; the status still
   // says loading, as the engine line will report the outcome.
-  SubmitSpeechRequest(std::move(request));
+  const EngineConfig config = request.config;
+  NoteVoiceLoading(SubmitSpeechRequest(std::move(request)), config);
   SetStatusText(L"Loading...");
+  RefreshPreparedSpeech();  // what was made with another voice goes
 }
 
-void SpeakText(const std::wstring& text, int32_t voiceIndex) {
+bool BuildSpeakRequest(const std::wstring& text, int32_t voiceIndex, SpeechRequest& request,
+                       std::wstring& voiceName) {
   const Settings& settings = CurrentSettings();
   const std::vector<VoiceConfig>& voices = settings.Voices;
   const VoiceConfig* voice = voiceIndex < 0 || static_cast<size_t>(voiceIndex) >= voices.size()
                                  ? GetCurrentVoice(settings)
                                  : &voices[static_cast<size_t>(voiceIndex)];
-  if (voice == nullptr) {
-    AppendHistoryError("no voice configured - see Settings");
-    return;
-  }
-  SpeechRequest request;
+  if (voice == nullptr) return false;
   request.kind = kRequestSpeak;
   request.config = BuildEngineConfig(*voice, settings, CurrentPaths().dataDirectory);
   request.text = WideToUtf8(text);
   request.speaker = voice->SpeakerId;
   request.speed = static_cast<float>(voice->Speed);
-  const std::wstring voiceName = Utf8ToWide(voice->Name);
+  request.splitFirstClause = settings.PrepareSpeech;
+  voiceName = Utf8ToWide(voice->Name);
+  return true;
+}
+
+void SpeakText(const std::wstring& text, int32_t voiceIndex) {
+  SpeechRequest request;
+  std::wstring voiceName;
+  if (!BuildSpeakRequest(text, voiceIndex, request, voiceName)) {
+    AppendHistoryError("no voice configured - see Settings");
+    return;
+  }
+  // Speech made ahead for exactly this request plays without a new one.
+  if (PlayPreparedSpeech(request, text, voiceName)) {
+    UpdateActivityLine();
+    return;
+  }
   // The result is posted, so it is handled only after this returns: the
   // expectation below is always in place before it arrives.
   const uint32_t id = SubmitSpeechRequest(std::move(request));

@@ -2,6 +2,8 @@
 // speaking a text. UI thread only.
 #pragma once
 
+#include "speech/SpeechWorker.h"
+
 #include <cstdint>
 #include <string>
 
@@ -12,5 +14,9 @@ void LoadCurrentVoice();
 // Queues a speak request and tells playback to expect its result;
 // voiceIndex -1 (or out of range) means the current voice.
 void SpeakText(const std::wstring& text, int32_t voiceIndex);
+// The speak request SpeakText would submit for `text` with voice `voiceIndex`
+// now, and the voice's name; false when there is no such voice.
+bool BuildSpeakRequest(const std::wstring& text, int32_t voiceIndex, SpeechRequest& request,
+                       std::wstring& voiceName);
 
 }  // namespace parlix

@@ -100,8 +100,10 @@ void SendInputText() {
   if (input == nullptr) return;
   const std::wstring text = TrimBlanks(WindowText(input));
   if (text.empty()) return;
-  SetWindowTextW(input, L"");
+  // Spoken before the box is emptied: emptying it discards what was
+  // prepared for its text.
   SpeakText(text, -1);
+  SetWindowTextW(input, L"");
 }
 
 }  // namespace parlix

@@ -306,7 +306,10 @@ PreparedSpeechFigures CurrentPreparedSpeech() {
     ++figures.preparations;
     figures.bytes += prepared.bytes;
   };
-  if (g_typed) count(*g_typed);
+  if (g_typed) {
+    count(*g_typed);
+    figures.typedReady = g_typed->state == PreparedState::Ready;
+  }
   for (const PreparedPtr& prepared : g_quick) {
     count(*prepared);
     if (prepared->state == PreparedState::Ready) ++figures.readyQuickTexts;

@@ -52,6 +52,7 @@ void ForgetPreparedSpeech();
 // What is kept: preparations (typed and quick texts) and their samples' bytes.
 struct PreparedSpeechFigures {
   size_t preparations = 0;
+  bool typedReady = false;
   size_t readyQuickTexts = 0;
   size_t bytes = 0;
 };

@@ -54,7 +54,9 @@ LRESULT CALLBACK ResultWindow::Proc(HWND window, UINT message, WPARAM wParam, LP
   if (message == parlix::WM_SPEECH_RESULT) {
     std::unique_ptr<parlix::SpeechResult> result(reinterpret_cast<parlix::SpeechResult*>(lParam));
     auto* self = reinterpret_cast<ResultWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (self != nullptr) self->results_.push_back(std::move(result));
+    if (self == nullptr) return 0;
+    if (self->filter_) result = self->filter_(std::move(result));
+    if (result) self->results_.push_back(std::move(result));
     return 0;
   }
   return DefWindowProcW(window, message, wParam, lParam);

@@ -20,6 +20,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +50,10 @@ class ResultWindow {
   const std::vector<std::unique_ptr<parlix::SpeechResult>>& results() const { return results_; }
   const parlix::SpeechResult* Find(uint32_t id) const;
   std::vector<uint32_t> Ids() const;
+  // Every result passes the filter first; what it gives back is kept.
+  using Filter =
+      std::function<std::unique_ptr<parlix::SpeechResult>(std::unique_ptr<parlix::SpeechResult>)>;
+  void SetFilter(Filter filter) { filter_ = std::move(filter); }
 
  private:
   static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -56,6 +61,7 @@ class ResultWindow {
   bool PumpUntil(Done done);
   HWND window_ = nullptr;
   std::vector<std::unique_ptr<parlix::SpeechResult>> results_;
+  Filter filter_;
 };
 
 // The stand-in DLL's journal file (it appends one line per call); set up for

@@ -63,6 +63,7 @@ TEST(SettingsRecord, Defaults) {
   for (const QuickText& q : s.QuickTexts) EXPECT_EQ(q, QuickText());
   EXPECT_TRUE(s.ShowQuickTexts);
   EXPECT_TRUE(s.QuickTextClickSends);
+  EXPECT_TRUE(s.PrepareSpeech);
 
   const VoiceConfig v;
   EXPECT_EQ(v.ModelType, "vits");
@@ -215,7 +216,8 @@ const ReadCase kReadCases[] = {
      kSettingsRead, NoChange},
     {"every Tts switch false",
      "{\"Tts\": {\"SendOnEnter\": false, \"ShowVoiceInHistory\": false, \"SilenceMicrophone\": "
-     "false, \"Sidetone\": true, \"ShowQuickTexts\": false, \"QuickTextClickSends\": false}}",
+     "false, \"Sidetone\": true, \"ShowQuickTexts\": false, \"QuickTextClickSends\": false, "
+     "\"PrepareSpeech\": false}}",
      kSettingsRead,
      [](Settings& s) {
        s.SendOnEnter = false;
@@ -224,6 +226,7 @@ const ReadCase kReadCases[] = {
        s.Sidetone = true;
        s.ShowQuickTexts = false;
        s.QuickTextClickSends = false;
+       s.PrepareSpeech = false;
      }},
     {"LibraryDir bytes kept", "{\"Tts\": {\"LibraryDir\": \"C:\\\\Bibliot\xC3\xA8que\"}}",
      kSettingsRead, [](Settings& s) { s.LibraryDir = "C:\\Bibliot\xC3\xA8que"; }},
@@ -484,6 +487,7 @@ const char kSmallRecordText[] = R"({
       "CurrentVoice" : 0,
       "LibraryDir" : "lib",
       "NumThreads" : 2,
+      "PrepareSpeech" : true,
       "QuickTextClickSends" : true,
       "QuickTexts" : [
          {
@@ -615,6 +619,7 @@ Settings FullRecord() {
   s.EmbedButtonId = 12;
   s.ShowQuickTexts = false;
   s.QuickTextClickSends = false;
+  s.PrepareSpeech = false;
   VoiceConfig piper = MakeVoice("\xD0\x90\xD0\xBD\xD0\xBD\xD0\xB0", "ru\\model.onnx");
   piper.Tokens = "ru\\tokens.txt";
   piper.DataDir = "ru\\espeak-ng-data";

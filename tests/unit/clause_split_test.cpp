@@ -1,0 +1,62 @@
+// Where a long first sentence is cut: after its first clause, only when the
+// sentence is long and both sides keep at least two words.
+#include "speech/ClauseSplit.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using parlix::FirstClauseEnd;
+
+namespace {
+
+struct Case {
+  const char* text;
+  const char* firstClause;  // empty: not cut
+};
+
+const Case kCases[] = {
+    // Thirteen words and a comma: cut after the comma.
+    {"When you get this message, please call me back as soon as you possibly can.",
+     "When you get this message,"},
+    // Twelve words are not long.
+    {"When you get this, please call me back as soon as possible.", ""},
+    {"I would like to book a table for two; at eight tonight if you still can.",
+     "I would like to book a table for two;"},
+    {"Here is the address: forty two Long Street, just behind the old railway station.",
+     "Here is the address:"},
+    {"My daughter will come later \xE2\x80\x94 she is still at work and the traffic is bad.",
+     "My daughter will come later \xE2\x80\x94"},
+    {"My daughter will come later - she is still at work and the traffic is bad today.",
+     "My daughter will come later -"},
+    // A hyphen inside a word is no boundary; a single word before a mark is
+    // too short a clause, so the next mark counts.
+    {"Well, my doctor told me, very kindly, that I should rest for three or four more days.",
+     "Well, my doctor told me,"},
+    {"Well, the well-known doctor said that I should rest for another three or four days.", ""},
+    {"The well-known doctor said that I should rest for another three or four days now.", ""},
+    // Only the first sentence counts: a short one is left alone, and a mark in
+    // a later sentence is not in the first.
+    {"Yes, please. I would like to book a table for two, at eight tonight if you can.", ""},
+    {"I would like to book a table for two at eight tonight if you still can. Yes, please.", ""},
+    // The mark must leave two words after it in the sentence.
+    {"I would like to book a table for two at eight tonight if you still can, yes.", ""},
+    {"", ""},
+    {",,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,", ""},
+};
+
+TEST(ClauseSplit, CutsALongFirstSentenceAfterItsFirstClause) {
+  for (const Case& c : kCases) {
+    const std::string text = c.text;
+    const size_t end = FirstClauseEnd(text);
+    const std::string expected = c.firstClause;
+    const std::string got = end == 0 ? std::string() : text.substr(0, end);
+    if (expected.empty()) {
+      EXPECT_EQ(end, 0u) << text;
+    } else {
+      EXPECT_EQ(got, expected) << text;
+    }
+  }
+}
+
+}  // namespace

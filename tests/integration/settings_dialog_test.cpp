@@ -745,6 +745,8 @@ TEST(SettingsTemplate, HoldsTheListedControlsInTabOrder) {
              L"Voices file: Kokoro / Kitten models only. Speed: 1.0 = normal, 1.2 = 20% faster. "
              L"Relative paths are resolved against the plugin data directory (shown above).",
              label, 122, 244, 264, 26),
+      Listed(L"Button", 1040, L"Prepare speec&h while typing and for quick texts", check, 14, 300,
+             220, 10),
       Listed(L"Button", 1, L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 287, 298, 50, 14),
       Listed(L"Button", 2, L"Cancel", push, 343, 298, 50, 14),
   };

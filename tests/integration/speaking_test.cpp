@@ -93,12 +93,15 @@ TEST(Speaking, StopCutsTheCallOffAndRepeatPlaysItAgain) {
   EXPECT_FALSE(IsWindowEnabled(plugin.Control(IDC_STOP_BUTTON)));
   EXPECT_EQ(plugin.Activity(), "");
 
-  // Repeat plays the same samples again, without synthesis.
+  // Repeat plays the same samples again, without synthesis: the first
+  // clause of the long sentence that was cut off, then the rest.
   ASSERT_TRUE(hostsim::ClickButton(plugin.Control(IDC_REPEAT_BUTTON)));
   ASSERT_TRUE(plugin.WaitForSpeechFile(2));
   ASSERT_TRUE(plugin.WaitForHistory("ends too early.\r\n")) << plugin.History();
   const hostsim::CallRecord afterRepeat = *plugin.install.host.Call(5);
-  EXPECT_EQ(afterRepeat.played.back().fileSamples, afterStop.played[1].fileSamples);
+  ASSERT_EQ(afterRepeat.played.size(), afterStop.played.size() + 2);
+  EXPECT_EQ(afterRepeat.played[afterStop.played.size()].fileSamples,
+            afterStop.played[1].fileSamples);
   EXPECT_EQ(afterRepeat.played.back().end, hostsim::PlayEnd::kCompleted);
 
   // After a stop and start of the plug-in there is nothing to repeat.

@@ -12,14 +12,19 @@
 #   5. downloading and installing a large generated voice archive from the
 #      local servers of the download tests (which need root, see
 #      tests/net/run_with_servers.py), DOWNLOAD_REPEATS runs (default 3),
-#   6. the soak: SOAK_TEXTS short texts through the window into a simulated
+#   6. speech prepared ahead: Enter or a click to "PlayAudioFile" with
+#      PrepareSpeech on against off, for a text typed at 10 words a minute, a
+#      quick text and a 40-word first sentence, with the real voice in
+#      PARLIX_REAL_VOICE (a voice directory the plug-in can use; left out when
+#      unset) and the heavy Piper-style voice, REPEATS runs each,
+#   7. the soak: SOAK_TEXTS short texts through the window into a simulated
 #      call (default 1000; each plays in real time: about 1.4 s a text, so
 #      some 25 minutes under qemu; pass a smaller count for a quick look).
 #
 #   bash scripts/bench.sh [VOICE] [REPEATS] [SOAK_TEXTS]
 #
 # PARLIX_BENCH_ONLY=NAME runs one of them: speech, enter, first-words,
-# history, download or soak.
+# history, download, prepare or soak.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${PARLIX_BUILD_DIR:-$ROOT/build}"
@@ -84,6 +89,19 @@ if wanted download; then
   run /usr/bin/python3 "$ROOT/tests/net/run_with_servers.py" \
     "$ROOT/scripts/wine-run.sh" "$BUILD/bin/parlix-download-bench.exe" \
     "$(winpath "$ARCHIVE")" "$(winpath "$BUILD/bench/work")" "${DOWNLOAD_REPEATS:-3}"
+  echo
+fi
+
+if wanted prepare; then
+  echo "== Speech prepared ahead: PrepareSpeech on against off"
+  VOICES=()
+  if [ -n "${PARLIX_REAL_VOICE:-}" ]; then
+    VOICES+=("$(winpath "$PARLIX_REAL_VOICE")")
+  else
+    echo "(no real voice: PARLIX_REAL_VOICE is not set)"
+  fi
+  VOICES+=("$HEAVY")
+  run_wine "$BUILD/bin/parlix-prepare-bench.exe" "$DLL" "$LIBRARY" "$REPEATS" "${VOICES[@]}"
   echo
 fi
 

@@ -36,6 +36,9 @@ std::atomic<int32_t> g_busyFlag{0};
 // Non-zero stops the synthesis under way; raised by the UI thread, cleared
 // when the worker takes a speak request.
 std::atomic<int32_t> g_cancelFlag{0};
+// The id of the speak request under way while the busy flag is set; under the
+// queue lock.
+uint32_t g_runningId = 0;
 
 // The running worker's thread and the event that wakes it; UI thread (the
 // worker gets the event's handle as its thread parameter).
@@ -212,6 +215,7 @@ bool TakeRequest(SpeechRequest& request) {
   if (request.kind == kRequestSpeak) {
     g_busyFlag.exchange(1);
     g_cancelFlag.exchange(0);
+    g_runningId = request.id;
   }
   return true;
 }
@@ -219,6 +223,7 @@ bool TakeRequest(SpeechRequest& request) {
 void ClearBusy() {
   QueueLock lock;
   g_busyFlag.exchange(0);
+  g_runningId = 0;
 }
 
 void RunWorker(EngineCache& cache, HANDLE wakeEvent) {
@@ -321,6 +326,17 @@ void CancelSpeech() {
                                [](const SpeechRequest& r) { return r.kind == kRequestSpeak; }),
                 g_queue.end());
   if (busy) g_cancelFlag.exchange(1);
+}
+
+void CancelSpeechRequest(uint32_t id) {
+  if (g_thread == nullptr || id == 0) return;
+  QueueLock lock;
+  g_queue.erase(std::remove_if(g_queue.begin(), g_queue.end(),
+                               [id](const SpeechRequest& r) {
+                                 return r.kind == kRequestSpeak && r.id == id;
+                               }),
+                g_queue.end());
+  if (g_busyFlag.load() != 0 && g_runningId == id) g_cancelFlag.exchange(1);
 }
 
 StartWorkerCode StartSpeechWorker(HWND targetWindow, UINT messageId) {

@@ -144,6 +144,36 @@ TEST_F(SpeechWorkerTest, CancelDropsQueuedSpeechAndStopsTheRunningOne) {
   EXPECT_EQ(generations, 2u);
 }
 
+// A cancel for one request drops it from the queue or stops it while it is
+// synthesised, and leaves every other request alone.
+TEST_F(SpeechWorkerTest, CancelForOneRequestStopsOnlyThatOne) {
+  TestEvent generating;
+  const EngineConfig slow = SlowSpeechVoice(generating);
+  const EngineConfig normal = Voice("normal");
+  const uint32_t running = Submit(MakeSpeakRequest(slow, "running"));
+  const uint32_t queued1 = Submit(MakeSpeakRequest(normal, "queued one"));
+  const uint32_t queued2 = Submit(MakeSpeakRequest(normal, "queued two"));
+  const bool started = generating.Wait();
+  CancelSpeechRequest(queued1);
+  CancelSpeechRequest(queued2 + 100);  // no such request
+  // The running synthesis goes on until it is cancelled by its own id.
+  for (int i = 0; i < 25; ++i) {
+    Sleep(20);
+    window_.Drain();
+  }
+  const bool keptRunning = window_.Find(running) == nullptr;
+  CancelSpeechRequest(running);
+  const bool arrived = window_.WaitForId(queued2);
+  Finish();
+
+  ASSERT_TRUE(started && arrived);
+  EXPECT_TRUE(keptRunning) << "a cancel for another request stopped the running one";
+  ASSERT_EQ(window_.Ids(), (std::vector<uint32_t>{running, queued2}));
+  EXPECT_EQ(window_.Find(running)->status, kSpeechCancelled);
+  EXPECT_EQ(window_.Find(queued2)->status, kSpeechDone);
+  EXPECT_EQ(window_.Find(queued2)->samples.size(), 100u);
+}
+
 // What a cancel during a model load left behind (see CancelDuringLoadTest).
 struct CancelledLoad {
   bool loadStarted = false;

@@ -6,6 +6,7 @@
 // stopped it (the rule is explained in SpeechHarness.h).
 #include "speech/SpeechWorker.h"
 
+#include "ImportPatch.h"
 #include "SpeechHarness.h"
 #include "TestSupport.h"
 #include "util/TextUtil.h"
@@ -15,6 +16,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,22 @@ constexpr int16_t kStandinPcm = 16383;  // the stand-in's 0.5f samples
 const std::string kNormal = "sample_rate=22050\nsamples_per_char=10\n";
 
 bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+// A message queue that refuses speech results now and then: the next
+// `g_refusedParts` sentences and the next `g_refusedEnds` last parts.
+std::atomic<int> g_refusedParts{0};
+std::atomic<int> g_refusedEnds{0};
+using PostFn = BOOL(WINAPI*)(HWND, UINT, WPARAM, LPARAM);
+const PostFn g_realPost = reinterpret_cast<PostFn>(
+    reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "PostMessageW")));
+BOOL WINAPI RefusingPost(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_SPEECH_RESULT) {
+    const bool last = reinterpret_cast<const SpeechResult*>(lParam)->lastPart;
+    std::atomic<int>& refused = last ? g_refusedEnds : g_refusedParts;
+    if (refused.fetch_sub(1) > 0) return FALSE;
+  }
+  return g_realPost(window, message, wParam, lParam);
+}
 
 class SpeechWorkerTest : public ::testing::Test {
  protected:
@@ -172,6 +190,32 @@ TEST_F(SpeechWorkerTest, CancelForOneRequestStopsOnlyThatOne) {
   EXPECT_EQ(window_.Find(running)->status, kSpeechCancelled);
   EXPECT_EQ(window_.Find(queued2)->status, kSpeechDone);
   EXPECT_EQ(window_.Find(queued2)->samples.size(), 100u);
+}
+
+// A sentence that cannot be posted fails its text at once: the rest is not
+// synthesised, and the text's last part (tried again while the queue is
+// full) says so.
+TEST_F(SpeechWorkerTest, ASentenceThatCannotBePostedFailsItsText) {
+  g_refusedParts = 1;
+  g_refusedEnds = 3;
+  ImportPatch post("PostMessageW", reinterpret_cast<const void*>(&RefusingPost));
+  const bool patched = post.applied();
+  const uint32_t id = Submit(MakeSpeakRequest(Voice("parts"), "One. Two. Three."));
+  const bool arrived = window_.WaitForId(id);
+  for (int i = 0; i < 10; ++i) {
+    Sleep(20);
+    window_.Drain();
+  }
+  const size_t generations = Generations();
+  Finish();
+
+  ASSERT_TRUE(patched && arrived);
+  ASSERT_EQ(window_.results().size(), 1u) << "no sentence after the lost one";
+  const SpeechResult& result = *window_.results()[0];
+  EXPECT_TRUE(result.lastPart);
+  EXPECT_EQ(result.status, kSpeechFailed);
+  EXPECT_EQ(result.error, "speech generation failed: a sentence could not be handed over");
+  EXPECT_EQ(generations, 1u);
 }
 
 // What a cancel during a model load left behind (see CancelDuringLoadTest).

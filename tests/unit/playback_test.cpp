@@ -910,6 +910,21 @@ TEST_F(PlaybackTest, ATextStillBeingGeneratedWhenItsCallEndsPlaysLocallyWhenItAr
   }
 }
 
+TEST_F(PlaybackTest, ATextWhoseFirstPartFindsItsCallGonePlaysLocally) {
+  Establish({7});
+  // The call has gone, its "CLOSED" still on its way, when a text arrives.
+  host_.Reply("PlayAudioFile", -1, std::string("{\"error\":\"no call 7\"}"));
+  host_.Reply("GetCallAudioState", -5, std::nullopt);
+  Deliver(1, L"Hello", 16000, 16000);  // locally 1400 ms
+  EXPECT_EQ(CurrentPlaybackState(), PlaybackState::Local);
+  EXPECT_EQ(CurrentItemText(), L"Hello");
+  EXPECT_TRUE(KnownCalls().empty());
+  PollAt(1600);
+  HandleCallState(CallEvent(7, "CLOSED"));
+  EXPECT_EQ(History(), Lines{"(Amy) Hello"}) << "no error line";
+  EXPECT_EQ(g_sounds.size(), 2u);
+}
+
 TEST_F(PlaybackTest, APartThatFindsItsCallGoneEndsTheTextAsTheClosedEventWould) {
   Establish({7});
   ChangeSettings([](Settings& s) { s.SilenceMicrophone = false; });

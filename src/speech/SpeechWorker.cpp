@@ -25,6 +25,9 @@ constexpr DWORD kStopWaitMs = 20000;
 // GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN.
 constexpr DWORD kPinOwnModuleFlags = 5;
 constexpr size_t kThreadsTextChars = 32;
+// A result that cannot be posted is tried again every 50 ms for 10 s.
+constexpr int kPostAttempts = 200;
+constexpr DWORD kPostRetryMs = 50;
 
 // Guards the queue, the busy flag and the pairing of busy and cancel. Set up on
 // the first start and never deleted: a worker that did not stop in time may
@@ -34,8 +37,8 @@ bool g_queueLockReady = false;  // UI thread
 std::deque<SpeechRequest> g_queue;
 // Speech made ahead of time; taken only when g_queue is empty. Under the lock.
 std::deque<SpeechRequest> g_preparations;
-// The speak request or preparation being synthesised (0: none), and whether
-// it is still a preparation. Under the lock.
+// The id of the speak request or preparation being synthesised (0: none),
+// and whether it is still a preparation; under the queue lock.
 uint32_t g_runningId = 0;
 bool g_runningPrepared = false;
 std::atomic<int32_t> g_stopFlag{0};
@@ -124,13 +127,29 @@ SpeechStatus StatusOfGeneration(GenerateCode code) {
   return kSpeechFailed;
 }
 
+// A request's result is all the UI hears of its end: while the message queue
+// is full it is tried again for a while (the UI thread empties the queue),
+// until the worker is asked to stop.
 void PostResult(std::unique_ptr<SpeechResult> result) {
-  if (g_stopFlag.load() != 0) return;
-  PostOwned(g_targetWindow, g_messageId, 0, std::move(result));
+  for (int attempt = 0; attempt < kPostAttempts; ++attempt) {
+    if (g_stopFlag.load() != 0) return;
+    const SpeechResult* payload = result.get();
+    if (PostMessageW(g_targetWindow, g_messageId, 0, reinterpret_cast<LPARAM>(payload))) {
+      result.release();  // the receiver owns it now
+      return;
+    }
+    Sleep(kPostRetryMs);
+  }
+  LogMessage("Speech result %u could not be posted\n", result->id);
 }
 
+// Thrown by the sentence sink: the library stops, and the text fails.
+struct SentenceNotPosted {};
+
 // A sentence of a text that is still being synthesised goes to the UI at
-// once, so that it can be played while the library makes the rest.
+// once, so that it can be played while the library makes the rest. A
+// sentence that cannot be posted fails its text: the text must not go on
+// without it.
 void PostSentence(uint32_t id, std::vector<int16_t>& samples, int32_t sampleRate) {
   auto part = std::make_unique<SpeechResult>();
   part->kind = kRequestSpeak;
@@ -138,7 +157,8 @@ void PostSentence(uint32_t id, std::vector<int16_t>& samples, int32_t sampleRate
   part->samples = std::move(samples);
   part->sampleRate = sampleRate;
   part->lastPart = false;
-  PostResult(std::move(part));
+  if (g_stopFlag.load() != 0) return;
+  if (!PostOwned(g_targetWindow, g_messageId, 0, std::move(part))) throw SentenceNotPosted();
 }
 
 // The first clause of a long first sentence, made and posted on its own, so
@@ -154,7 +174,12 @@ SpeechStatus SpeakFirstClause(SpeechEngine& engine, const SpeechRequest& request
                      &g_cancelFlag, clause, result.error));
   result.sampleRate = engine.sampleRate;
   if (status != kSpeechDone) return status;
-  PostSentence(request.id, clause, engine.sampleRate);
+  try {
+    PostSentence(request.id, clause, engine.sampleRate);
+  } catch (const SentenceNotPosted&) {
+    result.error = "speech generation failed: the first clause could not be handed over";
+    return kSpeechFailed;
+  }
   const size_t next = request.text.find_first_not_of(" \t\r\n", cut);
   rest = next == std::string::npos ? std::string() : request.text.substr(next);
   return kSpeechDone;
@@ -269,10 +294,11 @@ void ClearBusy() {
   g_runningPrepared = false;
 }
 
-// Removes the queued request `id` from `queue`; true when there was one.
+// Removes the queued speak request `id` from `queue`; true when there was one.
 bool EraseQueued(std::deque<SpeechRequest>& queue, uint32_t id) {
-  auto found = std::find_if(queue.begin(), queue.end(),
-                            [id](const SpeechRequest& r) { return r.id == id; });
+  auto found = std::find_if(queue.begin(), queue.end(), [id](const SpeechRequest& r) {
+    return r.kind == kRequestSpeak && r.id == id;
+  });
   if (found == queue.end()) return false;
   queue.erase(found);
   return true;

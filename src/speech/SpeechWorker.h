@@ -71,8 +71,10 @@ uint32_t ReserveRequestId();
 // Drops queued speak requests and stops the one being synthesised; queued
 // loads and unloads stay. Preparations are not touched.
 void CancelSpeech();
-// Drops the queued speak request or preparation `id`, or stops it while it is
-// being synthesised (the library stops after the sentence it is making).
+// The same for one speak request or preparation: drops it when it is queued,
+// stops it when it is being synthesised (the library ends after the sentence
+// it is making, and the request's last part says cancelled); every other
+// request goes on.
 void CancelSpeechRequest(uint32_t id);
 
 // Speech made ahead of time, which nobody has asked for yet: a preparation

@@ -155,6 +155,16 @@ ResultCode Extract(Extraction& x, const std::wstring& archivePath) {
   return result;
 }
 
+}  // namespace
+
+std::wstring InstallTmpDir(const std::wstring& dataDirectory) {
+  return dataDirectory + kInstallTmpName;
+}
+
+std::wstring InstallOldDir(const std::wstring& dataDirectory) {
+  return dataDirectory + kInstallOldName;
+}
+
 // Moves the extracted directory to dataDirectory\<top>. An existing voice
 // directory is moved aside first and restored when the second move fails.
 // Only directories are ever replaced: a file of the data directory (the
@@ -184,16 +194,6 @@ ResultCode SwapIntoPlace(const std::wstring& dataDirectory, const std::wstring& 
   }
   if (replacing) RemoveDirectoryTree(oldDir);
   return ResultCode::Ok;
-}
-
-}  // namespace
-
-std::wstring InstallTmpDir(const std::wstring& dataDirectory) {
-  return dataDirectory + kInstallTmpName;
-}
-
-std::wstring InstallOldDir(const std::wstring& dataDirectory) {
-  return dataDirectory + kInstallOldName;
 }
 
 ResultCode InstallArchive(const std::wstring& archivePath, const std::wstring& dataDirectory,

@@ -23,6 +23,12 @@ std::wstring InstallTmpDir(const std::wstring& dataDirectory);
 // between the two moves of the final swap.
 std::wstring InstallOldDir(const std::wstring& dataDirectory);
 
+// Moves tmpDir\<top> to dataDirectory\<top>. An existing voice directory
+// is moved aside first and restored when the second move fails; a file of
+// that name is never replaced.
+ResultCode SwapIntoPlace(const std::wstring& dataDirectory, const std::wstring& tmpDir,
+                         const std::wstring& top, std::string& error);
+
 // Unpacks `archivePath` and moves its top directory to dataDirectory\<top>.
 // Ok: `topDirectory` names the installed directory. Error: `error` (UTF-8)
 // says why. Cancelled: `error` is "cancelled". On every failure the

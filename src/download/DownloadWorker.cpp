@@ -1,6 +1,7 @@
 #include "download/DownloadWorker.h"
 
 #include "download/ArchiveInstaller.h"
+#include "download/PiperImport.h"
 #include "util/Log.h"
 #include "util/PathUtil.h"
 #include "util/PostedPayload.h"
@@ -66,7 +67,7 @@ std::unique_ptr<InstallOutcome> DownloadVoice(const DownloadJob& job, size_t ind
 
 void FetchList(const DownloadJob& job) {
   auto reply = std::make_unique<CatalogueReply>();
-  FetchVoiceCatalogue(reply->catalogue, job.cancel, reply->error);
+  FetchVoiceCatalogue(reply->catalogue, job.cancel, reply->error, &reply->espeakData);
   PostOwned(job.window, WM_DOWNLOAD_LIST, 0, std::move(reply));
 }
 
@@ -77,11 +78,44 @@ void DownloadVoices(const DownloadJob& job) {
   }
 }
 
+// A Piper voice in its original form becomes a library voice; the model is
+// the long part, so progress shows its bytes against its size.
+void ImportStep(const DownloadJob& job, InstallOutcome& outcome) {
+  ProgressContext context;
+  context.window = job.window;
+  context.prefix = L"Importing " + outcome.archiveName + L"...";
+  std::wstring top;
+  outcome.result = ImportPiperVoice(job.archivePath, job.dataDirectory, top, DownloadProgress,
+                                    &context, job.cancel, outcome.error, outcome.needsEspeakData);
+  if (outcome.result == ResultCode::Ok) outcome.installedPath = job.dataDirectory + L"\\" + top;
+}
+
+// The espeak-ng data archive goes to the data directory itself, where the
+// import finds it; only a failure is reported (it is not a voice).
+bool InstallEspeakData(const DownloadJob& job) {
+  RemoteVoice archive = job.espeakData;
+  DownloadJob single;
+  single.window = job.window;
+  single.dataDirectory = job.dataDirectory;
+  single.voices.push_back(archive);
+  single.cancel = job.cancel;
+  std::unique_ptr<InstallOutcome> outcome = DownloadVoice(single, 0);
+  if (outcome->result == ResultCode::Ok) return true;
+  PostOwned(job.window, WM_DOWNLOAD_VOICE_DONE, 0, std::move(outcome));
+  return false;
+}
+
 // The chosen file is never deleted.
 void InstallFile(const DownloadJob& job) {
+  if (!job.espeakData.url.empty() && !InstallEspeakData(job)) return;
   auto outcome = std::make_unique<InstallOutcome>();
-  outcome->archiveName = LastPathComponent(job.archivePath);
-  InstallStep(job, job.archivePath, *outcome);
+  outcome->archiveName = LastPathComponent(WithoutTrailingSeparators(job.archivePath));
+  outcome->sourcePath = job.archivePath;
+  if (IsPiperVoiceChoice(job.archivePath)) {
+    ImportStep(job, *outcome);
+  } else {
+    InstallStep(job, job.archivePath, *outcome);
+  }
   PostOwned(job.window, WM_DOWNLOAD_VOICE_DONE, 0, std::move(outcome));
 }
 

@@ -615,6 +615,8 @@ TEST(DownloadDialogResource, ControlsTextsAndLayout) {
                  L"(.tar.bz2) with \"Install from file\".",
                  text, 7, 214, 316, 17),
           Listed(L"Button", 3007, L"Install from file...", button | BS_PUSHBUTTON, 7, 232, 80, 14),
+          Listed(L"Button", 3010, L"Install from folder...", button | BS_PUSHBUTTON, 91, 232, 80,
+                 14),
           Listed(L"Button", 3008, L"Download selected", button | BS_DEFPUSHBUTTON, 175, 232, 80,
                  14),
           Listed(L"Button", IDCANCEL, L"Close", button | BS_PUSHBUTTON, 263, 232, 60, 14),

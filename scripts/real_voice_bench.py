@@ -48,15 +48,30 @@ def installed_voice_dir(session):
     return None
 
 
-def part_pauses_ms(manifest):
-    """The silences between consecutive parts of each text in the recording."""
+# A sample above this (of full scale) counts as speech.
+LOUD = 0.01
+
+
+def part_pauses_ms(manifest, recording):
+    """Between consecutive parts of each text in the call's recording: the
+    pauses heard (from the last loud sample of a part to the first of the
+    next, so the quiet the library and the plug-in put at a file's ends
+    counts) and the gaps between the files (the call's input without a file)."""
+    import numpy
     items, rate = call_check.read_manifest(manifest)
-    pauses = []
+    samples, _ = transcribe.read_wav(recording)
+    loud = numpy.abs(samples) > LOUD
+    heard, gaps = [], []
     for item in items:
         parts = item['parts']
         for before, after in zip(parts, parts[1:]):
-            pauses.append((after['start'] - before['start'] - before['samples']) * 1000.0 / rate)
-    return pauses
+            end = before['start'] + before['samples']
+            gaps.append((after['start'] - end) * 1000.0 / rate)
+            last = numpy.nonzero(loud[before['start']:end])[0]
+            first = numpy.nonzero(loud[after['start']:after['start'] + after['samples']])[0]
+            if len(last) and len(first):
+                heard.append((after['start'] + first[0] - before['start'] - last[-1]) * 1000.0 / rate)
+    return heard, gaps
 
 
 def first_words(build, voice_dir, repeats):
@@ -102,13 +117,15 @@ def bench_voice(voice, args, recogniser):
     figures['lost'] = len(result['lost'])
     enter = [t['enter_to_first_play_ms'] for t in result['texts'] if t['enter_to_first_play_ms'] >= 0]
     figures['enter_median_ms'] = statistics.median(enter) if enter else None
-    pauses = part_pauses_ms(session.manifest)
+    pauses, gaps = part_pauses_ms(session.manifest, session.recording)
     figures['pauses'] = pauses
     print(f'Enter to the first "PlayAudioFile" over the {len(enter)} texts: median '
           f'{figures["enter_median_ms"]:.0f} ms, largest {max(enter):.0f} ms')
     if pauses:
-        print(f'pauses between parts in the recording ({len(pauses)}): median '
-              f'{statistics.median(pauses):.0f} ms, largest {max(pauses):.0f} ms')
+        print(f'pauses heard between parts in the recording ({len(pauses)}), from the last '
+              f'sound of a part to the first of the next: median {statistics.median(pauses):.0f} ms, '
+              f'smallest {min(pauses):.0f} ms, largest {max(pauses):.0f} ms; of them between the '
+              f'files: median {statistics.median(gaps):.0f} ms, largest {max(gaps):.0f} ms')
     voice_dir = installed_voice_dir(session)
     if voice_dir is None:
         print(f'{voice}: no installed voice folder in {session.data}')
@@ -130,7 +147,7 @@ def fmt(value, pattern='{:.0f}'):
 def print_table(all_figures):
     print('== Real voices, side by side')
     print('| Voice | Load | Real-time factor | Enter to first "PlayAudioFile", one sentence | '
-          'six sentences | Pause between parts, median (largest) | Commit charge before / with '
+          'six sentences | Pause heard between parts, median (largest) | Commit charge before / with '
           'the voice | Private committed before / with | Word error rate |')
     print('|---|---|---|---|---|---|---|---|---|')
     for f in all_figures:

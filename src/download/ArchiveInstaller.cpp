@@ -38,25 +38,12 @@ bool IsWorkingFolderName(const std::wstring& top) {
          SameNameIgnoringCase(top, kInstallOldName + 1);
 }
 
-struct Extraction {
+struct Extraction : InstallReport {
   TarReader tar;
   std::wstring tmpDir;
   std::wstring topName;
   std::vector<uint8_t> chunk = std::vector<uint8_t>(ReadBufferSize);
   uint64_t bytesWritten = 0;
-  ProgressCallback progress = nullptr;
-  void* userData = nullptr;
-  CancelFlag cancel = nullptr;
-  std::string* error = nullptr;
-
-  ResultCode Fail(const std::string& text) {
-    *error = text;
-    return ResultCode::Error;
-  }
-  ResultCode Cancel() {
-    *error = kCancelledText;
-    return ResultCode::Cancelled;
-  }
 };
 
 // Every entry must share one top directory, compared exactly (two names

@@ -16,6 +16,24 @@
 
 namespace parlix {
 
+// How one installation reports back: progress, the cancel flag, the error
+// text (UTF-8) that a failure sets.
+struct InstallReport {
+  ProgressCallback progress = nullptr;
+  void* userData = nullptr;
+  CancelFlag cancel = nullptr;
+  std::string* error = nullptr;
+
+  ResultCode Fail(const std::string& text) const {
+    *error = text;
+    return ResultCode::Error;
+  }
+  ResultCode Cancel() const {
+    *error = kCancelledText;
+    return ResultCode::Cancelled;
+  }
+};
+
 // dataDirectory + "\.install-tmp": everything is extracted below it; removed
 // before and after each installation.
 std::wstring InstallTmpDir(const std::wstring& dataDirectory);

@@ -27,6 +27,8 @@ constexpr wchar_t kTokensName[] = L"tokens.txt";
 constexpr uint64_t kMaxDescriptionBytes = 4u << 20;
 // What the library checks for in an espeak-ng data directory.
 const wchar_t* const kEspeakFiles[] = {L"phontab", L"phonindex", L"phondata", L"intonations"};
+constexpr int32_t kMistypedSampleRate = 22500;
+constexpr int32_t kSampleRate22050 = 22050;
 // Piper's pad, begin and end symbols; the library builds every text's ids with them.
 const char* const kRequiredSymbols[] = {"_", "^", "$"};
 
@@ -73,14 +75,6 @@ bool FilesInFolder(const std::wstring& folder, PiperVoiceFiles& files, std::stri
   return false;
 }
 
-size_t CodePoints(const std::string& utf8) {
-  size_t count = 0;
-  for (char c : utf8) {
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
-  }
-  return count;
-}
-
 // jsoncpp's multi-line complaint as one line.
 std::string OneLine(const std::string& text) {
   std::string line;
@@ -106,7 +100,7 @@ bool PositiveInt(const Json::Value& value, int32_t& number) {
 bool AddSymbol(const std::string& symbol, const Json::Value& ids, const std::string& fileName,
                PiperDescription& description, std::string& error) {
   const std::string where = fileName + ": the phoneme_id_map symbol ";
-  if (CodePoints(symbol) != 1) {
+  if (CountCodePoints(symbol) != 1) {
     error = where + "\"" + symbol + "\" is more than one character";
     return false;
   }
@@ -155,25 +149,45 @@ std::string LanguageName(const Json::Value& root, const std::string& espeakVoice
   return espeakVoice;
 }
 
+// The espeak-ng voice, as the speech library's own converter picks it: a
+// "lang_code" wins over espeak.voice, and espeak-ng knows Portuguese of
+// Portugal as "pt".
+std::string EspeakVoice(const Json::Value& root) {
+  const Json::Value& code = root["lang_code"];
+  const Json::Value& espeak = root["espeak"];
+  const Json::Value& voice = code.isString() ? code
+                             : espeak.isObject() ? espeak["voice"]
+                                                 : Json::Value();
+  if (!voice.isString()) return std::string();
+  return voice.asString() == "pt-PT" ? std::string("pt") : voice.asString();
+}
+
 bool ReadVoiceFacts(const Json::Value& root, const std::string& fileName,
                     PiperDescription& description, std::string& error) {
+  const Json::Value& type = root["phoneme_type"];
+  if (!type.isNull() && !(type.isString() && type.asString() == "espeak")) {
+    error = fileName + ": the voice's phonemes are not espeak-ng's (phoneme_type " +
+            (type.isString() ? type.asString() : std::string("?")) +
+            "), and only those can be imported";
+    return false;
+  }
   const Json::Value& audio = root["audio"];
   if (!audio.isObject() || !PositiveInt(audio["sample_rate"], description.sampleRate)) {
     error = fileName + " gives no sample rate (audio.sample_rate)";
     return false;
   }
+  // A known slip in some published descriptions.
+  if (description.sampleRate == kMistypedSampleRate) description.sampleRate = kSampleRate22050;
   const Json::Value& speakers = root["num_speakers"];
   if (!speakers.isNull() && !PositiveInt(speakers, description.speakers)) {
     error = fileName + " has an invalid num_speakers";
     return false;
   }
-  const Json::Value& espeak = root["espeak"];
-  const Json::Value& voice = espeak.isObject() ? espeak["voice"] : Json::Value();
-  if (!voice.isString() || voice.asString().empty()) {
+  description.espeakVoice = EspeakVoice(root);
+  if (description.espeakVoice.empty()) {
     error = fileName + " names no espeak-ng voice (espeak.voice)";
     return false;
   }
-  description.espeakVoice = voice.asString();
   description.language = LanguageName(root, description.espeakVoice);
   return true;
 }
@@ -210,26 +224,13 @@ bool ReadDescription(const PiperVoiceFiles& files, PiperDescription& description
 }
 
 // The import's state: the files, where the voice is built, how to report.
-struct Import {
+struct Import : InstallReport {
   PiperVoiceFiles files;
   PiperDescription description;
   std::wstring espeakData;
-  std::wstring top;      // "vits-piper-NAME"
-  std::wstring tmpDir;   // the installer's temporary folder
-  std::wstring built;    // tmpDir\top
-  ProgressCallback progress = nullptr;
-  void* userData = nullptr;
-  CancelFlag cancel = nullptr;
-  std::string* error = nullptr;
-
-  ResultCode Fail(const std::string& text) {
-    *error = text;
-    return ResultCode::Error;
-  }
-  ResultCode Cancelled() {
-    *error = "cancelled";
-    return ResultCode::Cancelled;
-  }
+  std::wstring top;     // "vits-piper-NAME"
+  std::wstring tmpDir;  // the installer's temporary folder
+  std::wstring built;   // tmpDir\top
 };
 
 // Refuses what can be refused before a byte is written.
@@ -264,7 +265,7 @@ ResultCode CopyModel(Import& x) {
     case OnnxFileCode::kOk:
       return ResultCode::Ok;
     case OnnxFileCode::kCancelled:
-      return x.Cancelled();
+      return x.Cancel();
     case OnnxFileCode::kNotOnnx:
       return x.Fail(Utf8Name(x.files.model) + " is not an ONNX model");
     case OnnxFileCode::kCannotOpen:
@@ -287,7 +288,7 @@ ResultCode WriteCompanions(Import& x) {
   }
   const bool copied = CopyDirectoryTree(x.espeakData, x.built + L"\\" + kEspeakDirName,
                                         [&x]() { return !IsCancelRequested(x.cancel); });
-  if (IsCancelRequested(x.cancel)) return x.Cancelled();
+  if (IsCancelRequested(x.cancel)) return x.Cancel();
   if (!copied) return x.Fail("cannot copy the espeak-ng data of " + WideToUtf8(x.espeakData));
   return ResultCode::Ok;
 }

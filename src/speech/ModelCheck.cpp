@@ -136,14 +136,6 @@ bool VoicesFileFits(const std::wstring& voicesFile, int64_t floats, std::string&
   return false;
 }
 
-size_t CodePoints(const std::string& utf8) {
-  size_t count = 0;
-  for (char c : utf8) {
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
-  }
-  return count;
-}
-
 bool SkippedByReader(TokenReader reader, const std::string& symbol) {
   if (reader == TokenReader::kPhonemes) return symbol == "<BLNK>";
   if (reader == TokenReader::kCharacters) {
@@ -190,7 +182,7 @@ bool TokensAreReadable(const std::wstring& tokensFile, TokenReader reader, std::
       return false;
     }
     if (SkippedByReader(reader, symbol)) continue;
-    if (CodePoints(symbol) != 1) {
+    if (CountCodePoints(symbol) != 1) {
       error = where + ": the symbol " + symbol + " is more than one character";
       return false;
     }

@@ -84,9 +84,37 @@ class ModelFile {
   uint64_t position_ = 0;
 };
 
-// The field that starts at the file's position; the position is left at its
-// payload. False for anything a protobuf message cannot hold there.
-bool ReadFieldHeader(ModelFile& file, FieldSpan& field) {
+// A message held in memory (a metadata entry), read like the file.
+class MessageBytes {
+ public:
+  explicit MessageBytes(const std::string& bytes) : bytes_(bytes) {}
+  uint64_t size() const { return bytes_.size(); }
+  uint64_t position() const { return position_; }
+  bool AtEnd() const { return position_ >= bytes_.size(); }
+  bool ReadVarint(uint64_t& value) {
+    value = 0;
+    for (size_t i = 0; i < kMaxVarintBytes && !AtEnd(); ++i) {
+      const uint8_t c = static_cast<uint8_t>(bytes_[static_cast<size_t>(position_++)]);
+      value |= static_cast<uint64_t>(c & 0x7F) << (7 * i);
+      if ((c & 0x80) == 0) return true;
+    }
+    return false;
+  }
+  std::string Payload(const FieldSpan& field) const {
+    return bytes_.substr(static_cast<size_t>(field.payload),
+                         static_cast<size_t>(field.end - field.payload));
+  }
+  void SeekTo(uint64_t position) { position_ = position; }
+
+ private:
+  const std::string& bytes_;
+  uint64_t position_ = 0;
+};
+
+// The field that starts at the source's position; the position is left at
+// its payload. False for anything a protobuf message cannot hold there.
+template <typename Source>
+bool ReadFieldHeader(Source& file, FieldSpan& field) {
   field.start = file.position();
   uint64_t tag = 0;
   if (!file.ReadVarint(tag)) return false;
@@ -129,45 +157,18 @@ bool HasExpectedWireType(const FieldSpan& field) {
   return true;
 }
 
-// Varint of an in-memory message; false past its end.
-bool ParseVarint(const std::string& bytes, size_t& at, uint64_t& value) {
-  value = 0;
-  for (size_t i = 0; i < kMaxVarintBytes && at < bytes.size(); ++i) {
-    const uint8_t c = static_cast<uint8_t>(bytes[at++]);
-    value |= static_cast<uint64_t>(c & 0x7F) << (7 * i);
-    if ((c & 0x80) == 0) return true;
-  }
-  return false;
-}
-
 // A StringStringEntryProto: key and value; other fields are skipped.
 bool ParseEntry(const std::string& bytes, MetadataEntry& entry) {
-  size_t at = 0;
-  while (at < bytes.size()) {
-    uint64_t tag = 0;
-    if (!ParseVarint(bytes, at, tag) || tag >> 3 == 0) return false;
-    uint64_t length = 0;
-    switch (tag & 7) {
-      case kWireVarint:
-        if (!ParseVarint(bytes, at, length)) return false;
-        continue;
-      case kWireFixed64:
-        length = 8;
-        break;
-      case kWireFixed32:
-        length = 4;
-        break;
-      case kWireLength:
-        if (!ParseVarint(bytes, at, length)) return false;
-        break;
-      default:
-        return false;
+  MessageBytes message(bytes);
+  while (!message.AtEnd()) {
+    FieldSpan field;
+    if (!ReadFieldHeader(message, field)) return false;
+    if (field.wireType == kWireLength && field.number == kKeyField) {
+      entry.key = message.Payload(field);
+    } else if (field.wireType == kWireLength && field.number == kValueField) {
+      entry.value = message.Payload(field);
     }
-    if (length > bytes.size() - at) return false;
-    const std::string text = bytes.substr(at, static_cast<size_t>(length));
-    if ((tag & 7) == kWireLength && tag >> 3 == kKeyField) entry.key = text;
-    if ((tag & 7) == kWireLength && tag >> 3 == kValueField) entry.value = text;
-    at += static_cast<size_t>(length);
+    message.SeekTo(field.end);
   }
   return true;
 }

@@ -222,6 +222,10 @@ TEST_F(PiperImportTest, BadInputIsRefusedWithAClearTextAndLeavesNothingBehind) {
       good + "}", " gives no sample rate (audio.sample_rate)");
   add("no espeak voice", L"v-voice", "{\"audio\": {\"sample_rate\": 22050}, \"phoneme_id_map\": " +
       good + "}", " names no espeak-ng voice (espeak.voice)");
+  add("phonemes that are not espeak-ng's", L"v-pinyin",
+      Description(good, "\"phoneme_type\": \"pinyin\", "),
+      ": the voice's phonemes are not espeak-ng's (phoneme_type pinyin), and only those can be "
+      "imported");
   add("not JSON", L"v-text", "phoneme_id_map = 1",
       " is not a voice description (JSON): Line 1, Column 1 Syntax error: value, object or array "
       "expected.");
@@ -333,6 +337,15 @@ TEST(PiperTokens, OneLinePerSymbolTheSpaceAsItsNumberAlone) {
                   "\"language\": {\"code\": \"de_DE\", \"name_english\": \"German\"}, "),
       "v.onnx.json", description, error));
   EXPECT_EQ(description.language, "German");
+  // As the library's own converter reads a description: "lang_code" before
+  // espeak.voice, "pt-PT" as espeak-ng's "pt", 22500 Hz as the 22050 meant.
+  const std::string map = "{\"_\": [0], \"^\": [1], \"$\": [2]}";
+  ASSERT_TRUE(ParsePiperDescription(
+      "{\"audio\": {\"sample_rate\": 22500}, \"espeak\": {\"voice\": \"en\"}, "
+      "\"lang_code\": \"pt-PT\", \"phoneme_type\": \"espeak\", \"phoneme_id_map\": " + map + "}",
+      "v.onnx.json", description, error)) << error;
+  EXPECT_EQ(description.espeakVoice, "pt");
+  EXPECT_EQ(description.sampleRate, 22050);
 }
 
 TEST(PiperVoiceChoice, FilesOfAPiperVoiceOrAFolderGoToTheImport) {

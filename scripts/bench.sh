@@ -17,14 +17,21 @@
 #      quick text and a 40-word first sentence, with the real voice in
 #      PARLIX_REAL_VOICE (a voice directory the plug-in can use; left out when
 #      unset) and the heavy Piper-style voice, REPEATS runs each,
-#   7. the soak: SOAK_TEXTS short texts through the window into a simulated
+#   7. the real voices from the model hub (PARLIX_REAL_VOICES, default all
+#      three), each installed through "Install from file...": model load
+#      time, real-time factor, Enter to the first "PlayAudioFile" for one and
+#      six sentences, the pauses between parts in the call's recording, the
+#      host's memory before and with the voice loaded, and the word error rate
+#      of what a recogniser heard (scripts/real_voice_bench.py, REPEATS runs
+#      of the first-words benchmark each); skipped without the hub,
+#   8. the soak: SOAK_TEXTS short texts through the window into a simulated
 #      call (default 1000; each plays in real time: about 1.4 s a text, so
 #      some 25 minutes under qemu; pass a smaller count for a quick look).
 #
 #   bash scripts/bench.sh [VOICE] [REPEATS] [SOAK_TEXTS]
 #
 # PARLIX_BENCH_ONLY=NAME runs one of them: speech, enter, first-words,
-# history, download, prepare or soak.
+# history, download, prepare, soak or real.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${PARLIX_BUILD_DIR:-$ROOT/build}"
@@ -102,6 +109,20 @@ if wanted prepare; then
   fi
   VOICES+=("$HEAVY")
   run_wine "$BUILD/bin/parlix-prepare-bench.exe" "$DLL" "$LIBRARY" "$REPEATS" "${VOICES[@]}"
+  echo
+fi
+
+if wanted real; then
+  echo "== Real voices from the model hub, installed through the import"
+  if PY=$(bash "$ROOT/scripts/hub_env.sh"); then
+    real_status=0
+    # shellcheck disable=SC2086
+    "$PY" "$ROOT/scripts/real_voice_bench.py" --build "$BUILD" --repeats "$REPEATS" \
+      ${PARLIX_REAL_VOICES:-} 2> >(quiet_wine) || real_status=$?
+    [ "$real_status" = 0 ] || [ "$real_status" = 77 ] || status=1
+  else
+    echo "real voices skipped: the hub environment could not be installed (scripts/hub_env.sh)"
+  fi
   echo
 fi
 

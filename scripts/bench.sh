@@ -14,9 +14,10 @@
 #      tests/net/run_with_servers.py), DOWNLOAD_REPEATS runs (default 3),
 #   6. speech prepared ahead: Enter or a click to "PlayAudioFile" with
 #      PrepareSpeech on against off, for a text typed at 10 words a minute, a
-#      quick text and a 40-word first sentence, with the real voice in
-#      PARLIX_REAL_VOICE (a voice directory the plug-in can use; left out when
-#      unset) and the heavy Piper-style voice, REPEATS runs each,
+#      quick text and a 40-word first sentence, with a real voice (the hub's
+#      reference voice installed through the import, or the voice directory
+#      in PARLIX_REAL_VOICE; left out when neither is there) and the heavy
+#      Piper-style voice, REPEATS runs each,
 #   7. the real voices from the model hub (PARLIX_REAL_VOICES, default all
 #      three), each installed through "Install from file...": model load
 #      time, real-time factor, Enter to the first "PlayAudioFile" for one and
@@ -102,10 +103,17 @@ fi
 if wanted prepare; then
   echo "== Speech prepared ahead: PrepareSpeech on against off"
   VOICES=()
-  if [ -n "${PARLIX_REAL_VOICE:-}" ]; then
-    VOICES+=("$(winpath "$PARLIX_REAL_VOICE")")
+  REAL_VOICE="${PARLIX_REAL_VOICE:-}"
+  # Without a voice given, the reference voice of the hub, installed through
+  # the plug-in's own import.
+  if [ -z "$REAL_VOICE" ] && PY=$(bash "$ROOT/scripts/hub_env.sh"); then
+    REAL_VOICE=$("$PY" "$ROOT/scripts/prepare_real_voice.py" --build "$BUILD" \
+      --work "$BUILD/bench/prepare-real" 2> >(quiet_wine)) || REAL_VOICE=""
+  fi
+  if [ -n "$REAL_VOICE" ]; then
+    VOICES+=("$(winpath "$REAL_VOICE")")
   else
-    echo "(no real voice: PARLIX_REAL_VOICE is not set)"
+    echo "(no real voice: the hub cannot be reached and PARLIX_REAL_VOICE is not set)"
   fi
   VOICES+=("$HEAVY")
   run_wine "$BUILD/bin/parlix-prepare-bench.exe" "$DLL" "$LIBRARY" "$REPEATS" "${VOICES[@]}"

@@ -53,6 +53,37 @@ def sentences(text):
     return [s for s in re.split(r'(?<=[.?!])\s+', text.strip()) if s]
 
 
+# The plug-in cuts a first sentence of more words than this after its first
+# clause (src/speech/ClauseSplit.cpp), with at least two words on each side.
+LONG_SENTENCE_WORDS = 12
+MIN_CLAUSE_WORDS = 2
+CLAUSE_MARK = re.compile(r'[,;:]|(?<=\s)(?:-|\u2013|\u2014)(?=\s|$)')
+
+
+def first_clause(sentence):
+    """The first clause of a long sentence, mark included, as the plug-in cuts
+    it; None when it does not cut the sentence."""
+    words = [w for w in sentence.split() if w not in ('-', '\u2013', '\u2014')]
+    if len(words) <= LONG_SENTENCE_WORDS:
+        return None
+    for match in CLAUSE_MARK.finditer(sentence):
+        before = len(re.findall(r'[^\s,;:]+', sentence[:match.start()]))
+        after = len(sentence[match.end():].split())
+        if before >= MIN_CLAUSE_WORDS:
+            return sentence[:match.end()] if after >= MIN_CLAUSE_WORDS else None
+    return None
+
+
+def spoken_parts(text):
+    """The texts of the parts the plug-in speaks a text in: one a sentence,
+    the first sentence cut after its first clause when it is long."""
+    parts = sentences(text)
+    clause = first_clause(parts[0]) if parts else None
+    if clause is not None:
+        parts[0:1] = [clause, parts[0][len(clause):].strip()]
+    return parts
+
+
 def _stretch(samples, rate, start, end):
     margin = int(MARGIN_S * rate)
     return samples[max(0, start - margin):min(len(samples), end + margin)]
@@ -99,7 +130,7 @@ def check(manifest_path, recording_path, recogniser=None):
             entry.update(words=len(ref), errors=subs + dels + ins, substituted=subs,
                          deleted=dels, inserted=ins)
         # Each part heard alone: its first and last words must be there.
-        part_texts = sentences(text) if len(parts) > 1 else [text]
+        part_texts = spoken_parts(text) if len(parts) > 1 else [text]
         entry['part_texts_match'] = len(part_texts) == len(parts)
         entry['heard_parts'] = []
         for index, part in enumerate(parts):
@@ -128,8 +159,8 @@ def print_report(result, out=sys.stdout):
         print(f"    heard: {entry['heard']}", file=out)
         print(f"    {entry['errors']} error(s) in {entry['words']} words", file=out)
         if entry['parts'] > 1 and not entry['part_texts_match']:
-            print(f"    {entry['parts']} parts for {len(sentences(entry['typed']))} sentences: "
-                  'the parts are not checked one by one', file=out)
+            print(f"    {entry['parts']} parts for {len(spoken_parts(entry['typed']))} sentences "
+                  'and clauses: the parts are not checked one by one', file=out)
     print(f"pooled word error rate: {100.0 * result['wer']:.1f} % "
           f"({result['errors']} errors in {result['words']} words, {len(result['texts'])} texts)",
           file=out)

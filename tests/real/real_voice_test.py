@@ -11,10 +11,12 @@ the hub (Whisper tiny.en, scripts/transcribe.py) transcribes each text's
 stretch of the call's recording and each part alone. The checks:
 
 - every text was spoken with the imported voice, every part played to its end,
-  and every text of several sentences came in one part a sentence;
+  and every text of several sentences came in one part a sentence, a long
+  first sentence in two (its first clause, then the rest);
 - the pooled word error rate, after normalising case, punctuation and
   numbers (scripts/wer.py), is at most 10 %;
-- no part lost its first or last word (no cut at a join);
+- no part lost its first or last word (no cut at a join, also where a long
+  first sentence was cut after its first clause);
 - and that this last check has teeth: the parts of the longest text, each
   heard again without its first 0.3 s of speech, are reported as having lost
   their first word.
@@ -120,7 +122,8 @@ def run_checks(args, report):
     except hub_voices.HubUnavailable as error:
         return skip_all(report, f'the model hub cannot be reached: {error}')
 
-    # Spoken with the imported voice, every part to its end, one part a sentence.
+    # Spoken with the imported voice, every part to its end, one part a
+    # sentence (a long first sentence in two: its first clause, the rest).
     problems = []
     if code != 0:
         problems.append(f'the host simulator ended with {code} (see {session.log})')
@@ -141,9 +144,9 @@ def run_checks(args, report):
     if len(result['texts']) != expected:
         problems.append(f"{len(result['texts'])} of {expected} texts were spoken")
     for entry in result['texts']:
-        sentences = len(call_check.sentences(entry['typed']))
+        sentences = len(call_check.spoken_parts(entry['typed']))
         if entry['parts'] != sentences:
-            problems.append(f"text {entry['number']} ({sentences} sentences) came in "
+            problems.append(f"text {entry['number']} ({sentences} sentences and clauses) came in "
                             f"{entry['parts']} parts")
     history_voice = f'({args.voice}) '
     with open(session.manifest, encoding='utf-8') as f:

@@ -80,6 +80,29 @@ class Sentences(unittest.TestCase):
                          ['One.', 'Two?', 'Three!', 'Four'])
         self.assertEqual(call_check.sentences('Hello, this is Anna.'), ['Hello, this is Anna.'])
 
+    # The parts the plug-in speaks: a long first sentence is cut after its
+    # first clause (src/speech/ClauseSplit.cpp; the same cases as its test).
+    PARTS = (
+        ('When you get this message, please call me back as soon as you possibly can.',
+         ['When you get this message,', 'please call me back as soon as you possibly can.']),
+        ('When you get this, please call me back as soon as possible.',
+         ['When you get this, please call me back as soon as possible.']),
+        ('Well, my doctor told me, very kindly, that I should rest for three or four more days.',
+         ['Well, my doctor told me,', 'very kindly, that I should rest for three or four more days.']),
+        ('My daughter will come later - she is still at work and the traffic is bad today.',
+         ['My daughter will come later -', 'she is still at work and the traffic is bad today.']),
+        ('The well-known doctor said that I should rest for another three or four days now.',
+         ['The well-known doctor said that I should rest for another three or four days now.']),
+        ('I would like to book a table for two at eight tonight if you still can, yes.',
+         ['I would like to book a table for two at eight tonight if you still can, yes.']),
+        ('Yes, please. I would like to book a table for two, at eight tonight if you can.',
+         ['Yes, please.', 'I would like to book a table for two, at eight tonight if you can.']),
+    )
+
+    def test_spoken_parts(self):
+        for text, parts in self.PARTS:
+            self.assertEqual(call_check.spoken_parts(text), parts, text)
+
     def test_quick_text_comes_from_the_history(self):
         item = {'text': '', 'history': '(en_US-ljspeech-medium) Could you repeat that, please?'}
         self.assertEqual(call_check.typed_text(item), 'Could you repeat that, please?')

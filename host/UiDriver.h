@@ -75,6 +75,13 @@ void PressKey(HWND window, UINT virtualKey, unsigned modifiers = kNoModifiers,
 // hook does with them happens as with a real keyboard. False when no window
 // of this thread has the focus.
 bool PressKeyThroughQueue(UINT virtualKey, unsigned modifiers = kNoModifiers);
+// The two halves of that, for a key that is let go only later, as a real
+// keyboard's key often is once the menu it opened has appeared (the menu's
+// own loop then takes the releases): the presses, posted and taken from the
+// queue with the modifiers held meanwhile; and the releases, posted to
+// `window` (for the next loop that takes messages, the menu's say).
+bool PressKeyDownThroughQueue(UINT virtualKey, unsigned modifiers = kNoModifiers);
+void PostKeyReleases(HWND window, UINT virtualKey, unsigned modifiers = kNoModifiers);
 
 // --- Mouse-like actions ---
 

@@ -67,8 +67,8 @@ void PressKey(HWND window, UINT virtualKey, unsigned modifiers = kNoModifiers,
               wchar_t character = 0);
 
 // Presses a key as the keyboard delivers it through the thread's queue: the
-// presses of the modifiers and of the key (WM_SYSKEYDOWN while Alt is held),
-// then the releases, are posted to the window with the keyboard focus, and
+// presses of the modifiers and of the key (WM_SYSKEYDOWN while Alt is held,
+// and for F10), then the releases, are posted to the window with the keyboard focus, and
 // the host's message loop (HostSimulator::PumpMessages, which translates and
 // dispatches and calls no IsDialogMessage) takes them from the queue, with
 // the modifiers held in the thread's key state meanwhile. Whatever a message

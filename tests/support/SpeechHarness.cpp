@@ -78,6 +78,8 @@ bool ResultWindow::WaitForResults(size_t count) {
   return PumpUntil([&] { return results_.size() >= count; });
 }
 
+bool ResultWindow::WaitFor(const std::function<bool()>& done) { return PumpUntil(done); }
+
 bool ResultWindow::WaitForId(uint32_t id) {
   return PumpUntil([&] { return Find(id) != nullptr; });
 }

@@ -45,6 +45,8 @@ class ResultWindow {
   bool WaitForResults(size_t count);
   // Pumps until a result with this id has arrived.
   bool WaitForId(uint32_t id);
+  // Pumps until `done` holds (false after the safety limit).
+  bool WaitFor(const std::function<bool()>& done);
   // Handles whatever is already posted, without waiting.
   void Drain();
   const std::vector<std::unique_ptr<parlix::SpeechResult>>& results() const { return results_; }

@@ -74,13 +74,7 @@ class PreparedSpeechTest : public ::testing::Test {
     return nullptr;
   }
   bool WaitForLastPart(uint32_t id) {
-    const DWORD start = GetTickCount();
-    while (LastPart(id) == nullptr) {
-      if (GetTickCount() - start > 120000) return false;
-      window_.Drain();
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-    return true;
+    return window_.WaitFor([this, id] { return LastPart(id) != nullptr; });
   }
   // The texts the library was asked to speak, in order.
   std::vector<std::string> Spoken() const {
@@ -241,12 +235,7 @@ TEST_F(PreparedSpeechTest, AThousandPreparationsLeaveNoHandlesAndNoMemoryBehind)
         KeepTypedOnlyFor(L"");
         continue;
       }
-      const DWORD start = GetTickCount();
-      while (!CurrentPreparedSpeech().typedReady && GetTickCount() - start < 120000) {
-        window_.Drain();
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-      }
-      allReady = CurrentPreparedSpeech().typedReady;
+      allReady = window_.WaitFor([] { return CurrentPreparedSpeech().typedReady; });
     }
     KeepTypedOnlyFor(L"");
     return settle();

@@ -142,6 +142,10 @@ std::vector<Refused> RefusedCases() {
   add("kokoro-style_dim-middle", Family::kKokoro, [](const EngineConfig& c) {
     return ModelOf(c) + " has the invalid metadata value style_dim: its middle number must be 1";
   });
+  add("kokoro-style_dim-huge", Family::kKokoro, [](const EngineConfig& c) {
+    return "voices file " + Utf8(c.voicesFile) +
+           " has 48960 bytes, but the model's metadata needs more than the library can count";
+  });
   add("kokoro-v2", Family::kKokoro, [](const EngineConfig& c) {
     return ModelOf(c) + " is a multi-language Kokoro voice (version 2) but has neither a "
                         "lexicon nor a language (Lang)";

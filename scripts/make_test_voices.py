@@ -393,6 +393,8 @@ def broken_voices():
         "kitten-voices-size": lambda d: broken_kitten(d, {}, voices_extra=-1),
         "kitten-wrong-model_type": lambda d: broken_kitten(d, {"model_type": "kitten"}),
         "kitten-has_espeak-0": lambda d: broken_kitten(d, {"has_espeak": 0}),
+        "kitten-speed-priors": lambda d: broken_kitten(d, {"speaker_speed_priors": "1.0,0.9"}),
+        "melo-version-1": lambda d: broken_piper(d, {"comment": "melo", "version": 1}),
     })
     return voices
 

@@ -159,6 +159,12 @@ std::vector<Refused> RefusedCases() {
   add("kitten-has_espeak-0", Family::kKitten, [](const EngineConfig& c) {
     return ModelOf(c) + " is a Kitten voice without has_espeak=1";
   });
+  add("kitten-speed-priors", Family::kKitten, [](const EngineConfig& c) {
+    return ModelOf(c) + " has the invalid metadata value speaker_speed_priors=1.0,0.9";
+  });
+  add("melo-version-1", Family::kPiper, [](const EngineConfig& c) {
+    return ModelOf(c) + " is a MeloTTS voice older than version 2";
+  });
   // A good Piper voice handed over without espeak-ng data and without a lexicon.
   EngineConfig noEspeak;
   noEspeak.numThreads = 1;

@@ -23,11 +23,25 @@ size_t TrailingWordLength(const std::wstring& text) {
   return text.size() - start;
 }
 
-bool HasWordCharacter(const std::wstring& text, size_t end) {
-  for (size_t i = 0; i < end; ++i) {
-    if (IsWordCharacter(text[i])) return true;
+// What of `offer` still belongs to the word being typed.
+std::wstring LeadingWordPart(const std::wstring& offer) {
+  size_t end = 0;
+  while (end < offer.size() &&
+         (IsWordCharacter(offer[end]) || (IsApostrophe(offer[end]) && end > 0 &&
+                                          end + 1 < offer.size() &&
+                                          IsWordCharacter(offer[end + 1])))) {
+    ++end;
   }
-  return false;
+  return offer.substr(0, end);
+}
+
+// The word characters of `text`, counted up to `enough`.
+size_t CountWordCharacters(const std::wstring& text, size_t enough) {
+  size_t count = 0;
+  for (size_t i = 0; i < text.size() && count < enough; ++i) {
+    if (IsWordCharacter(text[i])) ++count;
+  }
+  return count;
 }
 
 bool StartsWith(const std::wstring& text, const std::wstring& start) {
@@ -41,7 +55,40 @@ std::wstring TextOffer(const CompletionIndex& index, const std::wstring& lowered
   return std::wstring();
 }
 
-std::wstring WordOffer(const CompletionIndex& index, const std::wstring& prefix) {
+uint32_t PairCount(const CompletionIndex& index, const std::wstring& previous,
+                   const std::wstring& key) {
+  if (previous.empty()) return 0;
+  const auto found = index.pairs.find(PairKey(previous, key));
+  return found == index.pairs.end() ? 0 : found->second;
+}
+
+// `a` is the better offer after `previous`.
+bool Better(const CompletionIndex& index, const std::wstring& previous, const CompletionWord& a,
+            const CompletionWord& b) {
+  const uint32_t pairA = PairCount(index, previous, a.key);
+  const uint32_t pairB = PairCount(index, previous, b.key);
+  if (pairA != pairB) return pairA > pairB;
+  if (a.count != b.count) return a.count > b.count;
+  return a.recency > b.recency;
+}
+
+// The word before the one that ends `lowered` at `wordStart`, or empty.
+std::wstring PreviousWord(const std::wstring& lowered, size_t wordStart) {
+  size_t end = wordStart;
+  while (end > 0 && !IsWordCharacter(lowered[end - 1])) --end;
+  const std::wstring before = lowered.substr(0, end);
+  return before.substr(before.size() - TrailingWordLength(before));
+}
+
+void CountPairs(const std::wstring& text, std::unordered_map<std::wstring, uint32_t>& pairs) {
+  const std::vector<std::wstring> words = SplitAllWords(LowerCase(text));
+  for (size_t i = 1; i < words.size(); ++i) {
+    if (words[i].size() >= kMinLearnedWordLength) ++pairs[PairKey(words[i - 1], words[i])];
+  }
+}
+
+std::wstring WordOffer(const CompletionIndex& index, const std::wstring& previous,
+                       const std::wstring& prefix) {
   const auto first = std::lower_bound(
       index.words.begin(), index.words.end(), prefix,
       [](const CompletionWord& word, const std::wstring& key) { return word.key < key; });
@@ -49,10 +96,7 @@ std::wstring WordOffer(const CompletionIndex& index, const std::wstring& prefix)
   for (auto it = first; it != index.words.end() && it->key.compare(0, prefix.size(), prefix) == 0;
        ++it) {
     if (it->key.size() <= prefix.size()) continue;
-    if (best == nullptr || it->count > best->count ||
-        (it->count == best->count && it->recency > best->recency)) {
-      best = &*it;
-    }
+    if (best == nullptr || Better(index, previous, *it, *best)) best = &*it;
   }
   return best == nullptr ? std::wstring() : best->word.substr(prefix.size());
 }
@@ -67,6 +111,10 @@ void AddWord(std::unordered_map<std::wstring, CompletionWord>& words, const std:
 }
 
 }  // namespace
+
+std::wstring PairKey(const std::wstring& previous, const std::wstring& word) {
+  return previous + L'\x1F' + word;
+}
 
 CompletionIndex BuildCompletionIndex(const LearnedWords* learned,
                                      const std::vector<std::wstring>& quickTexts) {
@@ -84,11 +132,14 @@ CompletionIndex BuildCompletionIndex(const LearnedWords* learned,
     }
     for (auto it = learned->texts.rbegin(); it != learned->texts.rend(); ++it) {
       index.texts.push_back({LowerCase(*it), *it});
+      CountPairs(*it, index.pairs);
     }
   }
   for (const std::wstring& quickText : quickTexts) {
     const std::wstring text = NormalizeSentText(quickText);
-    if (!text.empty()) index.texts.push_back({LowerCase(text), text});
+    if (text.empty()) continue;
+    index.texts.push_back({LowerCase(text), text});
+    CountPairs(text, index.pairs);
   }
   index.words.reserve(words.size());
   for (auto& entry : words) index.words.push_back(std::move(entry.second));
@@ -99,20 +150,23 @@ CompletionIndex BuildCompletionIndex(const LearnedWords* learned,
 
 std::wstring FindCompletion(const CompletionIndex& index, const std::wstring& typed) {
   const size_t wordLength = TrailingWordLength(typed);
-  if (wordLength == 0) return std::wstring();
   const std::wstring lowered = LowerCase(typed);
   const size_t wordStart = typed.size() - wordLength;
-  if (HasWordCharacter(typed, wordStart)) {
-    size_t begin = 0;
-    while (begin < lowered.size() && (lowered[begin] == L' ' || lowered[begin] == L'\t' ||
-                                      lowered[begin] == L'\n')) {
-      ++begin;
-    }
-    const std::wstring offer = TextOffer(index, lowered.substr(begin));
-    if (!offer.empty()) return offer;
+  const std::wstring word =
+      wordLength < kMinTypedLettersForWord
+          ? std::wstring()
+          : WordOffer(index, PreviousWord(lowered, wordStart), lowered.substr(wordStart));
+  if (CountWordCharacters(typed, 2) < 2) return word;
+  size_t begin = 0;
+  while (begin < lowered.size() &&
+         (lowered[begin] == L' ' || lowered[begin] == L'\t' || lowered[begin] == L'\n')) {
+    ++begin;
   }
-  if (wordLength < kMinTypedLettersForWord) return std::wstring();
-  return WordOffer(index, lowered.substr(wordStart));
+  const std::wstring text = TextOffer(index, lowered.substr(begin));
+  // An earlier text that finishes the word otherwise than the likeliest
+  // word would is less likely the text meant.
+  if (text.empty() || (!word.empty() && LeadingWordPart(text) != word)) return word;
+  return text;
 }
 
 std::wstring OfferAfterTyping(const CompletionIndex& index, const std::wstring& shown,

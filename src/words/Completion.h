@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace parlix {
@@ -29,7 +30,12 @@ struct CompletionText {
 struct CompletionIndex {
   std::vector<CompletionWord> words;  // sorted by key, each key once
   std::vector<CompletionText> texts;  // the most recent first
+  // How often a word followed another in the texts: PairKey(previous, word).
+  std::unordered_map<std::wstring, uint32_t> pairs;
 };
+
+// The key of `word` after `previous` in CompletionIndex::pairs (both lower case).
+std::wstring PairKey(const std::wstring& previous, const std::wstring& word);
 
 // The words and texts of `learned` (may be null: nothing learned) and of the
 // quick texts. A quick text's words count once each, below any learned use;
@@ -39,12 +45,12 @@ CompletionIndex BuildCompletionIndex(const LearnedWords* learned,
 
 // The offer for `typed`, the text before the caret with LF line breaks, or
 // empty for none:
-// - the rest of the most recent earlier text that `typed` begins, once a
-//   first word and the first letter of another have been typed
-//   ("can you h" -> "ear me?");
-// - otherwise, from the second letter of a word on, the rest of the most
-//   often sent word that begins with it (case ignored; of equal counts the
-//   most recent).
+// - the rest of the most recent earlier text that `typed` begins, once two
+//   letters have been typed ("can you h" -> "ear me?");
+// - otherwise, from the second letter of a word on, the rest of the word
+//   that begins with it (case ignored) and most often followed the word
+//   before it in the texts; then the most often sent; of equal counts the
+//   most recent.
 std::wstring FindCompletion(const CompletionIndex& index, const std::wstring& typed);
 
 // The offer after `typed` (a character, as WM_CHAR gives it) was typed while

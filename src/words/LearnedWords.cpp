@@ -47,11 +47,11 @@ std::wstring NormalizeSentText(const std::wstring& text) {
   return TrimBlanks(plain);
 }
 
-std::vector<std::wstring> SplitWords(const std::wstring& text) {
+std::vector<std::wstring> SplitAllWords(const std::wstring& text) {
   std::vector<std::wstring> words;
   std::wstring word;
   const auto finish = [&words, &word] {
-    if (word.size() >= kMinLearnedWordLength) words.push_back(word);
+    if (!word.empty()) words.push_back(word);
     word.clear();
   };
   for (size_t i = 0; i < text.size(); ++i) {
@@ -66,6 +66,16 @@ std::vector<std::wstring> SplitWords(const std::wstring& text) {
     }
   }
   finish();
+  return words;
+}
+
+std::vector<std::wstring> SplitWords(const std::wstring& text) {
+  std::vector<std::wstring> words = SplitAllWords(text);
+  words.erase(std::remove_if(words.begin(), words.end(),
+                             [](const std::wstring& word) {
+                               return word.size() < kMinLearnedWordLength;
+                             }),
+              words.end());
   return words;
 }
 

@@ -33,7 +33,9 @@ struct LearnedWords {
 std::wstring NormalizeSentText(const std::wstring& text);
 
 // The words of a text: runs of word characters, an apostrophe inside a word
-// included ("don't"); only those of kMinLearnedWordLength or more.
+// included ("don't").
+std::vector<std::wstring> SplitAllWords(const std::wstring& text);
+// Only those of kMinLearnedWordLength or more.
 std::vector<std::wstring> SplitWords(const std::wstring& text);
 
 // Appends a sent text (a repeat moves to the newest place) and counts its

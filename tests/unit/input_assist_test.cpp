@@ -176,18 +176,21 @@ TEST_F(InputAssistTest, AnOfferIsTheSelectionAfterTheCaretAndRightAcceptsIt) {
   Type(L"t");
   EXPECT_EQ(BoxText(), L"t") << "nothing before the second letter";
   Type(L"h");
-  EXPECT_EQ(BoxText(), L"thursday");
-  EXPECT_EQ(BoxSelection(), (Selection{2, 8})) << "what a screen reader reads";
+  EXPECT_EQ(BoxText(), L"thursday is fine") << "the rest of an earlier text";
+  EXPECT_EQ(BoxSelection(), (Selection{2, 16})) << "what a screen reader reads";
   Press(VK_RIGHT);
-  EXPECT_EQ(BoxText(), L"thursday");
-  EXPECT_EQ(BoxSelection(), (Selection{8, 8}));
-  Type(L" is f");  // the start of an earlier text
   EXPECT_EQ(BoxText(), L"thursday is fine");
-  EXPECT_EQ(BoxSelection(), (Selection{13, 16}));
-  Press(VK_END);
   EXPECT_EQ(BoxSelection(), (Selection{16, 16}));
   Enter();
   EXPECT_EQ(LastSent(), L"thursday is fine");
+  Type(L"Not th");  // a word
+  EXPECT_EQ(BoxText(), L"Not thursday");
+  EXPECT_EQ(BoxSelection(), (Selection{6, 12}));
+  Press(VK_END);
+  EXPECT_EQ(BoxSelection(), (Selection{12, 12}));
+  Type(L" then");
+  Enter();
+  EXPECT_EQ(LastSent(), L"Not thursday then");
 }
 
 TEST_F(InputAssistTest, TypingOnReplacesTheOfferAndAMatchingLetterKeepsTheRest) {
@@ -270,7 +273,7 @@ TEST_F(InputAssistTest, WithLearnWordsOffNothingIsWrittenAndOnlyQuickTextsComple
   EXPECT_EQ(BoxText(), L"thu");
   SetWindowTextW(Box(), L"");
   Type(L"tha");
-  EXPECT_EQ(BoxText(), L"thank");
+  EXPECT_EQ(BoxText(), L"thank you for calling");
   SetWindowTextW(Box(), L"");
   Press(VK_UP);
   EXPECT_EQ(BoxText(), L"Thursday") << "this run's texts are recalled, in memory only";

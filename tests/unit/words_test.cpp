@@ -209,17 +209,23 @@ TEST(Completion, WhatIsOffered) {
   } cases[] = {
       {L"", L""},
       {L"t", L""},               // nothing before the second letter
+      {L"ca", L"n you hear me?"},
+      {L"thanks a", L""},
+      // "thanks" is a text, but "thank" is sent more often: the word wins
+      // where they part.
       {L"th", L"ank"},           // "thank" twice beats "thanks", "thirsty", "thomas" once
+      {L"am th", L"irsty"},      // after "am", "thirsty" came
       {L"Th", L"ank"},
       {L"tho", L"mas"},
-      {L"TUE", L"sday"},         // the word's own case, after what was typed
+      {L"TUE", L"sday is fine"},   // the text's own case, after what was typed
+      {L"I said tue", L"sday"},    // the word's
       {L"thank", L"s"},
       {L"thanks", L""},          // complete: nothing longer
       {L"xy", L""},
       {L"can you h", L"ear me?"},  // the rest of an earlier text
       {L"  CAN YOU H", L"ear me?"},
       {L"can you", L" hear me?"},
-      {L"can ", L""},              // no letter of the next word yet
+      {L"can ", L"you hear me?"},
       {L"line one\nl", L"ine two"},
       {L"I am th", L"irsty"},      // the text wins over the word
       {L"please w", L"ait a moment"},  // quick texts count as texts
@@ -252,8 +258,9 @@ TEST(Completion, WithoutLearnedWordsOnlyTheQuickTexts) {
   LearnText(learned, L"Thursday");
   const CompletionIndex index = BuildCompletionIndex(nullptr, {L"Thank you for calling"});
   EXPECT_EQ(FindCompletion(index, L"thu"), L"");
-  EXPECT_EQ(FindCompletion(index, L"th"), L"ank");
-  EXPECT_EQ(FindCompletion(index, L"thank y"), L"ou for calling");
+  EXPECT_EQ(FindCompletion(index, L"th"), L"ank you for calling");
+  EXPECT_EQ(FindCompletion(index, L"I said fo"), L"r");
+  EXPECT_EQ(FindCompletion(index, L"I said cal"), L"ling");
 }
 
 }  // namespace

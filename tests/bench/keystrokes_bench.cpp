@@ -17,10 +17,17 @@
 //
 //   parlix-keystrokes-bench SCRIPT
 #include "BenchTiming.h"
+#include "resources/resource.h"
+#include "settings/CurrentSettings.h"
+#include "ui/Learning.h"
+#include "ui/MainWindow.h"
+#include "ui/TextEntry.h"
 #include "util/FileUtil.h"
+#include "util/RunningPlugin.h"
 #include "util/TextUtil.h"
 #include "words/Completion.h"
 #include "words/LearnedWords.h"
+#include "words/WordsFile.h"
 
 #include <windows.h>
 
@@ -183,11 +190,7 @@ struct Timing {
   size_t lookups = 0;
 };
 
-Timing TimeLookups(const CompletionIndex& index, const Script& script, int rounds) {
-  std::vector<double> times;
-  for (int round = 0; round < rounds; ++round) {
-    for (const std::wstring& text : script.texts) TypeWithCompletion(index, text, &times);
-  }
+Timing Summarize(std::vector<double> times) {
   Timing timing;
   timing.lookups = times.size();
   if (times.empty()) return timing;
@@ -200,11 +203,93 @@ Timing TimeLookups(const CompletionIndex& index, const Script& script, int round
   return timing;
 }
 
+void Pump() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+struct BoxTimes {
+  std::vector<double> keystrokeMs;  // each character typed into the box
+  std::vector<double> sendMs;       // Enter: learning, the words file saved
+};
+
+// The script typed into the plug-in's own input box, character by character
+// (no offer accepted, the worst case for lookups), each text sent at its end.
+void TypeIntoTheBox(const Script& script, bool learnWords, BoxTimes& times) {
+  parlix::ChangeSettings([learnWords](parlix::Settings& s) { s.LearnWords = learnWords; });
+  HWND box = parlix::MainWindowControl(IDC_INPUT_BOX);
+  for (const std::wstring& text : script.texts) {
+    for (wchar_t c : text) {
+      const double start = bench::NowMs();
+      SendMessageW(box, WM_CHAR, c == L'\n' ? L'\r' : c, 1);
+      times.keystrokeMs.push_back(bench::NowMs() - start);
+    }
+    Pump();
+    const double start = bench::NowMs();
+    parlix::SendInputText();
+    times.sendMs.push_back(bench::NowMs() - start);
+  }
+}
+
+Timing TimeLookups(const CompletionIndex& index, const Script& script, int rounds) {
+  std::vector<double> times;
+  for (int round = 0; round < rounds; ++round) {
+    for (const std::wstring& text : script.texts) TypeWithCompletion(index, text, &times);
+  }
+  return Summarize(std::move(times));
+}
+
 void PrintTiming(const char* name, const Timing& timing) {
-  std::printf("  %-34s %7.3f ms mean  %7.3f ms 99th percentile  %7.3f ms max  (%u lookups)\n",
+  std::printf("  %-32s %7.3f ms mean  %7.3f ms 99th percentile  %7.3f ms max  (%u times)\n",
               name, timing.meanMs, timing.p99Ms, timing.maxMs,
               static_cast<unsigned>(timing.lookups));
 }
+
+// The input box with learning off (only the quick texts complete) against
+// the box with a words file at its bounds, in turns.
+void TimeTheInputBox(const Script& script, const LearnedWords& full) {
+  wchar_t temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  const std::wstring directory =
+      std::wstring(temp) + L"parlix-keystrokes-bench-" + std::to_wstring(GetCurrentProcessId());
+  CreateDirectoryW(directory.c_str(), nullptr);
+  parlix::PluginPaths paths;
+  paths.moduleBaseName = L"Parlix";
+  paths.configPath = directory + L"\\Parlix.cfg";
+  parlix::SetCurrentPaths(paths);
+  parlix::Settings settings;
+  for (size_t i = 0; i < script.quickTexts.size() && i < settings.QuickTexts.size(); ++i) {
+    settings.QuickTexts[i].Text = parlix::WideToUtf8(script.quickTexts[i]);
+  }
+  parlix::ReplaceSettings(settings);
+  const std::wstring wordsPath = parlix::WordsFilePath(paths.configPath, paths.moduleBaseName);
+  parlix::RegisterMainWindowClass();
+  parlix::CreateMainWindow();
+  Pump();
+  BoxTimes off;
+  BoxTimes on;
+  for (int round = 0; round < 2; ++round) {
+    parlix::SaveLearnedWords(full, wordsPath);
+    parlix::StartLearning(wordsPath);
+    TypeIntoTheBox(script, false, off);
+    TypeIntoTheBox(script, true, on);
+    parlix::StopLearning();
+  }
+  parlix::DestroyMainWindow();
+  parlix::UnregisterMainWindowClass();
+  DeleteFileW(wordsPath.c_str());
+  RemoveDirectoryW(directory.c_str());
+  std::printf("A character typed into the input box (the edit control's work and the offer):\n");
+  PrintTiming("learning off, quick texts only", Summarize(off.keystrokeMs));
+  PrintTiming("5,000 words and 500 texts", Summarize(on.keystrokeMs));
+  std::printf("Enter (the text learned, the words file written):\n");
+  PrintTiming("learning off", Summarize(off.sendMs));
+  PrintTiming("5,000 words and 500 texts", Summarize(on.sendMs));
+}
+
 
 }  // namespace
 
@@ -267,5 +352,6 @@ int wmain(int argc, wchar_t** argv) {
     PrintTiming("5,000 words and 500 texts", TimeLookups(fullIndex, script, rounds));
   }
   std::printf("Index rebuilt after a text is sent, at 5,000 words: %.1f ms\n", buildMs);
+  TimeTheInputBox(script, full);
   return runs[3].wrong == 0 && runs[2].wrong == 0 ? 0 : 1;
 }

@@ -14,6 +14,7 @@
 #include "FakeHost.h"
 #include "TestMainWindow.h"
 #include "TestSupport.h"
+#include "DialogDriver.h"
 #include "UiDriver.h"
 
 #include <gtest/gtest.h>
@@ -298,6 +299,25 @@ TEST_F(InputAssistTest, ForgetDeletesTheFileAndTheMemory) {
   Type(L"thu");
   EXPECT_EQ(BoxText(), L"thu");
   EXPECT_TRUE(ForgetLearned()) << "no file is no failure";
+}
+
+// The menu command asks first: No keeps everything, Yes forgets.
+TEST_F(InputAssistTest, ForgetFromTheMenuAsksFirst) {
+  Send(L"Thursday");
+  for (const int answer : {IDNO, IDYES}) {
+    SCOPED_TRACE(answer == IDYES ? "Yes" : "No");
+    std::wstring question;
+    hostsim::DialogScript script({{L"Forget what Parlix learned", [&](HWND box) {
+                                     question = hostsim::ControlText(box, 0xFFFF);
+                                     hostsim::PostClick(box, answer);
+                                   }}});
+    SendMessageW(window_->handle(), WM_COMMAND, IDM_FORGET_LEARNED, 0);
+    EXPECT_TRUE(script.Finished()) << script.Problems();
+    EXPECT_NE(question.find(L"Forget every text and word"), std::wstring::npos) << question.size();
+    const bool kept = GetFileAttributesW(WordsPath().c_str()) != INVALID_FILE_ATTRIBUTES;
+    EXPECT_EQ(kept, answer == IDNO);
+    EXPECT_EQ(RecallableTexts().size(), answer == IDNO ? 1u : 0u);
+  }
 }
 
 TEST_F(InputAssistTest, ACorruptFileIsSetAsideAtStart) {

@@ -156,7 +156,7 @@ std::wstring FindCompletion(const CompletionIndex& index, const std::wstring& ty
       wordLength < kMinTypedLettersForWord
           ? std::wstring()
           : WordOffer(index, PreviousWord(lowered, wordStart), lowered.substr(wordStart));
-  if (CountWordCharacters(typed, 2) < 2) return word;
+  if (wordLength == 0 || CountWordCharacters(typed, 2) < 2) return word;
   size_t begin = 0;
   while (begin < lowered.size() &&
          (lowered[begin] == L' ' || lowered[begin] == L'\t' || lowered[begin] == L'\n')) {

@@ -46,7 +46,8 @@ CompletionIndex BuildCompletionIndex(const LearnedWords* learned,
 // The offer for `typed`, the text before the caret with LF line breaks, or
 // empty for none:
 // - the rest of the most recent earlier text that `typed` begins, once two
-//   letters have been typed ("can you h" -> "ear me?");
+//   letters have been typed and `typed` ends inside a word ("can you h" ->
+//   "ear me?"; nothing right after a blank);
 // - otherwise, from the second letter of a word on, the rest of the word
 //   that begins with it (case ignored) and most often followed the word
 //   before it in the texts; then the most often sent; of equal counts the

@@ -225,7 +225,7 @@ TEST(Completion, WhatIsOffered) {
       {L"can you h", L"ear me?"},  // the rest of an earlier text
       {L"  CAN YOU H", L"ear me?"},
       {L"can you", L" hear me?"},
-      {L"can ", L"you hear me?"},
+      {L"can ", L""},              // no letter of the next word yet
       {L"line one\nl", L"ine two"},
       {L"I am th", L"irsty"},      // the text wins over the word
       {L"please w", L"ait a moment"},  // quick texts count as texts

@@ -43,13 +43,6 @@ void OnEstablished(uint32_t uid) {
   if (CurrentSettings().Sidetone) SwitchSidetone(uid, true);
 }
 
-void OnClosed(uint32_t uid) {
-  g_switchedCalls.erase(uid);
-  g_knownCalls.erase(uid);
-  g_sidetoneCalls.erase(uid);
-  if (IsSpeakingIntoCall(uid)) EndSpeechInLostCall();
-}
-
 }  // namespace
 
 const std::set<uint32_t>& KnownCalls() { return g_knownCalls; }
@@ -70,8 +63,15 @@ void HandleCallState(const Json::Value& call) {
   if (info.stateName == kEstablished) {
     OnEstablished(info.uid);
   } else if (info.stateName == kClosed) {
-    OnClosed(info.uid);
+    ForgetCall(info.uid);
   }
+}
+
+void ForgetCall(uint32_t uid) {
+  g_switchedCalls.erase(uid);
+  g_knownCalls.erase(uid);
+  g_sidetoneCalls.erase(uid);
+  if (IsSpeakingIntoCall(uid)) EndSpeechInLostCall();
 }
 
 void ApplyMicrophoneMode(uint32_t uid) {

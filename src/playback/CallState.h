@@ -27,6 +27,9 @@ PlayAudioFileResult PlayFileIntoCall(const std::string& fileName, uint32_t uid);
 
 // A "call_state" event, or one call of the "GetCalls" reply.
 void HandleCallState(const Json::Value& call);
+// The call has ended (its "CLOSED" event, or the host no longer knows it):
+// it leaves the three sets, and speech into it ends.
+void ForgetCall(uint32_t uid);
 // Feeds the silence file into the call, or gives it its microphone back,
 // according to SilenceMicrophone. Results are not checked.
 void ApplyMicrophoneMode(uint32_t uid);

@@ -388,10 +388,13 @@ def broken_voices():
         "coqui-duplicate-token": lambda d: broken_coqui(d, CHARACTER_SYMBOLS + ["a"]),
         "kokoro-voices-size": lambda d: broken_kokoro(d, {}, voices_extra=4),
         "kokoro-style_dim-middle": lambda d: broken_kokoro(d, {"style_dim": "510,2,8"}),
+        "kokoro-style_dim-huge": lambda d: broken_kokoro(d, {"style_dim": "2147483647,1,8"}),
         "kokoro-v2": lambda d: broken_kokoro(d, {"version": 2}),
         "kitten-voices-size": lambda d: broken_kitten(d, {}, voices_extra=-1),
         "kitten-wrong-model_type": lambda d: broken_kitten(d, {"model_type": "kitten"}),
         "kitten-has_espeak-0": lambda d: broken_kitten(d, {"has_espeak": 0}),
+        "kitten-speed-priors": lambda d: broken_kitten(d, {"speaker_speed_priors": "1.0,0.9"}),
+        "melo-version-1": lambda d: broken_piper(d, {"comment": "melo", "version": 1}),
     })
     return voices
 

@@ -117,7 +117,7 @@ def run(voice, work, list_path, build=None, memory=False, echo=True):
 def load_time_ms(output, voice):
     """The plug-in's "Model ... loaded in N ms" for the voice, or None."""
     for match in re.finditer(r'Model (\S+) loaded in (\d+) ms', output):
-        if voice in match.group(1):
+        if re.split(r'[\\/]', match.group(1))[-1] == voice + '.onnx':
             return int(match.group(2))
     return None
 

@@ -101,7 +101,8 @@ bool AddSymbol(const std::string& symbol, const Json::Value& ids, const std::str
                PiperDescription& description, std::string& error) {
   const std::string where = fileName + ": the phoneme_id_map symbol ";
   if (CountCodePoints(symbol) != 1) {
-    error = where + "\"" + symbol + "\" is more than one character";
+    error = where + "\"" + symbol + "\" is " +
+            (symbol.empty() ? "empty" : "more than one character");
     return false;
   }
   if (static_cast<unsigned char>(symbol[0]) < 0x20 || symbol[0] == 0x7F) {
@@ -346,8 +347,13 @@ bool ParsePiperDescription(const std::string& json, const std::string& fileName,
     error = fileName + " is not a voice description (a JSON object)";
     return false;
   }
-  return ReadPhonemeMap(root["phoneme_id_map"], fileName, description, error) &&
-         ReadVoiceFacts(root, fileName, description, error);
+  try {
+    return ReadPhonemeMap(root["phoneme_id_map"], fileName, description, error) &&
+           ReadVoiceFacts(root, fileName, description, error);
+  } catch (const Json::Exception& e) {
+    error = fileName + " is not a voice description: " + e.what();
+    return false;
+  }
 }
 
 std::string PiperTokensText(const PiperDescription& description) {

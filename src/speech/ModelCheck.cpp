@@ -125,14 +125,20 @@ bool FileSize(const std::wstring& path, uint64_t& size) {
   return true;
 }
 
-// The styles of every speaker: floats [speakers][rows][dim], exactly.
-bool VoicesFileFits(const std::wstring& voicesFile, int64_t floats, std::string& error) {
+// The styles of every speaker: floats [speakers][rows][dim], exactly. A
+// count beyond 32 bits (which the library's arithmetic would wrap) never fits.
+bool VoicesFileFits(const std::wstring& voicesFile, int64_t rows, int64_t dim, int64_t speakers,
+                    std::string& error) {
   uint64_t size = 0;
   if (!FileSize(voicesFile, size)) return true;  // the library reports an unreadable file
-  const uint64_t expected = static_cast<uint64_t>(floats) * sizeof(float);
-  if (floats >= 0 && floats <= INT32_MAX && size == expected) return true;
+  const double floats = static_cast<double>(rows) * static_cast<double>(dim) *
+                        static_cast<double>(speakers);
+  const bool countable = floats >= 0 && floats <= INT32_MAX;
+  const uint64_t expected = countable ? static_cast<uint64_t>(floats) * sizeof(float) : 0;
+  if (countable && size == expected) return true;
   error = "voices file " + WideToUtf8(voicesFile) + " has " + std::to_string(size) +
-          " bytes, but the model's metadata needs " + std::to_string(expected);
+          " bytes, but the model's metadata needs " +
+          (countable ? std::to_string(expected) : std::string("more than the library can count"));
   return false;
 }
 
@@ -281,7 +287,7 @@ bool CheckKokoro(Model& model, const EngineConfig& config, TokenReader& reader,
             "number must be 1";
     return false;
   }
-  if (!VoicesFileFits(config.voicesFile, dims[0] * dims[2] * speakers, error)) return false;
+  if (!VoicesFileFits(config.voicesFile, dims[0], dims[2], speakers, error)) return false;
   reader = version >= 2 ? TokenReader::kSymbolTable : TokenReader::kPhonemes;
   if (version < 2 || !config.lexicon.empty() || !config.lang.empty()) return true;
   error = "model " + model.path + " is a multi-language Kokoro voice (version " +
@@ -342,7 +348,7 @@ bool CheckKitten(Model& model, const EngineConfig& config, TokenReader& reader,
   }
   if (!SpeedPriorsFit(model, speakers, error)) return false;
   reader = TokenReader::kPhonemes;
-  return VoicesFileFits(config.voicesFile, dims[0] * dims[1] * speakers, error);
+  return VoicesFileFits(config.voicesFile, dims[0], dims[1], speakers, error);
 }
 
 }  // namespace

@@ -33,8 +33,8 @@ constexpr wchar_t kEspeakQuestion[] =
     L"Download espeak-ng-data.tar.bz2 (%u MB) from the voice list now and then install the voice?";
 constexpr wchar_t kNoEspeakData[] =
     L": a Piper voice needs espeak-ng data, and none of the installed voices has it. The voice "
-    L"list, which offers it, could not be fetched: install a voice from the list (or its archive "
-    L"with \"Install from file\") first, or refresh the list and try again.";
+    L"list offers none just now (it may not have been fetched): install a voice from the list (or "
+    L"its archive with \"Install from file\") first, or refresh the list and try again.";
 constexpr wchar_t kSelectHint[] = L"Select voice(s) to download (Ctrl / Shift + click: more voices)";
 
 // One per open dialog; owned by RunDownloadDialog, reachable from the dialog

@@ -659,9 +659,9 @@ TEST_F(DownloadDialogTest, APiperVoiceWithoutEspeakDataInstallsNothingUnlessAske
   EXPECT_EQ(s.messageBoxes,
             (std::vector<std::wstring>{
                 L"en_US-parlix-orig.onnx: a Piper voice needs espeak-ng data, and none of the "
-                L"installed voices has it. The voice list, which offers it, could not be "
-                L"fetched: install a voice from the list (or its archive with \"Install from "
-                L"file\") first, or refresh the list and try again."}));
+                L"installed voices has it. The voice list offers none just now (it may not have "
+                L"been fetched): install a voice from the list (or its archive with \"Install "
+                L"from file\") first, or refresh the list and try again."}));
   EXPECT_TRUE(ListTree(data_).empty());
 }
 

@@ -142,6 +142,10 @@ std::vector<Refused> RefusedCases() {
   add("kokoro-style_dim-middle", Family::kKokoro, [](const EngineConfig& c) {
     return ModelOf(c) + " has the invalid metadata value style_dim: its middle number must be 1";
   });
+  add("kokoro-style_dim-huge", Family::kKokoro, [](const EngineConfig& c) {
+    return "voices file " + Utf8(c.voicesFile) +
+           " has 48960 bytes, but the model's metadata needs more than the library can count";
+  });
   add("kokoro-v2", Family::kKokoro, [](const EngineConfig& c) {
     return ModelOf(c) + " is a multi-language Kokoro voice (version 2) but has neither a "
                         "lexicon nor a language (Lang)";
@@ -154,6 +158,12 @@ std::vector<Refused> RefusedCases() {
   });
   add("kitten-has_espeak-0", Family::kKitten, [](const EngineConfig& c) {
     return ModelOf(c) + " is a Kitten voice without has_espeak=1";
+  });
+  add("kitten-speed-priors", Family::kKitten, [](const EngineConfig& c) {
+    return ModelOf(c) + " has the invalid metadata value speaker_speed_priors=1.0,0.9";
+  });
+  add("melo-version-1", Family::kPiper, [](const EngineConfig& c) {
+    return ModelOf(c) + " is a MeloTTS voice older than version 2";
   });
   // A good Piper voice handed over without espeak-ng data and without a lexicon.
   EngineConfig noEspeak;

@@ -208,6 +208,9 @@ TEST_F(PiperImportTest, BadInputIsRefusedWithAClearTextAndLeavesNothingBehind) {
   add("a symbol of two code points", L"v-long",
       Description("{\"_\": [0], \"^\": [1], \"$\": [2], \"ab\": [3]}"),
       ": the phoneme_id_map symbol \"ab\" is more than one character");
+  add("an empty symbol", L"v-empty",
+      Description("{\"_\": [0], \"^\": [1], \"$\": [2], \"\": [3]}"),
+      ": the phoneme_id_map symbol \"\" is empty");
   add("a duplicate symbol", L"v-dup",
       Description("{\"_\": [0], \"^\": [1], \"$\": [2], \"a\": [3], \"a\": [4]}"),
       " gives a symbol (or another name) twice: Line 1, Column 143 Duplicate key: 'a'");

@@ -10,6 +10,7 @@
 #include "speech/SpeechWorker.h"
 #include "speech/Wav.h"
 #include "ui/ApplySettings.h"
+#include "ui/Learning.h"
 #include "ui/MainWindow.h"
 #include "ui/SpeakRequests.h"
 #include "ui/StatusLines.h"
@@ -86,6 +87,7 @@ int32_t StartPlugin() {
   if (IsPluginStarted()) return 0;
   LoadPathsAndSettings();
   FillVoicesFromScan();
+  StartLearning(WordsFilePath(CurrentPaths().configPath, CurrentPaths().moduleBaseName));
 
   INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
   InitCommonControlsEx(&controls);
@@ -126,6 +128,7 @@ int32_t StopPlugin() {
   StopPlayback();
   RestoreCallsAtStop();
   DestroyMainWindow();
+  StopLearning();
   DestroyMessageWindow();
   UnregisterMainWindowClass();
   if (!SaveSettings(CurrentSettings(), CurrentPaths().configPath)) {

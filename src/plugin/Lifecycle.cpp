@@ -10,6 +10,7 @@
 #include "speech/SpeechWorker.h"
 #include "speech/Wav.h"
 #include "ui/ApplySettings.h"
+#include "ui/Learning.h"
 #include "ui/MainWindow.h"
 #include "ui/PreparedSpeech.h"
 #include "ui/SpeakRequests.h"
@@ -87,6 +88,7 @@ int32_t StartPlugin() {
   if (IsPluginStarted()) return 0;
   LoadPathsAndSettings();
   FillVoicesFromScan();
+  StartLearning(WordsFilePath(CurrentPaths().configPath, CurrentPaths().moduleBaseName));
 
   INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
   InitCommonControlsEx(&controls);
@@ -128,6 +130,7 @@ int32_t StopPlugin() {
   ForgetPreparedSpeech();
   RestoreCallsAtStop();
   DestroyMainWindow();
+  StopLearning();
   DestroyMessageWindow();
   UnregisterMainWindowClass();
   if (!SaveSettings(CurrentSettings(), CurrentPaths().configPath)) {

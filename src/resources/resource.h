@@ -6,6 +6,7 @@
 #define IDD_SETTINGS 200
 #define IDD_DOWNLOAD 300
 #define IDD_QUICKTEXT 400
+#define IDD_PRONUNCIATIONS 600
 
 #ifndef IDC_STATIC
 #define IDC_STATIC (-1)
@@ -39,6 +40,7 @@
 #define IDM_QUICK_CLEAR 208
 #define IDM_QUICK_CLICK_SENDS 209
 #define IDM_ABOUT 210
+#define IDM_FORGET_LEARNED 230
 
 // Quick text dialog.
 #define IDC_QT_CAPTION 4001
@@ -77,6 +79,12 @@
 #define IDC_SET_SPEED 1027
 #define IDC_SET_FILL_FROM_DIRECTORY 1028
 #define IDC_SET_DOWNLOAD_VOICES 1032
+// Settings dialog: what Parlix learns and how words are said.
+#define IDC_SET_LEARN_WORDS 1050
+#define IDC_SET_PRONUNCIATIONS 1051
+
+// Pronunciations dialog (IDD_PRONUNCIATIONS)
+#define IDC_PRON_LIST 6001
 
 // Download voices dialog (IDD_DOWNLOAD)
 #define IDC_DOWNLOAD_FILTER 3001

@@ -30,6 +30,10 @@ bool operator==(const QuickText& a, const QuickText& b) {
   return a.Caption == b.Caption && a.Text == b.Text && a.Voice == b.Voice;
 }
 
+bool operator==(const Pronunciation& a, const Pronunciation& b) {
+  return a.Write == b.Write && a.Say == b.Say;
+}
+
 bool operator==(const Settings& a, const Settings& b) {
   return a.X == b.X && a.Y == b.Y && a.Width == b.Width && a.Height == b.Height &&
          a.Maximized == b.Maximized && a.AlwaysOnTop == b.AlwaysOnTop &&
@@ -39,7 +43,8 @@ bool operator==(const Settings& a, const Settings& b) {
          a.Sidetone == b.Sidetone && a.SidetoneLevel == b.SidetoneLevel &&
          a.EmbedButtonId == b.EmbedButtonId && a.QuickTexts == b.QuickTexts &&
          a.ShowQuickTexts == b.ShowQuickTexts && a.QuickTextClickSends == b.QuickTextClickSends &&
-         a.PrepareSpeech == b.PrepareSpeech;
+         a.PrepareSpeech == b.PrepareSpeech &&
+         a.Pronunciations == b.Pronunciations && a.LearnWords == b.LearnWords;
 }
 
 }  // namespace parlix

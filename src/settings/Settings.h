@@ -49,6 +49,13 @@ struct QuickText {
   std::string Voice;  // Name of the voice to speak with; empty: the current voice
 };
 
+// A word the voice says wrongly, and how to spell it for the voice. Only the
+// text handed to the speech library changes (settings/Pronunciations.h).
+struct Pronunciation {
+  std::string Write;
+  std::string Say;
+};
+
 struct Settings {
   int32_t X = kDefaultWindowX;
   int32_t Y = kDefaultWindowY;
@@ -69,6 +76,9 @@ struct Settings {
   std::vector<QuickText> QuickTexts = std::vector<QuickText>(QuickTextCount);
   bool ShowQuickTexts = true;
   bool QuickTextClickSends = true;
+  std::vector<Pronunciation> Pronunciations;
+  // Whether the texts sent are kept to be recalled and to complete words from.
+  bool LearnWords = true;
   // Speech is made while the person types and for the quick texts before
   // they are clicked; a long first sentence starts with its first clause.
   bool PrepareSpeech = true;
@@ -85,6 +95,7 @@ int FindVoiceByName(const Settings& settings, const std::string& name);
 
 bool operator==(const VoiceConfig& a, const VoiceConfig& b);
 bool operator==(const QuickText& a, const QuickText& b);
+bool operator==(const Pronunciation& a, const Pronunciation& b);
 bool operator==(const Settings& a, const Settings& b);
 
 }  // namespace parlix

@@ -2,6 +2,7 @@
 
 #include "playback/PlaybackController.h"
 #include "settings/CurrentSettings.h"
+#include "settings/Pronunciations.h"
 #include "speech/SpeechWorker.h"
 #include "ui/History.h"
 #include "ui/PreparedSpeech.h"
@@ -42,7 +43,9 @@ bool BuildSpeakRequest(const std::wstring& text, int32_t voiceIndex, SpeechReque
   if (voice == nullptr) return false;
   request.kind = kRequestSpeak;
   request.config = BuildEngineConfig(*voice, settings, CurrentPaths().dataDirectory);
-  request.text = WideToUtf8(text);
+  // Only the library hears the pronunciations; what was typed stays for the
+  // history and for Repeat.
+  request.text = TextForSpeech(text, settings.Pronunciations);
   request.speaker = voice->SpeakerId;
   request.speed = static_cast<float>(voice->Speed);
   request.splitFirstClause = settings.PrepareSpeech;

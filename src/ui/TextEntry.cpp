@@ -3,9 +3,12 @@
 #include "playback/PlaybackController.h"
 #include "resources/resource.h"
 #include "settings/CurrentSettings.h"
+#include "ui/InlineCompletion.h"
 #include "ui/KeyboardNavigation.h"
+#include "ui/Learning.h"
 #include "ui/MainWindow.h"
 #include "ui/QuickTexts.h"
+#include "ui/Recall.h"
 #include "ui/SpeakRequests.h"
 #include "ui/WindowText.h"
 #include "util/Log.h"
@@ -66,16 +69,40 @@ bool SwallowChar(WPARAM character) {
   return character == 1 || character == 27 || (character == L'\r' && EnterSends());
 }
 
+// Messages after which an offered completion would become text, or be
+// copied, or lose its place: it goes first.
+bool WithdrawsCompletion(UINT message) {
+  switch (message) {
+    case WM_KILLFOCUS: case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN: case WM_CONTEXTMENU: case WM_CUT: case WM_COPY: case WM_PASTE:
+    case WM_CLEAR: case WM_UNDO: case EM_UNDO:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A typed character, with the completion it brings.
+LRESULT TypeCharacter(HWND window, WPARAM character, LPARAM lParam) {
+  CompletionBeforeChar(window);
+  const LRESULT result = CallWindowProcW(g_editProc, window, WM_CHAR, character, lParam);
+  CompletionAfterChar(window, character);
+  return result;
+}
+
 LRESULT CALLBACK InputBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   try {
+    if (WithdrawsCompletion(message)) WithdrawCompletion(window);
     switch (message) {
       case WM_KEYDOWN:
         g_tabHandled = false;  // the character of an earlier key never came
+        if (CompletionKeyDown(window, wParam)) return 0;
+        if (HandleRecallKey(window, wParam)) return 0;
         if (HandleInputKey(window, wParam)) return 0;
         break;
       case WM_CHAR:
         if (SwallowChar(wParam)) return 0;
-        break;
+        return TypeCharacter(window, wParam, lParam);
       case WM_GETDLGCODE:
         return CallWindowProcW(g_editProc, window, message, wParam, lParam) | DLGC_WANTALLKEYS;
       default:
@@ -98,12 +125,16 @@ void SubclassInputBox(HWND inputBox) {
 void SendInputText() {
   HWND input = MainWindowControl(IDC_INPUT_BOX);
   if (input == nullptr) return;
+  // Only what was typed and accepted is sent, never an offer.
+  WithdrawCompletion(input);
   const std::wstring text = TrimBlanks(WindowText(input));
   if (text.empty()) return;
   // Spoken before the box is emptied: emptying it discards what was
   // prepared for its text.
   SpeakText(text, -1);
   SetWindowTextW(input, L"");
+  ResetRecall();
+  LearnSentText(text);
 }
 
 }  // namespace parlix

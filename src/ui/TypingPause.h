@@ -9,8 +9,10 @@ namespace parlix {
 
 // The text stays unchanged this long before it is prepared.
 constexpr UINT kTypingPauseMs = 300;
-// The timer's id on the input box.
+// The timers' ids on the input box: the pause, and the look at the text
+// once the change is complete (an offered completion is shown in steps).
 constexpr UINT_PTR kTypingPauseTimerId = 22;
+constexpr UINT_PTR kTextChangedTimerId = 23;
 
 // EN_CHANGE of the input box: a preparation of another text goes, and the
 // pause starts again.

@@ -236,8 +236,10 @@ TEST(MainWindow, MainMenuTogglesAndAboutBox) {
   std::vector<MenuItem> menu = MainMenuOf(plugin.window);
   EXPECT_EQ(Texts(menu), (std::vector<std::wstring>{L"Settings...", L"Clear log",
                                                     L"Always on top", L"Show voice name in log",
-                                                    L"Show quick text buttons", L"", L"About..."}));
-  ASSERT_EQ(menu.size(), 7u);
+                                                    L"Show quick text buttons",
+                                                    L"Forget what Parlix learned", L"",
+                                                    L"About..."}));
+  ASSERT_EQ(menu.size(), 8u);
   EXPECT_FALSE(menu[2].checked);
   EXPECT_TRUE(menu[3].checked);
   EXPECT_TRUE(menu[4].checked);
@@ -247,7 +249,7 @@ TEST(MainWindow, MainMenuTogglesAndAboutBox) {
   hostsim::SendCommand(plugin.window, IDM_ALWAYS_ON_TOP);
   hostsim::SendCommand(plugin.window, IDM_SHOW_VOICE_NAME);
   menu = MainMenuOf(plugin.window);
-  ASSERT_EQ(menu.size(), 7u);
+  ASSERT_EQ(menu.size(), 8u);
   EXPECT_TRUE(menu[2].checked);
   EXPECT_FALSE(menu[3].checked);
 
@@ -394,7 +396,8 @@ TEST(MainWindow, EmbeddedWindowFillsTheButtonFollowsItAndComesBack) {
   // No "Always on top" in an embedded window's menu.
   EXPECT_EQ(Texts(MainMenuOf(plugin.window)),
             (std::vector<std::wstring>{L"Settings...", L"Clear log", L"Show voice name in log",
-                                       L"Show quick text buttons", L"", L"About..."}));
+                                       L"Show quick text buttons", L"Forget what Parlix learned",
+                                       L"", L"About..."}));
 
   ASSERT_TRUE(plugin.install.host.ResizeButton(3, 500, 360));
   EXPECT_TRUE(HostSimulator::WaitUntil(

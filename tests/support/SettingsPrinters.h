@@ -27,11 +27,14 @@ inline void PrintTo(const Settings& s, std::ostream* os) {
       << " CurrentVoice=" << s.CurrentVoice << " SilenceMicrophone=" << s.SilenceMicrophone
       << " Sidetone=" << s.Sidetone << " SidetoneLevel=" << s.SidetoneLevel
       << " EmbedButtonId=" << s.EmbedButtonId << " ShowQuickTexts=" << s.ShowQuickTexts
-      << " QuickTextClickSends=" << s.QuickTextClickSends << "\n Voices:";
+      << " QuickTextClickSends=" << s.QuickTextClickSends << " LearnWords=" << s.LearnWords
+      << "\n Voices:";
   for (const VoiceConfig& v : s.Voices) {
     *os << "\n  ";
     PrintTo(v, os);
   }
+  *os << "\n Pronunciations:";
+  for (const Pronunciation& p : s.Pronunciations) *os << " [" << p.Write << "=" << p.Say << "]";
   *os << "\n QuickTexts:";
   for (const QuickText& q : s.QuickTexts) {
     *os << " ";

@@ -232,6 +232,22 @@ const ReadCase kReadCases[] = {
      kSettingsRead, [](Settings& s) { s.LibraryDir = "C:\\Bibliot\xC3\xA8que"; }},
     {"LibraryDir number", "{\"Tts\": {\"LibraryDir\": 5}}", kSettingsRead, NoChange},
 
+    // Conversation and pronunciations.
+    {"LearnWords false", "{\"Conversation\": {\"LearnWords\": false}}", kSettingsRead,
+     [](Settings& s) { s.LearnWords = false; }},
+    {"LearnWords a number", "{\"Conversation\": {\"LearnWords\": 0}}", kSettingsRead, NoChange},
+    {"Conversation a string", "{\"Conversation\": \"x\", \"Tts\": {\"NumThreads\": 3}}",
+     kSettingsRead, [](Settings& s) { s.NumThreads = 3; }},
+    {"pronunciations in order, odd elements skipped or half read",
+     "{\"Tts\": {\"Pronunciations\": [{\"Write\": \"Siobhan\", \"Say\": \"Shivawn\"}, 5, "
+     "{\"Write\": \"Zo\xC3\xAB\"}, null, {\"Say\": 7}]}}",
+     kSettingsRead,
+     [](Settings& s) {
+       s.Pronunciations = {{"Siobhan", "Shivawn"}, {"Zo\xC3\xAB", ""}, {"", ""}, {"", ""}};
+     }},
+    {"Pronunciations an object", "{\"Tts\": {\"Pronunciations\": {\"Write\": \"a\"}}}",
+     kSettingsRead, NoChange},
+
     // Section kinds.
     {"Tts a number", "{\"Window\": {\"X\": 5}, \"Tts\": 7}", kSettingsRead,
      [](Settings& s) { s.X = 5; }},
@@ -483,11 +499,15 @@ TEST_F(LoadSettingsTest, InvalidFilesAreCopiedAsideAndGiveDefaults) {
 // ---- Writing ---------------------------------------------------------------
 
 const char kSmallRecordText[] = R"({
+   "Conversation" : {
+      "LearnWords" : true
+   },
    "Tts" : {
       "CurrentVoice" : 0,
       "LibraryDir" : "lib",
       "NumThreads" : 2,
       "PrepareSpeech" : true,
+      "Pronunciations" : [],
       "QuickTextClickSends" : true,
       "QuickTexts" : [
          {
@@ -642,6 +662,8 @@ Settings FullRecord() {
   s.QuickTexts[1] = {"\xE2\x82\xAC", "Line one\nline two\ttab \\ backslash", ""};
   s.QuickTexts[3] = {"Emoji", "\xF0\x9F\x98\x80 smile", "\xD0\x90\xD0\xBD\xD0\xBD\xD0\xB0"};
   s.QuickTexts[5] = {"", "only text", "missing voice"};
+  s.LearnWords = false;
+  s.Pronunciations = {{"Siobhan", "Shivawn"}, {"\xC3\x98rjan \"O\"", "Urr-yan"}};
   return s;
 }
 

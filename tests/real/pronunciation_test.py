@@ -86,7 +86,7 @@ def run_checks(args, report):
                f'heard right only {right_with} of {len(with_it)} times')
     histories = [h for h in history_without + history_with if not h.endswith(') ' + TYPED)]
     report.add(CASES[2], failure='; '.join(histories) or None)
-    return 1 if any(failure for _, failure, _ in report.cases) else 0
+    return 1 if report.failed() else 0
 
 
 def main():
@@ -113,7 +113,7 @@ def main():
         return skip(report, f'hub: {error}')
     except Exception:  # a broken run fails the cases it did not reach
         traceback.print_exc()
-        done = {name for name, _, _ in report.cases}
+        done = report.names()
         for name in CASES:
             if name not in done:
                 report.add(name, failure='the test broke off (see the traceback above)')

@@ -57,6 +57,12 @@ class Report:
         state = 'FAILED' if failure else 'SKIPPED' if skipped else 'OK'
         print(f'[{state:>7}] {SUITE}.{name}' + (f': {failure or skipped}' if failure or skipped else ''))
 
+    def failed(self):
+        return any(failure for _, failure, _, _ in self.cases)
+
+    def names(self):
+        return {name for name, _, _, _ in self.cases}
+
     def write(self):
         failures = sum(1 for _, f, _, _ in self.cases if f)
         lines = ['<?xml version="1.0" encoding="UTF-8"?>',
@@ -176,7 +182,7 @@ def run_checks(args, report):
     report.add(CASES[2], failure='; '.join(lost) or None)
     report.add(CASES[3], failure='; '.join(cut_parts_lose_first_word(result, session, recogniser))
                or None)
-    return 1 if any(failure for _, failure, _, _ in report.cases) else 0
+    return 1 if report.failed() else 0
 
 
 def main():
@@ -202,7 +208,7 @@ def main():
         status = run_checks(args, report)
     except Exception:  # a broken run fails the cases it did not reach
         traceback.print_exc()
-        done = {name for name, _, _, _ in report.cases}
+        done = report.names()
         for name in CASES:
             if name not in done:
                 report.add(name, failure='the test broke off (see the traceback above)')

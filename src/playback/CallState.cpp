@@ -14,6 +14,7 @@ namespace {
 std::set<uint32_t> g_knownCalls;
 std::set<uint32_t> g_switchedCalls;
 std::set<uint32_t> g_sidetoneCalls;
+CallSink g_sink;
 
 constexpr char kEstablished[] = "ESTABLISHED";
 constexpr char kClosed[] = "CLOSED";
@@ -31,8 +32,9 @@ void SwitchSidetone(uint32_t uid, bool on) {
   }
 }
 
-void OnEstablished(uint32_t uid) {
-  g_knownCalls.insert(uid);
+// True when the call was not known before.
+bool OnEstablished(uint32_t uid) {
+  const bool added = g_knownCalls.insert(uid).second;
   // A repeated report for the call being spoken into must not cut the speech.
   if (CurrentSettings().SilenceMicrophone && !IsSpeakingIntoCall(uid)) {
     const PlayAudioFileResult result = PlayFileIntoCall(SilenceFileName(), uid);
@@ -41,6 +43,7 @@ void OnEstablished(uint32_t uid) {
     }
   }
   if (CurrentSettings().Sidetone) SwitchSidetone(uid, true);
+  return added;
 }
 
 void OnClosed(uint32_t uid) {
@@ -50,7 +53,30 @@ void OnClosed(uint32_t uid) {
   if (IsSpeakingIntoCall(uid)) EndSpeechInLostCall();
 }
 
+// A call of the "GetCalls" reply is taken over quietly; an event reports a
+// newly known call.
+void HandleCall(const Json::Value& call, bool report) {
+  const CallInfo info = ReadCallInfo(call);
+  if (info.uid == 0) return;
+  if (info.stateName == kEstablished) {
+    if (OnEstablished(info.uid) && report && g_sink.callEstablished != nullptr) {
+      g_sink.callEstablished(info.uid);
+    }
+  } else if (info.stateName == kClosed) {
+    OnClosed(info.uid);
+  }
+}
+
 }  // namespace
+
+uint32_t CurrentKnownCall() {
+  if (g_knownCalls.empty()) return 0;
+  uint32_t uid = 0;
+  if (HostGetCurrentCall(uid) == kHostOk && g_knownCalls.count(uid) != 0) return uid;
+  return *g_knownCalls.begin();
+}
+
+void SetCallSink(const CallSink& sink) { g_sink = sink; }
 
 const std::set<uint32_t>& KnownCalls() { return g_knownCalls; }
 
@@ -64,15 +90,7 @@ PlayAudioFileResult PlayFileIntoCall(const std::string& fileName, uint32_t uid) 
   return result;
 }
 
-void HandleCallState(const Json::Value& call) {
-  const CallInfo info = ReadCallInfo(call);
-  if (info.uid == 0) return;
-  if (info.stateName == kEstablished) {
-    OnEstablished(info.uid);
-  } else if (info.stateName == kClosed) {
-    OnClosed(info.uid);
-  }
-}
+void HandleCallState(const Json::Value& call) { HandleCall(call, true); }
 
 void ApplyMicrophoneMode(uint32_t uid) {
   if (CurrentSettings().SilenceMicrophone) {
@@ -104,7 +122,7 @@ void ApplySidetone() {
 void TakeOverHostCalls() {
   std::vector<Json::Value> calls;
   if (HostGetCalls(calls) != kHostOk) return;
-  for (const Json::Value& call : calls) HandleCallState(call);
+  for (const Json::Value& call : calls) HandleCall(call, false);
 }
 
 void RestoreCallsAtStop() {

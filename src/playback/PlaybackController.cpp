@@ -122,13 +122,6 @@ bool WritePartFile(const std::wstring& name, const SpeechPart& part, std::string
   return false;
 }
 
-// The host's current call when it is one we know, else the lowest known.
-uint32_t ChooseCall() {
-  uint32_t uid = 0;
-  if (HostGetCurrentCall(uid) == kHostOk && KnownCalls().count(uid) != 0) return uid;
-  return *KnownCalls().begin();
-}
-
 // The call for the next part: the one the text already plays into while it
 // is still there, else the one a new text would take; 0 for local sound.
 uint32_t CallForPart() {
@@ -136,7 +129,7 @@ uint32_t CallForPart() {
   if (g_playback.state == PlaybackState::InCall && KnownCalls().count(g_playback.callUid) != 0) {
     return g_playback.callUid;
   }
-  return ChooseCall();
+  return CurrentKnownCall();
 }
 
 enum class Outcome { Playing, Local, Dropped };

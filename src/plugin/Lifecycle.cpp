@@ -4,12 +4,14 @@
 #include "hostapi/HostMethods.h"
 #include "playback/CallState.h"
 #include "playback/PlaybackController.h"
+#include "playback/TypingCue.h"
 #include "plugin/MessageWindow.h"
 #include "settings/CurrentSettings.h"
 #include "settings/SettingsFile.h"
 #include "speech/SpeechWorker.h"
 #include "speech/Wav.h"
 #include "ui/ApplySettings.h"
+#include "ui/Conversation.h"
 #include "ui/MainWindow.h"
 #include "ui/SpeakRequests.h"
 #include "ui/StatusLines.h"
@@ -104,7 +106,11 @@ int32_t StartPlugin() {
     LogMessage("Cannot get Vrel profile directory - speech cannot be played into calls\n");
   }
   WriteSilenceFile();
+  WriteTypingCueFile();
   StartPlayback(window, WindowPlaybackSink());
+  StartTypingCue(window);
+  ResetConversation();
+  SetCallSink(ConversationCallSink());
   SetPluginStarted(true);
 
   StartEngine(window);
@@ -124,6 +130,9 @@ int32_t StopPlugin() {
   SetPluginStarted(false);
   StopSpeechWorker();
   StopPlayback();
+  StopTypingCue();
+  ResetConversation();
+  SetCallSink(CallSink());
   RestoreCallsAtStop();
   DestroyMainWindow();
   DestroyMessageWindow();

@@ -6,6 +6,7 @@
 #define IDD_SETTINGS 200
 #define IDD_DOWNLOAD 300
 #define IDD_QUICKTEXT 400
+#define IDD_CONVERSATION 500
 
 #ifndef IDC_STATIC
 #define IDC_STATIC (-1)
@@ -39,11 +40,21 @@
 #define IDM_QUICK_CLEAR 208
 #define IDM_QUICK_CLICK_SENDS 209
 #define IDM_ABOUT 210
+#define IDM_CONVERSATION 220
+#define IDM_SPEAK_GREETING 221
 
 // Quick text dialog.
 #define IDC_QT_CAPTION 4001
 #define IDC_QT_TEXT 4002
 #define IDC_QT_VOICE 4003
+
+// Conversation dialog (IDD_CONVERSATION).
+#define IDC_CONV_GREET_ON_CALL 5001
+#define IDC_CONV_GREETING 5002
+#define IDC_CONV_TYPING_CUE 5003
+#define IDC_CONV_HOLD_SECONDS 5004
+#define IDC_CONV_HOLD_PHRASE 5005
+#define IDC_CONV_SPEAK_EACH_SENTENCE 5006
 
 // Settings dialog: general options.
 #define IDC_SET_ALWAYS_ON_TOP 1001

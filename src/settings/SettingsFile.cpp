@@ -79,6 +79,25 @@ const StringMember<Settings> kTtsStrings[] = {
     {"LibraryDir", &Settings::LibraryDir},
 };
 
+// "Conversation"
+const BoolMember<Settings> kConversationBools[] = {
+    {"GreetOnCall", &Settings::GreetOnCall},
+    {"TypingCue", &Settings::TypingCue},
+    {"SpeakEachSentence", &Settings::SpeakEachSentence},
+};
+
+// Between off and the shortest wait lies no valid value either; see
+// ReadConversation.
+const IntMember<Settings> kConversationInts[] = {
+    {"HoldPhraseSeconds", &Settings::HoldPhraseSeconds, kHoldPhraseOff, kMaxHoldPhraseSeconds,
+     kHoldPhraseOff},
+};
+
+const StringMember<Settings> kConversationStrings[] = {
+    {"Greeting", &Settings::Greeting},
+    {"HoldPhrase", &Settings::HoldPhrase},
+};
+
 // The elements of "Voices", besides "Speed", the one real number
 const IntMember<VoiceConfig> kVoiceInts[] = {
     {"SpeakerId", &VoiceConfig::SpeakerId, kIntMin, kIntMax, 0},
@@ -190,6 +209,15 @@ void ReadTts(const Json::Value& tts, Settings& settings) {
   if (GetCurrentVoice(settings) == nullptr) settings.CurrentVoice = 0;
 }
 
+void ReadConversation(const Json::Value& conversation, Settings& settings) {
+  ReadMembers(conversation, kConversationBools, settings);
+  ReadMembers(conversation, kConversationInts, settings);
+  ReadMembers(conversation, kConversationStrings, settings);
+  if (!IsValidHoldPhraseSeconds(settings.HoldPhraseSeconds)) {
+    settings.HoldPhraseSeconds = kHoldPhraseOff;
+  }
+}
+
 // ---- Writing ------------------------------------------------------------
 
 template <typename Record, size_t N>
@@ -221,6 +249,14 @@ Json::Value WindowToJson(const Settings& settings) {
   WriteMembers(settings, kWindowInts, window);
   WriteMembers(settings, kWindowBools, window);
   return window;
+}
+
+Json::Value ConversationToJson(const Settings& settings) {
+  Json::Value conversation(Json::objectValue);
+  WriteMembers(settings, kConversationBools, conversation);
+  WriteMembers(settings, kConversationInts, conversation);
+  WriteMembers(settings, kConversationStrings, conversation);
+  return conversation;
 }
 
 Json::Value VoiceToJson(const VoiceConfig& voice) {
@@ -277,6 +313,8 @@ SettingsFileCode LoadSettingsFile(Settings& settings, const std::wstring& path) 
     if (IsObjectOrNull(window)) ReadWindow(window, settings);
     const Json::Value& tts = constRoot["Tts"];
     if (IsObjectOrNull(tts)) ReadTts(tts, settings);
+    const Json::Value& conversation = constRoot["Conversation"];
+    if (IsObjectOrNull(conversation)) ReadConversation(conversation, settings);
   } catch (const Json::Exception&) {
     LogMessage("Unexpected settings file structure\n");
     return kSettingsUnexpectedStructure;
@@ -305,6 +343,7 @@ bool SaveSettings(const Settings& settings, const std::wstring& path) {
   Json::Value root(Json::objectValue);
   root["Window"] = WindowToJson(settings);
   root["Tts"] = TtsToJson(settings);
+  root["Conversation"] = ConversationToJson(settings);
   const std::string text = WriteStyledJson(root);
 
   // Written beside the old file and moved over it in one step, so a failure

@@ -3,6 +3,7 @@
 #include "playback/PlaybackController.h"
 #include "settings/CurrentSettings.h"
 #include "speech/SpeechWorker.h"
+#include "ui/Conversation.h"
 #include "ui/History.h"
 #include "ui/StatusLines.h"
 #include "util/RunningPlugin.h"
@@ -24,6 +25,7 @@ void LoadCurrentVoice() {
   request.config = BuildEngineConfig(*voice, settings, CurrentPaths().dataDirectory);
   // Without a running worker the request is dropped there; the status still
   // says loading, as the engine line will report the outcome.
+  NoteVoiceLoadRequested();
   SubmitSpeechRequest(std::move(request));
   SetStatusText(L"Loading...");
 }

@@ -3,9 +3,11 @@
 #include "playback/PlaybackController.h"
 #include "resources/resource.h"
 #include "settings/CurrentSettings.h"
+#include "ui/Conversation.h"
 #include "ui/KeyboardNavigation.h"
 #include "ui/MainWindow.h"
 #include "ui/QuickTexts.h"
+#include "ui/Sentences.h"
 #include "ui/SpeakRequests.h"
 #include "ui/WindowText.h"
 #include "util/Log.h"
@@ -66,12 +68,49 @@ bool SwallowChar(WPARAM character) {
   return character == 1 || character == 27 || (character == L'\r' && EnterSends());
 }
 
+void SendText(const std::wstring& trimmed) {
+  NoteTextSent();
+  SpeakText(trimmed, -1);
+}
+
+// Each finished sentence leaves the box and is sent, as Enter would send it;
+// the rest stays, with the caret where it was in it.
+void SendFinishedSentences(HWND window) {
+  for (;;) {
+    const std::wstring text = WindowText(window);
+    size_t restStart = 0;
+    const size_t length = FinishedSentenceLength(text, restStart);
+    if (length == 0) return;
+    DWORD caret = 0;
+    SendMessageW(window, EM_GETSEL, 0, reinterpret_cast<LPARAM>(&caret));
+    SendMessageW(window, EM_SETSEL, 0, static_cast<LPARAM>(restStart));
+    SendMessageW(window, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
+    const DWORD kept = caret > restStart ? caret - static_cast<DWORD>(restStart) : 0;
+    SendMessageW(window, EM_SETSEL, kept, kept);
+    const std::wstring sentence = TrimBlanks(text.substr(0, length));
+    if (!sentence.empty()) SendText(sentence);
+  }
+}
+
+// After the edit has typed a character or pasted: the sentences finished by
+// it go, and the key counts as typing. Escape is Stop, not typing.
+void AfterEdit(HWND window, UINT message, WPARAM wParam) {
+  if (message == WM_KEYDOWN && wParam == VK_ESCAPE) return;
+  if (message != WM_KEYDOWN && CurrentSettings().SpeakEachSentence) {
+    SendFinishedSentences(window);
+  }
+  NoteInputKey();
+}
+
 LRESULT CALLBACK InputBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   try {
     switch (message) {
       case WM_KEYDOWN:
         g_tabHandled = false;  // the character of an earlier key never came
-        if (HandleInputKey(window, wParam)) return 0;
+        if (HandleInputKey(window, wParam)) {
+          AfterEdit(window, message, wParam);
+          return 0;
+        }
         break;
       case WM_CHAR:
         if (SwallowChar(wParam)) return 0;
@@ -81,11 +120,15 @@ LRESULT CALLBACK InputBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       default:
         break;
     }
+    const LRESULT result = CallWindowProcW(g_editProc, window, message, wParam, lParam);
+    if (message == WM_KEYDOWN || message == WM_CHAR || message == WM_PASTE) {
+      AfterEdit(window, message, wParam);
+    }
+    return result;
   } catch (...) {
     LogMessage("Unexpected error in the text entry\n");
     return 0;
   }
-  return CallWindowProcW(g_editProc, window, message, wParam, lParam);
 }
 
 }  // namespace
@@ -101,7 +144,7 @@ void SendInputText() {
   const std::wstring text = TrimBlanks(WindowText(input));
   if (text.empty()) return;
   SetWindowTextW(input, L"");
-  SpeakText(text, -1);
+  SendText(text);
 }
 
 }  // namespace parlix

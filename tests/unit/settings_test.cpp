@@ -63,6 +63,14 @@ TEST(SettingsRecord, Defaults) {
   for (const QuickText& q : s.QuickTexts) EXPECT_EQ(q, QuickText());
   EXPECT_TRUE(s.ShowQuickTexts);
   EXPECT_TRUE(s.QuickTextClickSends);
+  EXPECT_FALSE(s.GreetOnCall);
+  EXPECT_EQ(s.Greeting,
+            "Hello, I am typing my answers and a computer voice reads them out. Please give me "
+            "a moment.");
+  EXPECT_TRUE(s.TypingCue);
+  EXPECT_EQ(s.HoldPhraseSeconds, 0);
+  EXPECT_EQ(s.HoldPhrase, "One moment, please. I am still typing.");
+  EXPECT_FALSE(s.SpeakEachSentence);
 
   const VoiceConfig v;
   EXPECT_EQ(v.ModelType, "vits");
@@ -228,6 +236,43 @@ const ReadCase kReadCases[] = {
     {"LibraryDir bytes kept", "{\"Tts\": {\"LibraryDir\": \"C:\\\\Bibliot\xC3\xA8que\"}}",
      kSettingsRead, [](Settings& s) { s.LibraryDir = "C:\\Bibliot\xC3\xA8que"; }},
     {"LibraryDir number", "{\"Tts\": {\"LibraryDir\": 5}}", kSettingsRead, NoChange},
+
+    // Conversation.
+    {"every Conversation member",
+     "{\"Conversation\": {\"GreetOnCall\": true, \"Greeting\": \"Hi \xC3\xA0 all\", "
+     "\"TypingCue\": false, \"HoldPhraseSeconds\": 30, \"HoldPhrase\": \"Wait\", "
+     "\"SpeakEachSentence\": true}}",
+     kSettingsRead,
+     [](Settings& s) {
+       s.GreetOnCall = true;
+       s.Greeting = "Hi \xC3\xA0 all";
+       s.TypingCue = false;
+       s.HoldPhraseSeconds = 30;
+       s.HoldPhrase = "Wait";
+       s.SpeakEachSentence = true;
+     }},
+    {"Conversation kinds wrong",
+     "{\"Conversation\": {\"GreetOnCall\": 1, \"Greeting\": 5, \"TypingCue\": \"false\", "
+     "\"HoldPhraseSeconds\": \"30\", \"HoldPhrase\": null, \"SpeakEachSentence\": [true]}}",
+     kSettingsRead, NoChange},
+    {"HoldPhraseSeconds 5", "{\"Conversation\": {\"HoldPhraseSeconds\": 5}}",
+     kSettingsRead, [](Settings& s) { s.HoldPhraseSeconds = 5; }},
+    {"HoldPhraseSeconds 120", "{\"Conversation\": {\"HoldPhraseSeconds\": 120}}",
+     kSettingsRead, [](Settings& s) { s.HoldPhraseSeconds = 120; }},
+    {"HoldPhraseSeconds 4 is off", "{\"Conversation\": {\"HoldPhraseSeconds\": 4}}",
+     kSettingsRead, NoChange},
+    {"HoldPhraseSeconds 121 is off", "{\"Conversation\": {\"HoldPhraseSeconds\": 121}}",
+     kSettingsRead, NoChange},
+    {"HoldPhraseSeconds -5 is off", "{\"Conversation\": {\"HoldPhraseSeconds\": -5}}",
+     kSettingsRead, NoChange},
+    {"HoldPhraseSeconds 7.5 ignored", "{\"Conversation\": {\"HoldPhraseSeconds\": 7.5}}",
+     kSettingsRead, NoChange},
+    {"HoldPhraseSeconds above int32",
+     "{\"Conversation\": {\"HoldPhraseSeconds\": 3000000000}}", kSettingsUnexpectedStructure,
+     NoChange},
+    {"Conversation a string", "{\"Conversation\": \"on\", \"Tts\": {\"NumThreads\": 3}}",
+     kSettingsRead, [](Settings& s) { s.NumThreads = 3; }},
+    {"Conversation null", "{\"Conversation\": null}", kSettingsRead, NoChange},
 
     // Section kinds.
     {"Tts a number", "{\"Window\": {\"X\": 5}, \"Tts\": 7}", kSettingsRead,
@@ -480,6 +525,14 @@ TEST_F(LoadSettingsTest, InvalidFilesAreCopiedAsideAndGiveDefaults) {
 // ---- Writing ---------------------------------------------------------------
 
 const char kSmallRecordText[] = R"({
+   "Conversation" : {
+      "GreetOnCall" : false,
+      "Greeting" : "Hello, I am typing my answers and a computer voice reads them out. Please give me a moment.",
+      "HoldPhrase" : "One moment, please. I am still typing.",
+      "HoldPhraseSeconds" : 0,
+      "SpeakEachSentence" : false,
+      "TypingCue" : true
+   },
    "Tts" : {
       "CurrentVoice" : 0,
       "LibraryDir" : "lib",
@@ -615,6 +668,12 @@ Settings FullRecord() {
   s.EmbedButtonId = 12;
   s.ShowQuickTexts = false;
   s.QuickTextClickSends = false;
+  s.GreetOnCall = true;
+  s.Greeting = "Bonjour, j'\xC3\xA9" "cris \"lentement\"\nmerci";
+  s.TypingCue = false;
+  s.HoldPhraseSeconds = 45;
+  s.HoldPhrase = "";
+  s.SpeakEachSentence = true;
   VoiceConfig piper = MakeVoice("\xD0\x90\xD0\xBD\xD0\xBD\xD0\xB0", "ru\\model.onnx");
   piper.Tokens = "ru\\tokens.txt";
   piper.DataDir = "ru\\espeak-ng-data";

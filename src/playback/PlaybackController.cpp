@@ -123,12 +123,15 @@ bool WritePartFile(const std::wstring& name, const SpeechPart& part, std::string
 }
 
 // The call for the next part: the one the text already plays into while it
-// is still there, else the one a new text would take; 0 for local sound.
+// is still there, else the one it is meant for, else the one a new text
+// would take; 0 for local sound.
 uint32_t CallForPart() {
   if (KnownCalls().empty()) return 0;
   if (g_playback.state == PlaybackState::InCall && KnownCalls().count(g_playback.callUid) != 0) {
     return g_playback.callUid;
   }
+  const uint32_t meant = g_playback.current.speech->intoCall;
+  if (meant != 0 && KnownCalls().count(meant) != 0) return meant;
   return CurrentKnownCall();
 }
 
@@ -356,10 +359,12 @@ void StopPlayback() {
   g_playback.lastText.reset();
 }
 
-void ExpectSpeech(uint32_t id, const std::wstring& text, const std::wstring& voiceName) {
+void ExpectSpeech(uint32_t id, const std::wstring& text, const std::wstring& voiceName,
+                  uint32_t intoCall) {
   auto speech = std::make_shared<SpokenText>();
   speech->text = text;
   speech->voiceName = voiceName;
+  speech->intoCall = intoCall;
   g_playback.expected[id] = std::move(speech);
 }
 

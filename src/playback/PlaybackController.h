@@ -44,8 +44,10 @@ void StartPlayback(HWND timerWindow, const PlaybackSink& sink);
 void StopPlayback();
 
 // Speak request `id` was submitted for `text` with the voice `voiceName`:
-// its speech will be played.
-void ExpectSpeech(uint32_t id, const std::wstring& text, const std::wstring& voiceName);
+// its speech will be played, into call `intoCall` while that is established
+// (0: the host's current call).
+void ExpectSpeech(uint32_t id, const std::wstring& text, const std::wstring& voiceName,
+                  uint32_t intoCall = 0);
 
 PlaybackState CurrentPlaybackState();
 // True while speech plays into this very call (also between two parts of a

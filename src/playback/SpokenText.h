@@ -26,6 +26,8 @@ struct SpokenText {
   std::vector<SpeechPart> parts;
   bool complete = false;  // no more parts will come
   bool queued = false;    // its first playing has been queued
+  // The call it is meant for (a greeting); 0: the host's current call.
+  uint32_t intoCall = 0;
 };
 
 // One playing of a text: an entry of the playback queue, or the text being

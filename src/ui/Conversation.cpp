@@ -25,15 +25,17 @@ struct Conversation {
 };
 Conversation g_conversation;
 
-void SpeakSetting(const std::string& text) {
+void SpeakSetting(const std::string& text, uint32_t intoCall = 0) {
   const std::wstring trimmed = TrimBlanks(Utf8ToWide(text));
-  if (!trimmed.empty()) SpeakText(trimmed, -1);
+  if (!trimmed.empty()) SpeakText(trimmed, -1, intoCall);
 }
+
+void Greet(uint32_t uid) { SpeakSetting(CurrentSettings().Greeting, uid); }
 
 void OnCallEstablished(uint32_t uid) {
   if (!CurrentSettings().GreetOnCall) return;
   if (g_conversation.voiceLoaded) {
-    SpeakGreeting();
+    Greet(uid);
   } else {
     g_conversation.awaitingGreeting.insert(uid);
   }
@@ -79,11 +81,11 @@ void NoteVoiceLoaded() {
   const std::set<uint32_t> waiting = g_conversation.awaitingGreeting;
   g_conversation.awaitingGreeting.clear();
   for (uint32_t uid : waiting) {
-    if (KnownCalls().count(uid) != 0 && CurrentSettings().GreetOnCall) SpeakGreeting();
+    if (KnownCalls().count(uid) != 0 && CurrentSettings().GreetOnCall) Greet(uid);
   }
 }
 
-void SpeakGreeting() { SpeakSetting(CurrentSettings().Greeting); }
+void SpeakGreeting() { Greet(0); }
 
 void NoteInputKey() {
   NoteTypingKey();

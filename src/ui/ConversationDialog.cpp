@@ -16,7 +16,7 @@
 namespace parlix {
 namespace {
 
-constexpr wchar_t kCaption[] = L"Conversation";
+constexpr wchar_t kWarningCaption[] = L"Parlix";
 constexpr wchar_t kHoldSecondsWarning[] = L"Hold phrase after: 0 (off) or 5...120 seconds";
 
 struct CheckField {
@@ -55,7 +55,7 @@ void OnOk(HWND dialog, Settings& edited) {
   const int32_t seconds =
       ReadNumberText(DialogItemText(dialog, IDC_CONV_HOLD_SECONDS), kHoldPhraseOff);
   if (!IsValidHoldPhraseSeconds(seconds)) {
-    MessageBoxW(dialog, kHoldSecondsWarning, kCaption, MB_ICONWARNING);
+    MessageBoxW(dialog, kHoldSecondsWarning, kWarningCaption, MB_ICONWARNING);
     SetFocus(GetDlgItem(dialog, IDC_CONV_HOLD_SECONDS));
     return;  // the dialog stays open
   }
@@ -113,16 +113,11 @@ void EditConversationSettings() {
   Settings edited = CurrentSettings();
   if (!RunConversationDialog(GetOwnModule(), MainWindowHandle(), edited)) return;
   ChangeSettings([&edited](Settings& s) {
-    s.GreetOnCall = edited.GreetOnCall;
-    s.Greeting = edited.Greeting;
-    s.TypingCue = edited.TypingCue;
+    for (const CheckField& check : kChecks) s.*check.field = edited.*check.field;
+    for (const TextField& text : kTexts) s.*text.field = edited.*text.field;
     s.HoldPhraseSeconds = edited.HoldPhraseSeconds;
-    s.HoldPhrase = edited.HoldPhrase;
-    s.SpeakEachSentence = edited.SpeakEachSentence;
   });
-  if (!SaveSettings(CurrentSettings(), CurrentPaths().configPath)) {
-    LogMessage("Failed to save settings\n");
-  }
+  SaveSettings(CurrentSettings(), CurrentPaths().configPath);  // a failure is logged
 }
 
 }  // namespace parlix

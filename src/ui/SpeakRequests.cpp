@@ -30,7 +30,7 @@ void LoadCurrentVoice() {
   SetStatusText(L"Loading...");
 }
 
-void SpeakText(const std::wstring& text, int32_t voiceIndex) {
+void SpeakText(const std::wstring& text, int32_t voiceIndex, uint32_t intoCall) {
   const Settings& settings = CurrentSettings();
   const std::vector<VoiceConfig>& voices = settings.Voices;
   const VoiceConfig* voice = voiceIndex < 0 || static_cast<size_t>(voiceIndex) >= voices.size()
@@ -54,7 +54,7 @@ void SpeakText(const std::wstring& text, int32_t voiceIndex) {
     AppendHistoryError("speech engine thread not running");
     return;
   }
-  ExpectSpeech(id, text, voiceName);
+  ExpectSpeech(id, text, voiceName, intoCall);
   UpdateActivityLine();
 }
 

@@ -68,11 +68,14 @@ class Speaking {
     return install.host.ParamsFor(method);
   }
 
-  // The "PlayAudioFile" requests for speech files (not the silence file).
+  // The "PlayAudioFile" requests for speech files (not the silence file nor
+  // the typing sound).
   std::vector<std::string> SpeechFiles() const {
     std::vector<std::string> files;
     for (const std::string& p : Played("PlayAudioFile")) {
-      if (p.find("silence") == std::string::npos) files.push_back(p);
+      if (p.find("silence") == std::string::npos && p.find("typing") == std::string::npos) {
+        files.push_back(p);
+      }
     }
     return files;
   }

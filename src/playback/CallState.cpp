@@ -46,13 +46,6 @@ bool OnEstablished(uint32_t uid) {
   return added;
 }
 
-void OnClosed(uint32_t uid) {
-  g_switchedCalls.erase(uid);
-  g_knownCalls.erase(uid);
-  g_sidetoneCalls.erase(uid);
-  if (IsSpeakingIntoCall(uid)) EndSpeechInLostCall();
-}
-
 // A call of the "GetCalls" reply is taken over quietly; an event reports a
 // newly known call.
 void HandleCall(const Json::Value& call, bool report) {
@@ -63,18 +56,11 @@ void HandleCall(const Json::Value& call, bool report) {
       g_sink.callEstablished(info.uid);
     }
   } else if (info.stateName == kClosed) {
-    OnClosed(info.uid);
+    ForgetCall(info.uid);
   }
 }
 
 }  // namespace
-
-uint32_t CurrentKnownCall() {
-  if (g_knownCalls.empty()) return 0;
-  uint32_t uid = 0;
-  if (HostGetCurrentCall(uid) == kHostOk && g_knownCalls.count(uid) != 0) return uid;
-  return *g_knownCalls.begin();
-}
 
 void SetCallSink(const CallSink& sink) { g_sink = sink; }
 
@@ -91,6 +77,13 @@ PlayAudioFileResult PlayFileIntoCall(const std::string& fileName, uint32_t uid) 
 }
 
 void HandleCallState(const Json::Value& call) { HandleCall(call, true); }
+
+void ForgetCall(uint32_t uid) {
+  g_switchedCalls.erase(uid);
+  g_knownCalls.erase(uid);
+  g_sidetoneCalls.erase(uid);
+  if (IsSpeakingIntoCall(uid)) EndSpeechInLostCall();
+}
 
 void ApplyMicrophoneMode(uint32_t uid) {
   if (CurrentSettings().SilenceMicrophone) {

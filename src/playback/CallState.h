@@ -21,10 +21,6 @@ const std::set<uint32_t>& SwitchedCalls();
 // Calls on which the plug-in switched sidetone on; switched off at stop.
 const std::set<uint32_t>& SidetoneCalls();
 
-// The host's current call when it is one we know, else the lowest known;
-// 0 when none is known. Asks the host.
-uint32_t CurrentKnownCall();
-
 // How the calls report a call that has come up while the plug-in runs (not
 // the calls it finds at start), without knowing who listens. Installed by
 // the frame at start; a null member is skipped.
@@ -39,6 +35,9 @@ PlayAudioFileResult PlayFileIntoCall(const std::string& fileName, uint32_t uid);
 
 // A "call_state" event. A call it makes known goes to the sink.
 void HandleCallState(const Json::Value& call);
+// The call has ended (its "CLOSED" event, or the host no longer knows it):
+// it leaves the three sets, and speech into it ends.
+void ForgetCall(uint32_t uid);
 // Feeds the silence file into the call, or gives it its microphone back,
 // according to SilenceMicrophone. Results are not checked.
 void ApplyMicrophoneMode(uint32_t uid);

@@ -42,6 +42,8 @@ bool LocalFileEnded(const FileEnd& file, uint32_t elapsedMs) {
   return elapsedMs >= file.durationMs + kLocalGraceMs;
 }
 
+uint32_t EarliestCallEndMs(const FileEnd& file) { return file.lastPart ? 0 : file.durationMs; }
+
 bool CallFileTimedOut(const FileEnd& file, uint32_t elapsedMs) {
   return elapsedMs > file.durationMs + kCallTimeoutMs;
 }

@@ -57,6 +57,11 @@ uint32_t BaselineWindowMs(const FileEnd& file);
 uint32_t PollPeriodMs(const FileEnd& file, uint32_t elapsedMs);
 // Local sound has ended (at its duration plus 200 ms).
 bool LocalFileEnded(const FileEnd& file, uint32_t elapsedMs);
+// A change of the call's error counter ends the file from this time on: a
+// part in between is followed at once by the next part, which must not start
+// before this one can have been heard (its duration), whatever the host
+// counted while it switched files. A last part keeps the old rule.
+uint32_t EarliestCallEndMs(const FileEnd& file);
 // A call file whose end the host has not reported is taken as ended.
 bool CallFileTimedOut(const FileEnd& file, uint32_t elapsedMs);
 

@@ -1,9 +1,7 @@
-// Finished speech turned into sound: a queue of texts played one after
-// another into the current call (each part of a text as a WAV file in the
-// host's profile directory) or on the local sound device, with
-// end-of-playback detection and one history line per text. It owns the texts
-// whose speech is still being generated, the queue, the text being spoken and
-// the last one for Repeat.
+// Finished speech turned into sound: the texts expected from the speech
+// worker, the queue of texts played one after another, the text being spoken
+// and the last one for Repeat. It owns those; the file that plays now is the
+// part player's (PartPlayer.h), the end of a text is TextEnd.h's.
 //
 // A text's speech comes in parts, one per sentence, while the rest is still
 // being synthesised (see SpeechResult). Its first part plays as soon as it
@@ -14,6 +12,7 @@
 // Message window thread (the host's UI thread) only.
 #pragma once
 
+#include "playback/PartPlayer.h"
 #include "playback/PlaybackSink.h"
 #include "playback/SpokenText.h"
 #include "speech/SpeechWorker.h"
@@ -23,13 +22,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace parlix {
-
-// The end-of-playback poll: a timer on the window given to StartPlayback,
-// running while a file plays.
-constexpr UINT_PTR kPlaybackTimerId = 1;
 
 // Idle: no text is being spoken. InCall or Local: where the text being
 // spoken plays (also between two of its parts, while the next one is still
@@ -44,10 +38,12 @@ void StartPlayback(HWND timerWindow, const PlaybackSink& sink);
 void StopPlayback();
 
 // Speak request `id` was submitted for `text` with the voice `voiceName`:
-// its speech will be played, into call `intoCall` while that is established
-// (0: the host's current call).
+// its speech will be played. With the request, Repeat can synthesise the
+// text again when its speech is incomplete. It plays into call `intoCall`
+// while that is established (0: the call the host names).
+void ExpectSpeech(uint32_t id, const std::wstring& text, const std::wstring& voiceName);
 void ExpectSpeech(uint32_t id, const std::wstring& text, const std::wstring& voiceName,
-                  uint32_t intoCall = 0);
+                  const SpeechRequest& request, uint32_t intoCall = 0);
 
 PlaybackState CurrentPlaybackState();
 // True while speech plays into this very call (also between two parts of a
@@ -66,28 +62,20 @@ const std::wstring& LastItemText();
 
 // WM_SPEECH_RESULT: owns and frees the result (one part of a text's speech).
 void HandleSpeechResult(std::unique_ptr<SpeechResult> result);
-// Ends the file playing now. With a mark the text being spoken ends there:
-// its parts that have not played are skipped, and its history line carries
-// the mark (once no more parts can come).
-void FinishPlayback(const wchar_t* mark);
-// The call being spoken into has ended: the text being spoken ends with
-// " [call ended]", and the speech that has arrived for it or for the queued
-// texts is dropped. Speech that is still being generated plays when it
-// arrives, locally when no call remains.
+// The call being spoken into has ended: the text being spoken ends at once
+// with " [call ended]" and none of its other parts plays; the speech that
+// has arrived for the queued texts is dropped. Speech of queued texts that
+// is still being generated plays when it arrives, locally when no call
+// remains.
 void EndSpeechInLostCall();
 // The Stop command: drops everything queued and still being generated, stops
 // the synthesis under way and ends the text being spoken with " [stopped]".
+// The text kept for Repeat stays.
 void StopSpeaking();
-// The Repeat command: plays the last text again, every part of it.
+// The Repeat command: plays the last text again, every part of it; when its
+// speech is incomplete (stopped, failed) it is synthesised again.
 void RepeatLast();
 // Timer kPlaybackTimerId: the end-of-playback poll.
 void PollPlayback();
-
-// The part's samples between `leadMs` and `tailMs` of silence as a WAV image;
-// returns its duration in milliseconds.
-uint32_t BuildPaddedWav(const SpeechPart& part, uint32_t leadMs, uint32_t tailMs,
-                        std::vector<uint8_t>& image);
-// "(name) " when voice names are shown in the history, else nothing.
-std::wstring VoicePrefix(const std::wstring& voiceName);
 
 }  // namespace parlix

@@ -33,4 +33,6 @@ void MarkEnd(PlaybackItem& item, const wchar_t* mark) {
   if (item.mark.empty() && mark != nullptr) item.mark = mark;
 }
 
+bool IsIncomplete(const SpokenText& speech) { return speech.complete && !speech.whole; }
+
 }  // namespace parlix

@@ -3,6 +3,8 @@
 // Plain data with a few helpers; message window thread only.
 #pragma once
 
+#include "speech/SpeechWorker.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -19,14 +21,18 @@ struct SpeechPart {
 
 // Everything synthesised for one text. Shared by the text's first playing
 // and its repeats, so that a repeat asked for while the text is still being
-// generated gets the later parts too.
+// generated gets the later parts too. Parts are only ever appended.
 struct SpokenText {
   std::wstring text;       // as the user submitted it
   std::wstring voiceName;  // of the voice that speaks it
   std::vector<SpeechPart> parts;
   bool complete = false;  // no more parts will come
+  bool whole = false;     // every part came: the last one said the text was done
   bool queued = false;    // its first playing has been queued
-  // The call it is meant for (a greeting); 0: the host's current call.
+  uint32_t requestId = 0;  // of its synthesis
+  // What was asked of the worker, to synthesise the text again; may be null.
+  std::shared_ptr<const SpeechRequest> request;
+  // The call it is meant for (a greeting); 0: the call the host names.
   uint32_t intoCall = 0;
 };
 
@@ -35,12 +41,16 @@ struct SpokenText {
 struct PlaybackItem {
   std::shared_ptr<SpokenText> speech;
   uint32_t requestId = 0;  // of the speak request; 0 for a repeat
+  uint32_t serial = 0;     // tells one playing from another while it is spoken
   size_t nextPart = 0;     // the first part not played yet
   size_t played = 0;       // parts that have started playing
+  uint32_t callUid = 0;    // the call it plays into; 0: none (yet)
   // How the text ended early (" [stopped]", " [call ended]", " [not spoken]"),
   // for its history line; the first mark stands.
   std::wstring mark;
   std::string error;  // UTF-8; an error line that follows the history line
+  // Its first part could not be played: the error line alone stands for it.
+  bool errorOnly = false;
 };
 
 PlaybackItem NewPlaybackItem(std::shared_ptr<SpokenText> speech, uint32_t requestId);
@@ -54,5 +64,7 @@ bool IsLastPart(const SpokenText& speech, size_t index);
 bool SkipArrivedParts(PlaybackItem& item);
 // Marks how the text ended, unless an earlier mark stands.
 void MarkEnd(PlaybackItem& item, const wchar_t* mark);
+// Its synthesis ended before all of its speech came (stopped, failed).
+bool IsIncomplete(const SpokenText& speech);
 
 }  // namespace parlix

@@ -1,5 +1,6 @@
 #include "playback/TypingCue.h"
 
+#include "playback/CallChoice.h"
 #include "playback/CallState.h"
 #include "playback/PlaybackController.h"
 #include "playback/TypingCueSound.h"
@@ -72,7 +73,7 @@ void SetTimerRunning(bool run) {
 void Step() {
   const DWORD now = GetTickCount();
   uint32_t uid = g_cue.uid;
-  if (!g_cue.playing) uid = MayStart(now) ? CurrentKnownCall() : 0;
+  if (!g_cue.playing) uid = MayStart(now) ? ChooseCall() : 0;
   switch (DecideCue(ViewNow(now, uid))) {
     case CueAction::Play: PlayCue(uid, now); break;
     case CueAction::Cut:
@@ -98,14 +99,14 @@ CueAction DecideCue(const CueView& view) {
 
 std::wstring TypingCueFileName() { return CurrentPaths().moduleBaseName + L"_typing.wav"; }
 
+// Without a profile directory nothing can be played into calls, which start
+// has said already.
 bool WriteTypingCueFile() {
   const std::wstring& directory = CurrentPaths().profileDirectory;
+  if (directory.empty()) return false;
   std::vector<uint8_t> image;
   BuildWav(TypingCueSamples(), kTypingCueSampleRate, image);
-  if (!directory.empty() &&
-      WriteFileBytes(directory + L"\\" + TypingCueFileName(), image) == kWriteOk) {
-    return true;
-  }
+  if (WriteFileBytes(directory + L"\\" + TypingCueFileName(), image) == kWriteOk) return true;
   LogMessage("Failed to write typing sound WAV file to profile directory\n");
   return false;
 }
@@ -125,6 +126,12 @@ void NoteTypingKey() {
   g_cue.typed = true;
   g_cue.lastKeyTick = GetTickCount();
   Step();
+}
+
+void SilenceTypingCue() {
+  if (g_cue.timerWindow == nullptr) return;
+  g_cue.typed = false;
+  Step();  // not typing: a cue that plays is cut
 }
 
 void PollTypingCue() {

@@ -27,8 +27,8 @@ constexpr uint32_t kTypingCueCutMs = 1600;
 
 // "<ModuleBaseName>_typing.wav", in the profile directory.
 std::wstring TypingCueFileName();
-// Start: writes the cue file into the profile directory; false (logged) when
-// it cannot be written.
+// Start: writes the cue file into the profile directory; false when there
+// is none or the file cannot be written (logged).
 bool WriteTypingCueFile();
 
 void StartTypingCue(HWND timerWindow);
@@ -38,6 +38,8 @@ void StopTypingCue();
 
 // A key in the input box.
 void NoteTypingKey();
+// Stop: a cue that plays is cut, and none starts again before the next key.
+void SilenceTypingCue();
 // Timer kTypingCueTimerId.
 void PollTypingCue();
 

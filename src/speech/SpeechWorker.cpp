@@ -24,6 +24,9 @@ constexpr DWORD kStopWaitMs = 20000;
 // GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN.
 constexpr DWORD kPinOwnModuleFlags = 5;
 constexpr size_t kThreadsTextChars = 32;
+// A result that cannot be posted is tried again every 50 ms for 10 s.
+constexpr int kPostAttempts = 200;
+constexpr DWORD kPostRetryMs = 50;
 
 // Guards the queue, the busy flag and the pairing of busy and cancel. Set up on
 // the first start and never deleted: a worker that did not stop in time may
@@ -36,6 +39,9 @@ std::atomic<int32_t> g_busyFlag{0};
 // Non-zero stops the synthesis under way; raised by the UI thread, cleared
 // when the worker takes a speak request.
 std::atomic<int32_t> g_cancelFlag{0};
+// The id of the speak request under way while the busy flag is set; under the
+// queue lock.
+uint32_t g_runningId = 0;
 
 // The running worker's thread and the event that wakes it; UI thread (the
 // worker gets the event's handle as its thread parameter).
@@ -117,13 +123,29 @@ SpeechStatus StatusOfGeneration(GenerateCode code) {
   return kSpeechFailed;
 }
 
+// A request's result is all the UI hears of its end: while the message queue
+// is full it is tried again for a while (the UI thread empties the queue),
+// until the worker is asked to stop.
 void PostResult(std::unique_ptr<SpeechResult> result) {
-  if (g_stopFlag.load() != 0) return;
-  PostOwned(g_targetWindow, g_messageId, 0, std::move(result));
+  for (int attempt = 0; attempt < kPostAttempts; ++attempt) {
+    if (g_stopFlag.load() != 0) return;
+    const SpeechResult* payload = result.get();
+    if (PostMessageW(g_targetWindow, g_messageId, 0, reinterpret_cast<LPARAM>(payload))) {
+      result.release();  // the receiver owns it now
+      return;
+    }
+    Sleep(kPostRetryMs);
+  }
+  LogMessage("Speech result %u could not be posted\n", result->id);
 }
 
+// Thrown by the sentence sink: the library stops, and the text fails.
+struct SentenceNotPosted {};
+
 // A sentence of a text that is still being synthesised goes to the UI at
-// once, so that it can be played while the library makes the rest.
+// once, so that it can be played while the library makes the rest. A
+// sentence that cannot be posted fails its text: the text must not go on
+// without it.
 void PostSentence(uint32_t id, std::vector<int16_t>& samples, int32_t sampleRate) {
   auto part = std::make_unique<SpeechResult>();
   part->kind = kRequestSpeak;
@@ -131,7 +153,8 @@ void PostSentence(uint32_t id, std::vector<int16_t>& samples, int32_t sampleRate
   part->samples = std::move(samples);
   part->sampleRate = sampleRate;
   part->lastPart = false;
-  PostResult(std::move(part));
+  if (g_stopFlag.load() != 0) return;
+  if (!PostOwned(g_targetWindow, g_messageId, 0, std::move(part))) throw SentenceNotPosted();
 }
 
 void Speak(EngineCache& cache, const SpeechRequest& request, SpeechResult& result) {
@@ -212,6 +235,7 @@ bool TakeRequest(SpeechRequest& request) {
   if (request.kind == kRequestSpeak) {
     g_busyFlag.exchange(1);
     g_cancelFlag.exchange(0);
+    g_runningId = request.id;
   }
   return true;
 }
@@ -219,6 +243,7 @@ bool TakeRequest(SpeechRequest& request) {
 void ClearBusy() {
   QueueLock lock;
   g_busyFlag.exchange(0);
+  g_runningId = 0;
 }
 
 void RunWorker(EngineCache& cache, HANDLE wakeEvent) {
@@ -321,6 +346,17 @@ void CancelSpeech() {
                                [](const SpeechRequest& r) { return r.kind == kRequestSpeak; }),
                 g_queue.end());
   if (busy) g_cancelFlag.exchange(1);
+}
+
+void CancelSpeechRequest(uint32_t id) {
+  if (g_thread == nullptr || id == 0) return;
+  QueueLock lock;
+  g_queue.erase(std::remove_if(g_queue.begin(), g_queue.end(),
+                               [id](const SpeechRequest& r) {
+                                 return r.kind == kRequestSpeak && r.id == id;
+                               }),
+                g_queue.end());
+  if (g_busyFlag.load() != 0 && g_runningId == id) g_cancelFlag.exchange(1);
 }
 
 StartWorkerCode StartSpeechWorker(HWND targetWindow, UINT messageId) {

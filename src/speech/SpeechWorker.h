@@ -65,6 +65,10 @@ uint32_t SubmitSpeechRequest(SpeechRequest request);
 // Drops queued speak requests and stops the one being synthesised; queued
 // loads and unloads stay.
 void CancelSpeech();
+// The same for one speak request: drops it when it is queued, stops it when
+// it is being synthesised (the library ends after the sentence it is making,
+// and the request's last part says cancelled); every other request goes on.
+void CancelSpeechRequest(uint32_t id);
 
 enum StartWorkerCode : int32_t {
   kWorkerStarted = 0,

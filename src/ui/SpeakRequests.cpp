@@ -49,12 +49,13 @@ void SpeakText(const std::wstring& text, int32_t voiceIndex, uint32_t intoCall) 
   const std::wstring voiceName = Utf8ToWide(voice->Name);
   // The result is posted, so it is handled only after this returns: the
   // expectation below is always in place before it arrives.
-  const uint32_t id = SubmitSpeechRequest(std::move(request));
+  const uint32_t id = SubmitSpeechRequest(request);
   if (id == 0) {
     AppendHistoryError("speech engine thread not running");
     return;
   }
-  ExpectSpeech(id, text, voiceName, intoCall);
+  // Kept with the text, so that Repeat can make its speech again.
+  ExpectSpeech(id, text, voiceName, request, intoCall);
   UpdateActivityLine();
 }
 

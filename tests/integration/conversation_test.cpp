@@ -155,7 +155,7 @@ TEST(Greeting, SpeakGreetingFromTheMenu) {
 // ---- Typing cue -------------------------------------------------------------------------
 
 TEST(TypingCue, FillsTheCallWhileTypingAndIsGoneWithinTwoSecondsAfter) {
-  Speaking plugin(0);
+  Speaking plugin(0, std::string());  // no settings file: the sound is on by default
   ASSERT_TRUE(plugin.Start()) << plugin.install.host.LogText();
   plugin.install.host.EstablishCall(5);
   ASSERT_TRUE(WaitForPlayed(plugin, 5, "Parlix_silence.wav"));
@@ -186,6 +186,27 @@ TEST(TypingCue, FillsTheCallWhileTypingAndIsGoneWithinTwoSecondsAfter) {
   ASSERT_EQ(plugin.install.host.Stop(), 0);
 }
 
+// Escape (Stop) silences the call at once, the typing sound too, until the
+// next key.
+TEST(TypingCue, StopCutsTheCueOffUntilTheNextKey) {
+  Speaking plugin(5, Conversation("\"TypingCue\": true"));
+  ASSERT_TRUE(plugin.Start()) << plugin.install.host.LogText();
+  TypeSlowly(plugin, L"abc", 200);
+  ASSERT_TRUE(WaitForPlayed(plugin, 5, kCueFile));
+  hostsim::PressKey(plugin.Control(IDC_INPUT_BOX), VK_ESCAPE, hostsim::kNoModifiers, 27);
+  EXPECT_EQ(plugin.Played("PlayAudioFile").back(), "{\"file\":\"Parlix_silence.wav\",\"uid\":5}");
+  const size_t requests = plugin.Played("PlayAudioFile").size();
+  HostSimulator::PumpMessages(2000);
+  EXPECT_EQ(plugin.Played("PlayAudioFile").size(), requests);
+  const CallRecord call = *plugin.install.host.Call(5);
+  ASSERT_GE(call.played.size(), 2u);
+  EXPECT_EQ(call.played[call.played.size() - 2].name, kCueFile);
+  EXPECT_EQ(call.played[call.played.size() - 2].end, hostsim::PlayEnd::kCut);
+  TypeSlowly(plugin, L"d", 300);
+  EXPECT_EQ(plugin.Played("PlayAudioFile").back(), "{\"file\":\"Parlix_typing.wav\",\"uid\":5}");
+  ASSERT_EQ(plugin.install.host.Stop(), 0);
+}
+
 TEST(TypingCue, NotWhenSwitchedOffNorWithTheMicrophoneOpenNorWithoutACall) {
   const struct {
     const char* name;
@@ -194,7 +215,7 @@ TEST(TypingCue, NotWhenSwitchedOffNorWithTheMicrophoneOpenNorWithoutACall) {
   } cases[] = {
       {"TypingCue off", Conversation("\"TypingCue\": false"), 5},
       {"microphone not silenced", "{\"Tts\": {\"SilenceMicrophone\": false}}", 5},
-      {"no call", std::string(), 0},
+      {"no call", Conversation("\"TypingCue\": true"), 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -216,7 +237,7 @@ TEST(TypingCue, NotWhenSwitchedOffNorWithTheMicrophoneOpenNorWithoutACall) {
 // Speech replaces the cue the moment it is ready (the cue is cut, not waited
 // for), and no cue starts while speech plays, however much is typed.
 TEST(TypingCue, SpeechTakesOverAtOnceAndTheCueWaitsForTheSpeechToEnd) {
-  Speaking plugin(5);
+  Speaking plugin(5, Conversation("\"TypingCue\": true"));
   ASSERT_TRUE(plugin.Start()) << plugin.install.host.LogText();
   const std::vector<std::wstring> texts = {L"first", L"second", L"third"};
   for (const std::wstring& text : texts) {
@@ -397,6 +418,8 @@ TEST(ConversationDialog, ShowsTheSettingsAndOkSavesThem) {
        [](HWND dialog) { return GetDlgItem(dialog, IDC_CONV_HOLD_SECONDS) != nullptr; }},
   });
   hostsim::SendCommand(plugin.window, IDC_MENU_BUTTON);
+  // The chosen command is posted: the dialog opens when the loop takes it.
+  HostSimulator::WaitUntil([&] { return script.Finished(); }, kLongWaitMs);
   ASSERT_TRUE(script.Finished()) << script.Problems();
 
   EXPECT_FALSE(shown.greet);
@@ -414,7 +437,7 @@ TEST(ConversationDialog, ShowsTheSettingsAndOkSavesThem) {
   EXPECT_TRUE(Contains(saved, "\"Greeting\" : \"Hi, I type.\\nOne moment.\"")) << saved;
   EXPECT_TRUE(Contains(saved, "\"TypingCue\" : false")) << saved;
   EXPECT_TRUE(Contains(saved, "\"HoldPhraseSeconds\" : 120")) << saved;
-  EXPECT_TRUE(Contains(saved, "\"HoldPhrase\" : \"Still typing \xC3\xA9\"")) << saved;
+  EXPECT_TRUE(Contains(saved, "\"HoldPhrase\" : \"Still typing \\u00e9\"")) << saved;
   EXPECT_TRUE(Contains(saved, "\"SpeakEachSentence\" : true")) << saved;
 
   // Applied at once: a finished sentence leaves the box.

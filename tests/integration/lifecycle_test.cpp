@@ -199,7 +199,7 @@ TEST(Lifecycle, AnUnusableSettingsFileIsCopiedAsideAndReplacedAtStop) {
   EXPECT_EQ(current, "[1, 2, 3]");
   ASSERT_EQ(install.host.Stop(), 0);
   ASSERT_TRUE(testing_support::ReadFileBytes(config, current));
-  EXPECT_EQ(current.rfind("{\n   \"Tts\" : {", 0), 0u) << current;
+  EXPECT_EQ(current.rfind("{\n   \"Conversation\" : {", 0), 0u) << current;
 }
 
 // Opens the settings from the host's entry and cancels the dialog.

@@ -8,6 +8,8 @@
 #include "hostapi/HostInterface.h"
 
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -42,6 +44,21 @@ class FakeHost {
   void Reply(const std::string& method, int32_t code, std::optional<std::string> text) {
     std::lock_guard<std::mutex> lock(mutex_);
     replies_[method] = {code, std::move(text)};
+  }
+
+  // A reply for the method's next request only, before its standing reply
+  // (several queue up in order).
+  void ReplyOnce(const std::string& method, int32_t code, std::optional<std::string> text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    once_[method].push_back({code, std::move(text)});
+  }
+
+  // Runs `action` inside every request for the method, before it answers and
+  // without the host's lock, as a host whose methods dispatch messages does
+  // (null: none).
+  void During(const std::string& method, std::function<void()> action) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    during_[method] = std::move(action);
   }
 
   // Forgets the records (requests, log lines, reply counts), keeps the replies.
@@ -85,18 +102,34 @@ class FakeHost {
   static int32_t VREL_STDCALL Call(void* context, const char* method, const char* params,
                                    char** reply) {
     auto* self = static_cast<FakeHost*>(context);
+    std::function<void()> action;
+    {
+      std::lock_guard<std::mutex> lock(self->mutex_);
+      self->requests_.push_back({method, params});
+      auto hook = self->during_.find(method);
+      if (hook != self->during_.end()) action = hook->second;
+    }
+    if (action) action();
     std::lock_guard<std::mutex> lock(self->mutex_);
-    self->requests_.push_back({method, params});
+    std::pair<int32_t, std::optional<std::string>> answer;
+    auto once = self->once_.find(method);
     auto found = self->replies_.find(method);
-    if (found == self->replies_.end()) return -3;
-    if (found->second.second) {
-      const std::string& text = *found->second.second;
+    if (once != self->once_.end() && !once->second.empty()) {
+      answer = std::move(once->second.front());
+      once->second.pop_front();
+    } else if (found != self->replies_.end()) {
+      answer = found->second;
+    } else {
+      return -3;
+    }
+    if (answer.second) {
+      const std::string& text = *answer.second;
       char* copy = new char[text.size() + 1];
       std::memcpy(copy, text.c_str(), text.size() + 1);
       *reply = copy;
       ++self->given_;
     }
-    return found->second.first;
+    return answer.first;
   }
   static void VREL_STDCALL Free(void* context, char* reply) {
     auto* self = static_cast<FakeHost*>(context);
@@ -108,6 +141,8 @@ class FakeHost {
   HostApi api_ = {};
   mutable std::mutex mutex_;
   std::map<std::string, std::pair<int32_t, std::optional<std::string>>> replies_;
+  std::map<std::string, std::deque<std::pair<int32_t, std::optional<std::string>>>> once_;
+  std::map<std::string, std::function<void()>> during_;
   std::vector<Request> requests_;
   std::vector<std::string> lines_;
   int given_ = 0;

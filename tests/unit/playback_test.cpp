@@ -9,10 +9,13 @@
 #include "ui/History.h"
 #include "ui/StatusLines.h"
 #include "util/RunningPlugin.h"
+#include "util/TextUtil.h"
 
 #include "FakeHost.h"
 #include "ImportPatch.h"
+#include "SpeechHarness.h"
 #include "TestSupport.h"
+#include "util/PostedPayload.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +24,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <set>
@@ -30,6 +34,7 @@
 using namespace parlix;
 using testing_support::FakeHost;
 using testing_support::ImportPatch;
+using testing_support::MakeSpeakRequest;
 using testing_support::ScratchDir;
 
 namespace {
@@ -40,11 +45,20 @@ DWORD WINAPI FakeTickCount() { return g_now; }
 struct SoundCall {
   bool stop;  // PlaySoundW(NULL, NULL, 0)
   DWORD flags;
+  std::vector<int16_t> samples;  // of the image it was asked to play
 };
 std::vector<SoundCall> g_sounds;
 BOOL g_soundWorks = TRUE;
 BOOL WINAPI FakePlaySound(LPCWSTR sound, HMODULE, DWORD flags) {
-  g_sounds.push_back({sound == nullptr, flags});
+  std::vector<int16_t> samples;
+  if (sound != nullptr) {
+    const auto* image = reinterpret_cast<const uint8_t*>(sound);
+    uint32_t dataSize = 0;
+    std::memcpy(&dataSize, image + 40, 4);
+    samples.resize(dataSize / 2);
+    if (!samples.empty()) std::memcpy(samples.data(), image + 44, dataSize);
+  }
+  g_sounds.push_back({sound == nullptr, flags, std::move(samples)});
   return sound == nullptr ? TRUE : g_soundWorks;
 }
 
@@ -56,6 +70,35 @@ Json::Value CallEvent(uint32_t uid, const char* state) {
   call["uid"] = uid;
   call["stateName"] = state;
   return call;
+}
+
+// The test's message window: speech results posted to it (by the worker, or
+// by a test) go to playback as in the plug-in.
+LRESULT CALLBACK TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_SPEECH_RESULT) {
+    HandleSpeechResult(AdoptPosted<SpeechResult>(lParam));
+    return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// Handles what is posted to this thread now.
+void PumpPosted() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+}
+
+// Pumps until `done` holds or about `limitMs` of real time have passed (the
+// tick count is the test's own).
+template <typename Done>
+bool PumpUntil(Done done, int limitMs = 60000) {
+  for (int waited = 0; waited < limitMs; waited += 10) {
+    PumpPosted();
+    if (done()) return true;
+    Sleep(10);
+  }
+  PumpPosted();
+  return done();
 }
 
 void SetProfileDirectory(const std::wstring& directory) {
@@ -74,7 +117,7 @@ class PlaybackTest : public ::testing::Test {
     g_sounds.clear();
     g_soundWorks = TRUE;
     WNDCLASSW windowClass = {};
-    windowClass.lpfnWndProc = &DefWindowProcW;
+    windowClass.lpfnWndProc = &TestWindowProc;
     windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.lpszClassName = L"PlaybackTestWindow";
     RegisterClassW(&windowClass);
@@ -91,6 +134,8 @@ class PlaybackTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    StopSpeechWorker();
+    PumpPosted();
     StopPlayback();
     RestoreCallsAtStop();
     SetPluginStarted(false);
@@ -737,16 +782,14 @@ TEST_F(PlaybackTest, RepeatPlaysEveryPartAgainEvenWhenAskedForBeforeTheLastArriv
   EXPECT_EQ(Sent("PlayAudioFile").size(), 6u);
 }
 
-TEST_F(PlaybackTest, AClosedCallEndsTheTextAndPartsStillToComePlayLocally) {
+TEST_F(PlaybackTest, AClosedCallEndsTheTextAtOnceAndDropsItsRest) {
   struct Case {
     const char* name;
     bool moreToCome;
-    Lines historyAtClose;
-    size_t localSounds;
   };
   const Case cases[] = {
-      {"the text's last part has arrived", false, {"(Amy) One. Two. Three. [call ended]"}, 0},
-      {"its last part is still being generated", true, {}, 1},
+      {"the text's last part has arrived", false},
+      {"its last part is still being generated", true},
   };
   uint32_t id = 1;
   for (const Case& c : cases) {
@@ -760,18 +803,14 @@ TEST_F(PlaybackTest, AClosedCallEndsTheTextAndPartsStillToComePlayLocally) {
     Part(id, 16000, 200, !c.moreToCome);  // arrives while the first plays
     host_.Clear();
     HandleCallState(CallEvent(7, "CLOSED"));
-    EXPECT_EQ(History(), c.historyAtClose);
+    EXPECT_EQ(History(), Lines{"(Amy) One. Two. Three. [call ended]"});
+    EXPECT_EQ(CurrentPlaybackState(), PlaybackState::Idle);
+    if (c.moreToCome) Part(id, 16000, 300, true);  // the rest: dropped
+    EXPECT_EQ(CurrentPlaybackState(), PlaybackState::Idle);
     EXPECT_TRUE(Sent("PlayAudioFile").empty()) << "the arrived part is dropped";
     EXPECT_TRUE(Sent("SetAudioInput").empty()) << "nothing for a closed call";
-    if (c.moreToCome) {
-      EXPECT_EQ(CurrentItemText(), L"One. Two. Three.");
-      Part(id, 16000, 300, true);  // plays locally: 1400 ms, ends at 1600
-      EXPECT_EQ(CurrentPlaybackState(), PlaybackState::Local);
-      PollAt(1600);
-      EXPECT_EQ(History(), Lines{"(Amy) One. Two. Three. [call ended]"});
-    }
-    EXPECT_EQ(CurrentPlaybackState(), PlaybackState::Idle);
-    EXPECT_EQ(g_sounds.size(), c.localSounds * 2) << "played and stopped";
+    EXPECT_TRUE(g_sounds.empty()) << "nothing of it plays locally";
+    EXPECT_EQ(History().size(), 1u);
     ++id;
   }
 }
@@ -826,6 +865,355 @@ TEST_F(PlaybackTest, APartThatCannotBePlayedEndsItsText) {
   Part(2, 16000, 100, false);
   EXPECT_EQ(History().back(), "! no audio device");
   EXPECT_EQ(History().size(), 3u);
+}
+
+// ---- Texts in parts: the end of a call, host calls, one end for every reason --
+
+TEST_F(PlaybackTest, ATextStillBeingGeneratedWhenItsCallEndsPlaysLocallyWhenItArrives) {
+  struct Case {
+    const char* name;
+    bool eventFirst;  // else the poll finds the call gone, the event still on its way
+  };
+  const Case cases[] = {{"the CLOSED event comes first", true},
+                        {"the poll finds the call gone first", false}};
+  uint32_t id = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearHistory();
+    g_sounds.clear();
+    g_now = 100000;
+    host_.Reply("PlayAudioFile", 0, std::string("{\"uid\":7,\"audioErrorCount\":3}"));
+    host_.Reply("GetCallAudioState", 0, std::string("{\"uid\":7,\"audioErrorCount\":3}"));
+    Establish({7});
+    Deliver(id, L"A");                   // plays into call 7
+    Deliver(id + 1, L"B");               // waits, its speech complete
+    ExpectSpeech(id + 2, L"C", L"Amy");  // its speech has not arrived
+    if (c.eventFirst) {
+      HandleCallState(CallEvent(7, "CLOSED"));
+    } else {
+      host_.Reply("GetCallAudioState", -5, std::nullopt);
+      host_.Reply("PlayAudioFile", -1, std::string("{\"error\":\"no call 7\"}"));
+      PollAt(500);
+    }
+    EXPECT_EQ(History(), Lines{"(Amy) A [call ended]"});
+    EXPECT_EQ(QueuedItemCount(), 0u) << "B is dropped";
+    g_now = 100000;
+    Part(id + 2, 16000, 500, true);  // C: 1 s, locally 1400 ms
+    EXPECT_EQ(CurrentPlaybackState(), PlaybackState::Local);
+    EXPECT_EQ(CurrentItemText(), L"C");
+    if (!c.eventFirst) HandleCallState(CallEvent(7, "CLOSED"));  // late
+    PollAt(1600);
+    EXPECT_EQ(CurrentPlaybackState(), PlaybackState::Idle);
+    EXPECT_EQ(History(), (Lines{"(Amy) A [call ended]", "(Amy) C"}));
+    EXPECT_EQ(g_sounds.size(), 2u) << "C played locally and stopped";
+    id += 3;
+  }
+}
+
+TEST_F(PlaybackTest, ATextWhoseFirstPartFindsItsCallGonePlaysLocally) {
+  Establish({7});
+  // The call has gone, its "CLOSED" still on its way, when a text arrives.
+  host_.Reply("PlayAudioFile", -1, std::string("{\"error\":\"no call 7\"}"));
+  host_.Reply("GetCallAudioState", -5, std::nullopt);
+  Deliver(1, L"Hello", 16000, 16000);  // locally 1400 ms
+  EXPECT_EQ(CurrentPlaybackState(), PlaybackState::Local);
+  EXPECT_EQ(CurrentItemText(), L"Hello");
+  EXPECT_TRUE(KnownCalls().empty());
+  PollAt(1600);
+  HandleCallState(CallEvent(7, "CLOSED"));
+  EXPECT_EQ(History(), Lines{"(Amy) Hello"}) << "no error line";
+  EXPECT_EQ(g_sounds.size(), 2u);
+}
+
+TEST_F(PlaybackTest, APartThatFindsItsCallGoneEndsTheTextAsTheClosedEventWould) {
+  Establish({7});
+  ChangeSettings([](Settings& s) { s.SilenceMicrophone = false; });
+  ExpectSpeech(1, L"One. Two. Three.", L"Amy");
+  Part(1, 16000, 100, false);
+  Part(1, 16000, 200, false);
+  // The first file ends; the call has gone before the host's event says so.
+  host_.ReplyOnce("GetCallAudioState", 0, std::string("{\"uid\":7,\"audioErrorCount\":4}"));
+  host_.Reply("GetCallAudioState", -5, std::nullopt);
+  host_.Reply("PlayAudioFile", -1, std::string("{\"error\":\"no call 7\"}"));
+  PollAt(1160);
+  EXPECT_EQ(History(), Lines{"(Amy) One. Two. Three. [call ended]"});
+  EXPECT_EQ(CurrentPlaybackState(), PlaybackState::Idle);
+  EXPECT_TRUE(KnownCalls().empty()) << "the call is forgotten as a closed one";
+  Part(1, 16000, 300, true);  // the rest, when it comes, is dropped
+  HandleCallState(CallEvent(7, "CLOSED"));
+  EXPECT_EQ(Sent("PlayAudioFile").size(), 2u);
+  EXPECT_EQ(History().size(), 1u);
+  EXPECT_TRUE(Sent("SetAudioInput").empty()) << "nothing for a call that has gone";
+}
+
+TEST_F(PlaybackTest, OnceItsCallHasEndedNoPartOfATextGoesIntoAnotherCall) {
+  Establish({7, 9});
+  ExpectSpeech(1, L"One. Two. Three.", L"Amy");
+  ExpectSpeech(2, L"Next.", L"Amy");
+  Part(1, 16000, 100, false);  // into call 7, the host's current call
+  Part(1, 16000, 200, false);
+  ASSERT_TRUE(IsSpeakingIntoCall(7));
+  HandleCallState(CallEvent(7, "CLOSED"));
+  EXPECT_EQ(History(), Lines{"(Amy) One. Two. Three. [call ended]"});
+  host_.Clear();
+  host_.Reply("PlayAudioFile", 0, std::string("{\"uid\":9,\"audioErrorCount\":3}"));
+  host_.Reply("GetCallAudioState", 0, std::string("{\"uid\":9,\"audioErrorCount\":3}"));
+  Part(1, 16000, 300, true);
+  EXPECT_TRUE(Sent("PlayAudioFile").empty()) << "meant for the caller of call 7";
+  // A text that had not started playing goes into the call that remains.
+  Part(2, 1600, 400, true);
+  const Lines played = Sent("PlayAudioFile");
+  ASSERT_EQ(played.size(), 1u);
+  EXPECT_NE(played[0].find("\"uid\":9}"), std::string::npos) << played[0];
+  EXPECT_EQ(CurrentItemText(), L"Next.");
+}
+
+TEST_F(PlaybackTest, APartInBetweenIsNeverCutShortByTheHostsErrorCounts) {
+  Establish({7});
+  ExpectSpeech(1, L"One. Two.", L"Amy");
+  Part(1, 16000, 100, false);  // 1150 ms
+  Part(1, 1600, 200, true);
+  // The counter moves after the baseline window, long before the file can
+  // have been heard: the next part waits for the file's duration.
+  CounterAt(4);
+  PollAt(400);
+  EXPECT_EQ(Sent("PlayAudioFile").size(), 1u);
+  PollAt(1000);
+  EXPECT_EQ(Sent("PlayAudioFile").size(), 1u);
+  PollAt(1149);
+  EXPECT_EQ(Sent("PlayAudioFile").size(), 1u);
+  PollAt(1150);
+  EXPECT_EQ(Sent("PlayAudioFile").size(), 2u) << "the end seen earlier counts once it can be";
+}
+
+TEST_F(PlaybackTest, AHostThatDispatchesMessagesInsidePlayAudioFileStartsOneFileAtATime) {
+  struct Case {
+    const char* name;
+    int32_t code;
+    std::optional<std::string> reply;
+    bool local;
+  };
+  const Case cases[] = {
+      {"into the call", 0, std::string("{\"uid\":7,\"audioErrorCount\":3}"), false},
+      {"locally after -5", -5, std::nullopt, true},
+  };
+  uint32_t id = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearHistory();
+    g_sounds.clear();
+    g_now = 100000;
+    Establish({7});
+    host_.Reply("PlayAudioFile", c.code, c.reply);
+    ExpectSpeech(id, L"One. Two.", L"Amy");
+    // Inside the first request the text's last part arrives.
+    bool posted = false;
+    const uint32_t textId = id;
+    HWND window = window_;
+    host_.During("PlayAudioFile", [&posted, textId, window] {
+      if (posted) return;
+      posted = true;
+      auto part = std::make_unique<SpeechResult>();
+      part->id = textId;
+      part->samples.assign(8000, 200);
+      part->sampleRate = 16000;
+      PostOwned(window, WM_SPEECH_RESULT, 0, std::move(part));
+      PumpPosted();
+    });
+    Part(id, 16000, 100, false);
+    host_.During("PlayAudioFile", nullptr);
+    ASSERT_TRUE(posted);
+    EXPECT_EQ(History(), Lines{});
+    if (c.local) {
+      ASSERT_EQ(g_sounds.size(), 1u) << "one sound at a time";
+      EXPECT_EQ(g_sounds[0].samples, Padded(300, 16000, 100, 0));
+      PollAt(1500);
+      ASSERT_EQ(g_sounds.size(), 3u);
+      EXPECT_EQ(g_sounds[2].samples, Padded(300, 8000, 200, 100));
+      PollAt(1500 + 1100);
+    } else {
+      Lines played = Sent("PlayAudioFile");
+      ASSERT_EQ(played.size(), 1u) << "one file at a time";
+      EXPECT_EQ(FileOf(played[0]), Padded(150, 16000, 100, 0));
+      CounterAt(4);
+      PollAt(1160);
+      played = Sent("PlayAudioFile");
+      ASSERT_EQ(played.size(), 2u);
+      EXPECT_EQ(FileOf(played[1]), Padded(150, 8000, 200, 100));
+      CounterAt(5);
+      PollAt(1160 + 800);
+    }
+    EXPECT_EQ(History(), Lines{"(Amy) One. Two."});
+    EXPECT_EQ(CurrentPlaybackState(), PlaybackState::Idle);
+    ++id;
+  }
+}
+
+TEST_F(PlaybackTest, EveryEndOfATextWritesOneLineAndGivesTheMicrophoneBack) {
+  struct Case {
+    const char* name;
+    std::function<void()> end;  // while the first of two parts plays
+    Lines history;
+    Lines microphone;
+  };
+  static const char* const kBack = "{\"configured\":true,\"uid\":7}";
+  const Case cases[] = {
+      {"played out",
+       [this] {
+         Part(1, 1600, 200, true);
+         CounterAt(4);
+         PollAt(1160);
+         CounterAt(5);
+         PollAt(1160 + 510);
+       },
+       {"(Amy) One. Two."},
+       {kBack}},
+      {"a part that cannot be played",
+       [this] {
+         host_.Reply("PlayAudioFile", -4, std::string("{\"error\":\"no audio device\"}"));
+         Part(1, 1600, 200, true);
+         CounterAt(4);
+         PollAt(1160);
+       },
+       {"(Amy) One. Two. [not spoken]", "! no audio device"},
+       {kBack}},
+      {"a part that failed in the library",
+       [this] {
+         Part(1, 0, 0, true, kSpeechFailed, "speech generation failed: boom");
+         CounterAt(4);
+         PollAt(1160);
+       },
+       {"(Amy) One. Two. [not spoken]", "! speech generation failed: boom"},
+       {kBack}},
+      {"stopped", [] { StopSpeaking(); }, {"(Amy) One. Two. [stopped]"}, {kBack}},
+      {"the call ended",
+       [] { HandleCallState(CallEvent(7, "CLOSED")); },
+       {"(Amy) One. Two. [call ended]"},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearHistory();
+    g_now = 100000;
+    host_.Reply("PlayAudioFile", 0, std::string("{\"uid\":7,\"audioErrorCount\":3}"));
+    host_.Reply("GetCallAudioState", 0, std::string("{\"uid\":7,\"audioErrorCount\":3}"));
+    Establish({7});
+    ChangeSettings([](Settings& s) { s.SilenceMicrophone = false; });
+    ExpectSpeech(1, L"One. Two.", L"Amy");
+    Part(1, 16000, 100, false);
+    c.end();
+    EXPECT_EQ(History(), c.history);
+    EXPECT_EQ(Sent("SetAudioInput"), c.microphone);
+    EXPECT_EQ(CurrentPlaybackState(), PlaybackState::Idle);
+    EXPECT_EQ(LastItemText(), L"One. Two.");
+    StopPlayback();
+    HandleCallState(CallEvent(7, "CLOSED"));
+  }
+}
+
+// ---- Texts in parts with the speech worker ---------------------------------------
+
+class PlaybackWorkerTest : public PlaybackTest {
+ protected:
+  void SetUp() override {
+    PlaybackTest::SetUp();
+    ASSERT_TRUE(testing_support::SilenceDebuggerOutput());
+    settings_.LibraryDir = parlix::WideToUtf8(testing_support::StandinLibraryDir(L"full"));
+    ASSERT_EQ(StartSpeechWorker(window_, WM_SPEECH_RESULT), kWorkerStarted);
+  }
+  EngineConfig Voice(const std::string& name, const std::string& behaviour) {
+    return BuildEngineConfig(testing_support::WriteStandinVoice(voices_.path(), name, behaviour),
+                             settings_, voices_.path());
+  }
+  // Plays out whatever plays locally now and comes from the worker, until
+  // nothing is left (real time for the worker, the test's clock for the
+  // sound).
+  bool PlayOut() {
+    DWORD at = 0;
+    return PumpUntil([&] {
+      if (CurrentPlaybackState() == PlaybackState::Idle && ExpectedSpeechCount() == 0 &&
+          QueuedItemCount() == 0) {
+        return true;
+      }
+      at += 5000;
+      PollAt(at);
+      return false;
+    });
+  }
+
+  ScratchDir voices_{L"parlix-playback-voices"};
+  Settings settings_;
+};
+
+const char kPartsVoice[] = "sample_rate=16000\nsamples_per_char=100\n";
+
+TEST_F(PlaybackWorkerTest, RepeatSynthesisesAgainATextWhoseSpeechIsIncomplete) {
+  struct Case {
+    const char* name;
+    bool stop;  // else its last part fails
+  };
+  const Case cases[] = {{"after Stop", true}, {"after its last part failed", false}};
+  const SpeechRequest request = MakeSpeakRequest(Voice("parts", kPartsVoice), "One. Two.");
+  std::vector<Lines> histories;
+  std::vector<size_t> sounds;
+  std::vector<std::wstring> kept;
+  bool playedOut = true;
+  uint32_t id = 900;  // never submitted: its parts come from the test
+  for (const Case& c : cases) {
+    ClearHistory();
+    g_now = 100000;
+    ExpectSpeech(id, L"One. Two.", L"Amy", request);
+    Part(id, 1600, 100, false);  // plays locally
+    if (c.stop) {
+      StopSpeaking();
+    } else {
+      Part(id, 0, 0, true, kSpeechFailed, "speech generation failed: boom");
+      PollAt(5000);
+    }
+    kept.push_back(LastItemText());
+    ClearHistory();
+    g_sounds.clear();
+    g_now = 100000;
+    RepeatLast();
+    playedOut = PlayOut() && playedOut;
+    histories.push_back(History());
+    size_t played = 0;
+    for (const SoundCall& sound : g_sounds) played += sound.stop ? 0 : 1;
+    sounds.push_back(played);
+    ++id;
+  }
+  StopSpeechWorker();
+  PumpPosted();
+
+  EXPECT_TRUE(playedOut);
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(kept[i], L"One. Two.") << "Stop keeps the text for Repeat";
+    EXPECT_EQ(histories[i], Lines{"(Amy) One. Two."});
+    EXPECT_EQ(sounds[i], 2u) << "both sentences, synthesised again";
+  }
+}
+
+TEST_F(PlaybackWorkerTest, ATextThatEndsStopsItsOwnSynthesisAndTheNextTextIsSynthesised) {
+  testing_support::TestEvent generating;
+  const EngineConfig slow = Voice("slow", "generate=slow\ngenerate_started=" + generating.token());
+  const EngineConfig normal = Voice("parts", kPartsVoice);
+  const uint32_t endless = SubmitSpeechRequest(MakeSpeakRequest(slow, "One. Two."));
+  ExpectSpeech(endless, L"One. Two.", L"Amy");
+  const bool started = generating.Wait();
+  // Its first sentence (as the worker would post it) cannot be played.
+  g_soundWorks = FALSE;
+  Part(endless, 1600, 100, false);
+  g_soundWorks = TRUE;
+  const uint32_t next = SubmitSpeechRequest(MakeSpeakRequest(normal, "Next."));
+  ExpectSpeech(next, L"Next.", L"Amy");
+  const bool nextPlays = PumpUntil([] { return CurrentItemText() == L"Next."; }, 30000);
+  StopSpeechWorker();
+  PumpPosted();
+
+  ASSERT_TRUE(started);
+  EXPECT_TRUE(nextPlays) << "the next text waited behind the one that had ended";
+  EXPECT_EQ(History(), Lines{"! failed to play audio locally"});
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 // stopped it (the rule is explained in SpeechHarness.h).
 #include "speech/SpeechWorker.h"
 
+#include "ImportPatch.h"
 #include "SpeechHarness.h"
 #include "TestSupport.h"
 #include "util/TextUtil.h"
@@ -15,6 +16,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,22 @@ constexpr int16_t kStandinPcm = 16383;  // the stand-in's 0.5f samples
 const std::string kNormal = "sample_rate=22050\nsamples_per_char=10\n";
 
 bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+// A message queue that refuses speech results now and then: the next
+// `g_refusedParts` sentences and the next `g_refusedEnds` last parts.
+std::atomic<int> g_refusedParts{0};
+std::atomic<int> g_refusedEnds{0};
+using PostFn = BOOL(WINAPI*)(HWND, UINT, WPARAM, LPARAM);
+const PostFn g_realPost = reinterpret_cast<PostFn>(
+    reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "PostMessageW")));
+BOOL WINAPI RefusingPost(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_SPEECH_RESULT) {
+    const bool last = reinterpret_cast<const SpeechResult*>(lParam)->lastPart;
+    std::atomic<int>& refused = last ? g_refusedEnds : g_refusedParts;
+    if (refused.fetch_sub(1) > 0) return FALSE;
+  }
+  return g_realPost(window, message, wParam, lParam);
+}
 
 class SpeechWorkerTest : public ::testing::Test {
  protected:
@@ -142,6 +160,62 @@ TEST_F(SpeechWorkerTest, CancelDropsQueuedSpeechAndStopsTheRunningOne) {
   EXPECT_EQ(window_.Find(later)->samples.size(), 50u);
   // Only the running and the later text reached the library.
   EXPECT_EQ(generations, 2u);
+}
+
+// A cancel for one request drops it from the queue or stops it while it is
+// synthesised, and leaves every other request alone.
+TEST_F(SpeechWorkerTest, CancelForOneRequestStopsOnlyThatOne) {
+  TestEvent generating;
+  const EngineConfig slow = SlowSpeechVoice(generating);
+  const EngineConfig normal = Voice("normal");
+  const uint32_t running = Submit(MakeSpeakRequest(slow, "running"));
+  const uint32_t queued1 = Submit(MakeSpeakRequest(normal, "queued one"));
+  const uint32_t queued2 = Submit(MakeSpeakRequest(normal, "queued two"));
+  const bool started = generating.Wait();
+  CancelSpeechRequest(queued1);
+  CancelSpeechRequest(queued2 + 100);  // no such request
+  // The running synthesis goes on until it is cancelled by its own id.
+  for (int i = 0; i < 25; ++i) {
+    Sleep(20);
+    window_.Drain();
+  }
+  const bool keptRunning = window_.Find(running) == nullptr;
+  CancelSpeechRequest(running);
+  const bool arrived = window_.WaitForId(queued2);
+  Finish();
+
+  ASSERT_TRUE(started && arrived);
+  EXPECT_TRUE(keptRunning) << "a cancel for another request stopped the running one";
+  ASSERT_EQ(window_.Ids(), (std::vector<uint32_t>{running, queued2}));
+  EXPECT_EQ(window_.Find(running)->status, kSpeechCancelled);
+  EXPECT_EQ(window_.Find(queued2)->status, kSpeechDone);
+  EXPECT_EQ(window_.Find(queued2)->samples.size(), 100u);
+}
+
+// A sentence that cannot be posted fails its text at once: the rest is not
+// synthesised, and the text's last part (tried again while the queue is
+// full) says so.
+TEST_F(SpeechWorkerTest, ASentenceThatCannotBePostedFailsItsText) {
+  g_refusedParts = 1;
+  g_refusedEnds = 3;
+  ImportPatch post("PostMessageW", reinterpret_cast<const void*>(&RefusingPost));
+  const bool patched = post.applied();
+  const uint32_t id = Submit(MakeSpeakRequest(Voice("parts"), "One. Two. Three."));
+  const bool arrived = window_.WaitForId(id);
+  for (int i = 0; i < 10; ++i) {
+    Sleep(20);
+    window_.Drain();
+  }
+  const size_t generations = Generations();
+  Finish();
+
+  ASSERT_TRUE(patched && arrived);
+  ASSERT_EQ(window_.results().size(), 1u) << "no sentence after the lost one";
+  const SpeechResult& result = *window_.results()[0];
+  EXPECT_TRUE(result.lastPart);
+  EXPECT_EQ(result.status, kSpeechFailed);
+  EXPECT_EQ(result.error, "speech generation failed: a sentence could not be handed over");
+  EXPECT_EQ(generations, 1u);
 }
 
 // What a cancel during a model load left behind (see CancelDuringLoadTest).

@@ -73,22 +73,23 @@ void SendText(const std::wstring& trimmed) {
   SpeakText(trimmed, -1);
 }
 
-// Each finished sentence leaves the box and is sent, as Enter would send it;
-// the rest stays, with the caret where it was in it.
+// Each finished sentence is sent, as Enter would send it, and then leaves the
+// box (so that speech made ahead for it is still there when it is sent); the
+// rest stays, with the caret where it was in it.
 void SendFinishedSentences(HWND window) {
   for (;;) {
     const std::wstring text = WindowText(window);
     size_t restStart = 0;
     const size_t length = FinishedSentenceLength(text, restStart);
     if (length == 0) return;
+    const std::wstring sentence = TrimBlanks(text.substr(0, length));
+    if (!sentence.empty()) SendText(sentence);
     DWORD caret = 0;
     SendMessageW(window, EM_GETSEL, 0, reinterpret_cast<LPARAM>(&caret));
     SendMessageW(window, EM_SETSEL, 0, static_cast<LPARAM>(restStart));
     SendMessageW(window, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
     const DWORD kept = caret > restStart ? caret - static_cast<DWORD>(restStart) : 0;
     SendMessageW(window, EM_SETSEL, kept, kept);
-    const std::wstring sentence = TrimBlanks(text.substr(0, length));
-    if (!sentence.empty()) SendText(sentence);
   }
 }
 

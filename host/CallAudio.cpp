@@ -34,7 +34,9 @@ uint32_t LongestSilenceMs(const std::vector<int16_t>& recording, size_t from, si
   const std::vector<int16_t> part(recording.begin() + static_cast<std::ptrdiff_t>(from),
                                   recording.begin() + static_cast<std::ptrdiff_t>(to));
   uint32_t longest = 0;
-  for (const SilentStretch& silence : FindSilences(part, 0)) longest = std::max(longest, silence.Ms());
+  for (const SilentStretch& silence : FindSilences(part, 0)) {
+    longest = std::max(longest, silence.Ms());
+  }
   return longest;
 }
 

@@ -55,8 +55,9 @@ std::vector<int16_t> TypingCueSamples() {
   for (float sample : mixed) loudest = std::max(loudest, std::fabs(sample));
   const float scale = loudest > 0.0f ? static_cast<float>(kTypingCuePeak) / loudest : 0.0f;
   std::vector<int16_t> samples(mixed.size());
-  std::transform(mixed.begin(), mixed.end(), samples.begin(),
-                 [scale](float sample) { return static_cast<int16_t>(std::lround(sample * scale)); });
+  std::transform(mixed.begin(), mixed.end(), samples.begin(), [scale](float sample) {
+    return static_cast<int16_t>(std::lround(sample * scale));
+  });
   return samples;
 }
 

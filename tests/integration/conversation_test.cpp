@@ -77,7 +77,8 @@ TEST(Greeting, OncePerNewCallIntoThatCallNeverForTheCallUpAtStart) {
   plugin.install.host.SendCallStateFromOtherThread(7, "ESTABLISHED");
   HostSimulator::PumpMessages(3000);
   EXPECT_EQ(Count(plugin.History(), "Hello there"), 1u) << plugin.History();
-  EXPECT_EQ(plugin.SpeechFiles(), std::vector<std::string>{"{\"file\":\"Parlix_1.wav\",\"uid\":8}"});
+  EXPECT_EQ(plugin.SpeechFiles(),
+            std::vector<std::string>{"{\"file\":\"Parlix_1.wav\",\"uid\":8}"});
   const CallRecord upAtStart = *plugin.install.host.Call(7);
   for (const PlayedFile& file : upAtStart.played) {
     EXPECT_FALSE(IsSpeech(file)) << file.name << " played into the call up at start";
@@ -147,8 +148,9 @@ TEST(Greeting, SpeakGreetingFromTheMenu) {
   ASSERT_TRUE(script.Finished()) << script.Problems();
   ASSERT_TRUE(plugin.WaitForHistory(kPrefix + kGreeting + "\r\n")) << plugin.History();
   // Spoken sentence by sentence.
-  EXPECT_EQ(plugin.SpeechFiles(), (std::vector<std::string>{"{\"file\":\"Parlix_1.wav\",\"uid\":5}",
-                                                            "{\"file\":\"Parlix_0.wav\",\"uid\":5}"}));
+  EXPECT_EQ(plugin.SpeechFiles(),
+            (std::vector<std::string>{"{\"file\":\"Parlix_1.wav\",\"uid\":5}",
+                                      "{\"file\":\"Parlix_0.wav\",\"uid\":5}"}));
   ASSERT_EQ(plugin.install.host.Stop(), 0);
 }
 
@@ -344,6 +346,35 @@ TEST(SpeakEachSentence, SwitchedOffTheSentencesStayUntilEnter) {
   ASSERT_EQ(plugin.install.host.Stop(), 0);
 }
 
+// ---- The embedded window ----------------------------------------------------------------------
+
+// Inside a host button the same works: the typing sound while typing, each
+// finished sentence spoken, and "Speak greeting" from the menu that
+// Shift+F10 opens, chosen with the keyboard.
+TEST(EmbeddedWindow, TheCueTheSentencesAndTheGreetingWorkThereToo) {
+  Speaking plugin(5, "{\"Window\": {\"EmbedButtonId\": 2}, \"Conversation\": {\"TypingCue\": "
+                     "true, \"SpeakEachSentence\": true, \"Greeting\": \"Hi from the button\"}}");
+  HWND button = plugin.install.host.CreateButton(2, 420, 330);
+  ASSERT_NE(button, nullptr);
+  ASSERT_TRUE(plugin.Start()) << plugin.install.host.LogText();
+  ASSERT_EQ(GetParent(plugin.window), button);
+  TypeSlowly(plugin, L"Yes. ", 200);
+  ASSERT_TRUE(plugin.WaitForHistory(kPrefix + "Yes.\r\n")) << plugin.History();
+  EXPECT_EQ(hostsim::ControlText(plugin.window, IDC_INPUT_BOX), L"");
+  const CallRecord call = *plugin.install.host.Call(5);
+  EXPECT_FALSE(FilesNamed(call, kCueFile).empty());
+
+  SetFocus(plugin.Control(IDC_INPUT_BOX));
+  hostsim::DialogScript script({hostsim::MenuStep([](HWND menu) {
+    EXPECT_TRUE(hostsim::ChooseMenuItem(menu, IDM_SPEAK_GREETING));
+  })});
+  ASSERT_TRUE(hostsim::PressKeyThroughQueue(VK_F10, hostsim::kShift));
+  HostSimulator::WaitUntil([&] { return script.Finished(); }, kLongWaitMs);
+  ASSERT_TRUE(script.Finished()) << script.Problems();
+  ASSERT_TRUE(plugin.WaitForHistory(kPrefix + "Hi from the button\r\n")) << plugin.History();
+  ASSERT_EQ(plugin.install.host.Stop(), 0);
+}
+
 // ---- The conversation dialog ---------------------------------------------------------------
 
 constexpr wchar_t kDialogTitle[] = L"Conversation";
@@ -389,38 +420,40 @@ TEST(ConversationDialog, ShowsTheSettingsAndOkSavesThem) {
   DialogFields shown;
   std::wstring warning;
   DialogFields afterWarning;
-  hostsim::DialogScript script({
-      hostsim::MenuStep(
-          [](HWND menu) { EXPECT_TRUE(hostsim::ChooseMenuItem(menu, IDM_CONVERSATION)); }),
-      {kDialogTitle,
-       [&](HWND dialog) {
-         shown = ReadFields(dialog);
-         hostsim::SetChecked(dialog, IDC_CONV_GREET_ON_CALL, true);
-         hostsim::SetItemText(dialog, IDC_CONV_GREETING, L"  Hi, I type.\r\nOne moment.  ");
-         hostsim::SetChecked(dialog, IDC_CONV_TYPING_CUE, false);
-         hostsim::SetItemText(dialog, IDC_CONV_HOLD_SECONDS, L"4");
-         hostsim::SetItemText(dialog, IDC_CONV_HOLD_PHRASE, L"Still typing \u00e9");
-         hostsim::SetChecked(dialog, IDC_CONV_SPEAK_EACH_SENTENCE, true);
-         hostsim::PostClick(dialog, IDOK);
-       }},
-      {L"Parlix",
-       [&](HWND box) {
-         warning = hostsim::MessageBoxText(box);
-         hostsim::PostClick(box, IDOK);
-       }},
-      {kDialogTitle,
-       [&](HWND dialog) {
-         afterWarning = ReadFields(dialog);
-         hostsim::SetItemText(dialog, IDC_CONV_HOLD_SECONDS, L"120");
-         hostsim::PostClick(dialog, IDOK);
-       },
-       hostsim::kDialogClass,
-       [](HWND dialog) { return GetDlgItem(dialog, IDC_CONV_HOLD_SECONDS) != nullptr; }},
-  });
-  hostsim::SendCommand(plugin.window, IDC_MENU_BUTTON);
-  // The chosen command is posted: the dialog opens when the loop takes it.
-  HostSimulator::WaitUntil([&] { return script.Finished(); }, kLongWaitMs);
-  ASSERT_TRUE(script.Finished()) << script.Problems();
+  {  // the script ends with its block, before the next dialog opens
+    hostsim::DialogScript script({
+        hostsim::MenuStep(
+            [](HWND menu) { EXPECT_TRUE(hostsim::ChooseMenuItem(menu, IDM_CONVERSATION)); }),
+        {kDialogTitle,
+         [&](HWND dialog) {
+           shown = ReadFields(dialog);
+           hostsim::SetChecked(dialog, IDC_CONV_GREET_ON_CALL, true);
+           hostsim::SetItemText(dialog, IDC_CONV_GREETING, L"  Hi, I type.\r\nOne moment.  ");
+           hostsim::SetChecked(dialog, IDC_CONV_TYPING_CUE, false);
+           hostsim::SetItemText(dialog, IDC_CONV_HOLD_SECONDS, L"4");
+           hostsim::SetItemText(dialog, IDC_CONV_HOLD_PHRASE, L"Still typing \u00e9");
+           hostsim::SetChecked(dialog, IDC_CONV_SPEAK_EACH_SENTENCE, true);
+           hostsim::PostClick(dialog, IDOK);
+         }},
+        {L"Parlix",
+         [&](HWND box) {
+           warning = hostsim::MessageBoxText(box);
+           hostsim::PostClick(box, IDOK);
+         }},
+        {kDialogTitle,
+         [&](HWND dialog) {
+           afterWarning = ReadFields(dialog);
+           hostsim::SetItemText(dialog, IDC_CONV_HOLD_SECONDS, L"120");
+           hostsim::PostClick(dialog, IDOK);
+         },
+         hostsim::kDialogClass,
+         [](HWND dialog) { return GetDlgItem(dialog, IDC_CONV_HOLD_SECONDS) != nullptr; }},
+    });
+    hostsim::SendCommand(plugin.window, IDC_MENU_BUTTON);
+    // The chosen command is posted: the dialog opens when the loop takes it.
+    HostSimulator::WaitUntil([&] { return script.Finished(); }, kLongWaitMs);
+    ASSERT_TRUE(script.Finished()) << script.Problems();
+  }
 
   EXPECT_FALSE(shown.greet);
   EXPECT_EQ(shown.greeting, L"Hello, I am typing my answers and a computer voice reads them out. "
@@ -462,7 +495,7 @@ TEST(ConversationDialog, ShowsTheSettingsAndOkSavesThem) {
 
 // Alt and a label's letter reach the field after it; a check box's letter
 // reaches (and clicks) the check box.
-TEST(ConversationDialog, EveryLettersReachesItsField) {
+TEST(ConversationDialog, EveryLetterReachesItsField) {
   testing_support::Started plugin;
   plugin.Start();
   ASSERT_NE(plugin.window, nullptr);

@@ -53,8 +53,8 @@ TEST(TypingCueRule, PlaysOnlyWhileTypingIntoASilencedCallWithoutSpeech) {
        CueAction::None},
       {"last key 1.5 s ago", [] { CueView v = Typing(); v.sinceKeyMs = 1500; return v; }(),
        CueAction::Play},
-      {"last key at the cut", [] { CueView v = Typing(); v.sinceKeyMs = kTypingCueCutMs; return v; }(),
-       CueAction::None},
+      {"last key at the cut",
+       [] { CueView v = Typing(); v.sinceKeyMs = kTypingCueCutMs; return v; }(), CueAction::None},
       {"never typed", [] { CueView v = Typing(); v.sinceKeyMs = kTypingWindowMs; return v; }(),
        CueAction::None},
 

@@ -13,8 +13,10 @@ constexpr int kMargin = 8;
 constexpr int kInitialClientWidth = 480;
 constexpr int kInitialClientHeight = 360;
 constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+// Tab stops, as a softphone's buttons are: the keyboard can leave an embedded
+// window for them.
 constexpr DWORD kButtonStyle =
-    WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | BS_PUSHBUTTON;
+    WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | BS_PUSHBUTTON;
 
 bool RegisterHostClass(WNDPROC proc) {
   WNDCLASSEXW windowClass = {};

@@ -1,6 +1,6 @@
 // The simulated softphone's main window: a real top-level Win32 window with
 // numbered child BUTTON windows (control id = button number, caption
-// "Button N"), into which the plug-in can embed its own window.
+// "Button N", tab stops), into which the plug-in can embed its own window.
 //
 // UI thread only: the window and its buttons belong to the thread that
 // created them (the host's UI thread, which also calls the plug-in's start).

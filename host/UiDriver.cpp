@@ -199,8 +199,8 @@ namespace {
 constexpr LPARAM kAltContext = 1 << 29;  // the context code of a key pressed with Alt
 
 // The modifiers' presses in order and the key's (a system key while Alt is
-// held), or the releases in the reverse order.
-std::vector<MSG> KeySequence(HWND window, UINT virtualKey, unsigned modifiers) {
+// held, and F10 always, as a keyboard sends it).
+std::vector<MSG> KeyPresses(HWND window, UINT virtualKey, unsigned modifiers) {
   std::vector<MSG> down;
   const auto add = [&](UINT message, UINT key, LPARAM context) {
     down.push_back(MSG{window, message, key, KeyLParam(key, false) | context, 0, {0, 0}});
@@ -209,17 +209,28 @@ std::vector<MSG> KeySequence(HWND window, UINT virtualKey, unsigned modifiers) {
   if (modifiers & kControl) add(WM_KEYDOWN, VK_CONTROL, 0);
   if (modifiers & kAlt) add(WM_SYSKEYDOWN, VK_MENU, kAltContext);
   const bool alt = (modifiers & kAlt) != 0;
-  add(alt ? WM_SYSKEYDOWN : WM_KEYDOWN, virtualKey, alt ? kAltContext : 0);
-  std::vector<MSG> sequence = down;
+  add(alt || virtualKey == VK_F10 ? WM_SYSKEYDOWN : WM_KEYDOWN, virtualKey,
+      alt ? kAltContext : 0);
+  return down;
+}
+
+// The releases of those presses, in the reverse order.
+std::vector<MSG> KeyReleases(HWND window, UINT virtualKey, unsigned modifiers) {
+  const std::vector<MSG> down = KeyPresses(window, virtualKey, modifiers);
+  std::vector<MSG> up;
   for (auto press = down.rbegin(); press != down.rend(); ++press) {
     MSG release = *press;
     release.message = press->message == WM_SYSKEYDOWN && press->wParam != VK_MENU ? WM_SYSKEYUP
                                                                                    : WM_KEYUP;
     release.lParam = KeyLParam(static_cast<UINT>(press->wParam), true) |
-                     (release.message == WM_SYSKEYUP ? kAltContext : 0);
-    sequence.push_back(release);
+                     (press->lParam & kAltContext);
+    up.push_back(release);
   }
-  return sequence;
+  return up;
+}
+
+void PostAll(const std::vector<MSG>& messages) {
+  for (const MSG& key : messages) PostMessageW(key.hwnd, key.message, key.wParam, key.lParam);
 }
 
 }  // namespace
@@ -228,11 +239,23 @@ bool PressKeyThroughQueue(UINT virtualKey, unsigned modifiers) {
   HWND focus = GetFocus();
   if (focus == nullptr) return false;
   HeldModifiers held(modifiers);
-  for (const MSG& key : KeySequence(focus, virtualKey, modifiers)) {
-    PostMessageW(key.hwnd, key.message, key.wParam, key.lParam);
-  }
+  PostAll(KeyPresses(focus, virtualKey, modifiers));
+  PostAll(KeyReleases(focus, virtualKey, modifiers));
   HostSimulator::PumpMessages(0);
   return true;
+}
+
+bool PressKeyDownThroughQueue(UINT virtualKey, unsigned modifiers) {
+  HWND focus = GetFocus();
+  if (focus == nullptr) return false;
+  HeldModifiers held(modifiers);
+  PostAll(KeyPresses(focus, virtualKey, modifiers));
+  HostSimulator::PumpMessages(0);
+  return true;
+}
+
+void PostKeyReleases(HWND window, UINT virtualKey, unsigned modifiers) {
+  PostAll(KeyReleases(window, virtualKey, modifiers));
 }
 
 bool ClickButton(HWND button) {

@@ -67,14 +67,21 @@ void PressKey(HWND window, UINT virtualKey, unsigned modifiers = kNoModifiers,
               wchar_t character = 0);
 
 // Presses a key as the keyboard delivers it through the thread's queue: the
-// presses of the modifiers and of the key (WM_SYSKEYDOWN while Alt is held),
-// then the releases, are posted to the window with the keyboard focus, and
+// presses of the modifiers and of the key (WM_SYSKEYDOWN while Alt is held,
+// and for F10), then the releases, are posted to the window with the keyboard focus, and
 // the host's message loop (HostSimulator::PumpMessages, which translates and
 // dispatches and calls no IsDialogMessage) takes them from the queue, with
 // the modifiers held in the thread's key state meanwhile. Whatever a message
 // hook does with them happens as with a real keyboard. False when no window
 // of this thread has the focus.
 bool PressKeyThroughQueue(UINT virtualKey, unsigned modifiers = kNoModifiers);
+// The two halves of that, for a key that is let go only later, as a real
+// keyboard's key often is once the menu it opened has appeared (the menu's
+// own loop then takes the releases): the presses, posted and taken from the
+// queue with the modifiers held meanwhile; and the releases, posted to
+// `window` (for the next loop that takes messages, the menu's say).
+bool PressKeyDownThroughQueue(UINT virtualKey, unsigned modifiers = kNoModifiers);
+void PostKeyReleases(HWND window, UINT virtualKey, unsigned modifiers = kNoModifiers);
 
 // --- Mouse-like actions ---
 

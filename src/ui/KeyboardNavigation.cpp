@@ -49,6 +49,15 @@ bool OpenMenuFor(HWND focus, UINT release) {
   return true;
 }
 
+// Alt+M: the "..." menu from anywhere in the window, also from an edit,
+// where Shift+F10 and the menu key open the edit's own menu.
+bool OpenParlixMenu() {
+  PostMessageW(MainWindowHandle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(MainWindowHandle()),
+               -1);
+  g_keys.swallowRelease = VK_MENU;
+  return true;
+}
+
 bool OnKeyDown(const MSG& msg) {
   switch (msg.wParam) {
     case VK_TAB:
@@ -70,7 +79,9 @@ bool OnKeyDown(const MSG& msg) {
 
 bool OnSysKeyDown(const MSG& msg) {
   if (msg.wParam == VK_F10 && KeyHeld(VK_SHIFT)) return OpenMenuFor(msg.hwnd, VK_F10);
-  if (msg.wParam != 'V' || (msg.lParam & kAltDownBit) == 0 || KeyHeld(VK_CONTROL)) return false;
+  if ((msg.lParam & kAltDownBit) == 0 || KeyHeld(VK_CONTROL)) return false;
+  if (msg.wParam == 'M') return OpenParlixMenu();
+  if (msg.wParam != 'V') return false;
   HWND combo = MainWindowControl(IDC_VOICE_COMBO);
   if (combo == nullptr || !IsWindowEnabled(combo)) return false;
   SetFocus(combo);
@@ -82,6 +93,41 @@ bool OnKeyUp(const MSG& msg) {
   if (g_keys.swallowRelease == 0 || msg.wParam != g_keys.swallowRelease) return false;
   g_keys.swallowRelease = 0;
   return true;
+}
+
+// The child of `main` that is or holds `window`.
+HWND ChildOf(HWND main, HWND window) {
+  while (window != nullptr && GetParent(window) != main) window = GetParent(window);
+  return window;
+}
+
+// True when the step from `focus` to `next` goes round the window's end:
+// forwards to a control that does not come after it, backwards to one that
+// does not come before it (the creation order is the order of the children).
+bool StepsRound(HWND main, HWND focus, HWND next, bool backwards) {
+  HWND from = ChildOf(main, focus);
+  HWND to = ChildOf(main, next);
+  if (from == nullptr || to == nullptr || from == to) return true;
+  for (HWND w = GetWindow(from, GW_HWNDNEXT); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
+    if (w == to) return backwards;  // `to` comes after `from`
+  }
+  return !backwards;
+}
+
+// Embedded, the window is one stop of the host window's tab order: the host's
+// next (or previous) tab stop after the button that holds it, as a dialog
+// would step. Null for the free-standing window, which goes round, and when
+// the host has no other stop.
+HWND HostTabStop(HWND main, bool backwards) {
+  HWND holder = GetParent(main);
+  if (holder == nullptr || (GetWindowLongW(main, GWL_STYLE) & WS_CHILD) == 0) return nullptr;
+  HWND root = GetAncestor(main, GA_ROOT);
+  if (root == nullptr || root == main || !IsChild(root, holder)) return nullptr;
+  HWND stop = GetNextDlgTabItem(root, holder, backwards ? TRUE : FALSE);
+  if (stop == nullptr || stop == holder || BelongsToMainWindow(stop) || IsChild(stop, main)) {
+    return nullptr;
+  }
+  return stop;
 }
 
 // True when the key was handled here and must not reach the window.
@@ -128,6 +174,8 @@ void StopKeyboardNavigation() {
   g_keys = KeyboardState();
 }
 
+void KeyMenuClosed() { g_keys.swallowRelease = 0; }
+
 void MoveTabFocus(bool backwards) {
   HWND main = MainWindowHandle();
   if (main == nullptr) return;
@@ -135,6 +183,13 @@ void MoveTabFocus(bool backwards) {
   if (!BelongsToMainWindow(focus) || focus == main) focus = nullptr;
   HWND next = GetNextDlgTabItem(main, focus, backwards ? TRUE : FALSE);
   if (next == nullptr) return;
+  if (focus != nullptr && StepsRound(main, focus, next, backwards)) {
+    HWND host = HostTabStop(main, backwards);
+    if (host != nullptr) {
+      SetFocus(host);
+      return;
+    }
+  }
   SetFocus(next);
   // Focus rectangles are hidden until the keyboard is used, as in a dialog;
   // only the plug-in's window is told, not the host's.

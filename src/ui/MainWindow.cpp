@@ -183,7 +183,7 @@ struct FixedName {
 };
 constexpr FixedName kFixedNames[] = {
     {IDC_VOICE_COMBO, L"Voice", L"Alt+V"},
-    {IDC_MENU_BUTTON, L"Parlix menu", L"Shift+F10"},
+    {IDC_MENU_BUTTON, L"Parlix menu", L"Alt+M"},
     {IDC_HISTORY_LOG, L"History of spoken texts", L""},
     {IDC_CLEAR_LOG_BUTTON, L"Clear log", L""},
     {IDC_INPUT_BOX, L"Text to speak", L""},
@@ -529,10 +529,27 @@ void OnGetMinMaxInfo(HWND window, MINMAXINFO* info) {
   info->ptMinTrackSize = {ScaleForDpi(kMinTrackWidth, dpi), ScaleForDpi(kMinTrackHeight, dpi)};
 }
 
+bool IsEditOfTheWindow(HWND window) {
+  return window != nullptr && (window == MainWindowControl(IDC_INPUT_BOX) ||
+                               window == MainWindowControl(IDC_HISTORY_LOG));
+}
+
+// An edit's own menu (Undo, Cut, Copy, Paste, Delete, Select All), as its
+// right click opens it. Edits answer the message themselves; the guard keeps
+// one that handed it on to its parent from coming back here.
+void ShowEditMenu(HWND edit) {
+  static bool showing = false;
+  if (showing) return;
+  showing = true;
+  SendMessageW(edit, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(edit), -1);
+  showing = false;
+}
+
 // A quick text button has its own menu; from the keyboard (Shift+F10, the
-// menu key) anywhere else the "..." button's menu opens. A right click
-// elsewhere opens nothing.
-bool OnContextMenu(HWND from, LPARAM lParam) {
+// menu key) the input box and the history have their edit menus, and
+// anywhere else the "..." button's menu opens (Alt+M names the window
+// itself). A right click elsewhere opens nothing.
+bool ShowContextMenu(HWND from, LPARAM lParam) {
   const int index = QuickTextButtonIndex(from);
   if (index >= 0) {
     ShowQuickTextMenu(index, lParam);
@@ -542,8 +559,18 @@ bool OnContextMenu(HWND from, LPARAM lParam) {
       (from != g_main.controls.window && !IsChild(g_main.controls.window, from))) {
     return false;
   }
-  ShowMainMenu();
+  if (IsEditOfTheWindow(from)) {
+    ShowEditMenu(from);
+  } else {
+    ShowMainMenu();
+  }
   return true;
+}
+
+bool OnContextMenu(HWND from, LPARAM lParam) {
+  const bool shown = ShowContextMenu(from, lParam);
+  KeyMenuClosed();
+  return shown;
 }
 
 LRESULT OnCtlColorStatic(HWND window, HDC dc, HWND control, LPARAM lParam) {

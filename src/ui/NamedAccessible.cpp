@@ -7,8 +7,43 @@ namespace parlix {
 namespace {
 
 class NamedAccessible;
-// The objects alive now (UI thread only).
-std::vector<NamedAccessible*> g_alive;
+
+struct AccessibleState {
+  // The objects alive now (UI thread only).
+  std::vector<NamedAccessible*> alive;
+  // A reference to the plug-in's own DLL, taken at stop for the objects
+  // that outlive it, given back once the last of them is gone.
+  HMODULE heldModule = nullptr;
+};
+AccessibleState g_objects;
+
+// A client in the host's process holds the object itself, not a proxy that
+// disconnecting cuts off; it may call it after the host has freed the DLL.
+// So the DLL stays loaded while such an object lives.
+void HoldModuleForSurvivors() {
+  if (g_objects.alive.empty() || g_objects.heldModule != nullptr) return;
+  HMODULE module = nullptr;
+  if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                         reinterpret_cast<LPCWSTR>(&HoldModuleForSurvivors), &module)) {
+    g_objects.heldModule = module;
+  }
+}
+
+// The reference goes back when the last object has gone. Not here: this runs
+// in the last object's Release, whose code must not be unloaded under it.
+// FreeLibrary itself (the system's code) is queued to this thread instead and
+// runs at its next alertable wait, when Release has long returned. A thread
+// that never waits alertably keeps the DLL loaded; it never calls freed code.
+void LetModuleGo() {
+  if (!g_objects.alive.empty() || g_objects.heldModule == nullptr) return;
+  // FreeLibrary takes one pointer-sized argument, as an APC routine does.
+  const auto freeLibrary =
+      reinterpret_cast<PAPCFUNC>(reinterpret_cast<void (*)()>(&FreeLibrary));
+  if (QueueUserAPC(freeLibrary, GetCurrentThread(),
+                   reinterpret_cast<ULONG_PTR>(g_objects.heldModule)) != 0) {
+    g_objects.heldModule = nullptr;
+  }
+}
 
 bool IsSelf(const VARIANT& child) { return child.vt == VT_I4 && child.lVal == CHILDID_SELF; }
 
@@ -22,7 +57,7 @@ class NamedAccessible final : public IAccessible, public IOleWindow {
  public:
   NamedAccessible(HWND control, IAccessible* standard, AccessibleTextSource source)
       : control_(control), standard_(standard), source_(source) {
-    g_alive.push_back(this);
+    g_objects.alive.push_back(this);
   }
   NamedAccessible(const NamedAccessible&) = delete;
   NamedAccessible& operator=(const NamedAccessible&) = delete;
@@ -152,8 +187,10 @@ class NamedAccessible final : public IAccessible, public IOleWindow {
 
  private:
   ~NamedAccessible() {
-    g_alive.erase(std::remove(g_alive.begin(), g_alive.end(), this), g_alive.end());
+    auto& alive = g_objects.alive;
+    alive.erase(std::remove(alive.begin(), alive.end(), this), alive.end());
     standard_->Release();
+    LetModuleGo();
   }
 
   LONG references_ = 1;
@@ -176,13 +213,14 @@ IAccessible* CreateNamedAccessible(HWND control, AccessibleTextSource source) {
 
 void DisconnectNamedAccessibles() {
   // Each disconnection may release the last reference and shrink the list.
-  const std::vector<NamedAccessible*> alive = g_alive;
+  const std::vector<NamedAccessible*> alive = g_objects.alive;
   for (NamedAccessible* object : alive) {
     IAccessible* accessible = object;
     accessible->AddRef();
     CoDisconnectObject(accessible, 0);
     accessible->Release();
   }
+  HoldModuleForSurvivors();
 }
 
 }  // namespace parlix

@@ -31,7 +31,10 @@ using AccessibleTextSource = bool (*)(HWND control, AccessibleText& text);
 IAccessible* CreateNamedAccessible(HWND control, AccessibleTextSource source);
 
 // Cuts every object still alive off from its clients in other processes, so
-// that no call can reach the plug-in's code after it has stopped.
+// that no call can reach the plug-in's code after it has stopped. An object
+// that a client in this process still holds keeps the plug-in's DLL loaded
+// until it is released (the DLL goes at the releasing thread's next
+// alertable wait), so its calls never reach freed code.
 void DisconnectNamedAccessibles();
 
 }  // namespace parlix

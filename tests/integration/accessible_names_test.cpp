@@ -151,7 +151,7 @@ TEST(AccessibleNames, EveryControlSaysWhatItDoes) {
   const Expected expected[] = {
       {IDC_VOICE_COMBO, L"Voice", L"Alt+V"},
       {IDC_STATUS_LABEL, L"Status: No voice - Settings / Download voices", L"(none)"},
-      {IDC_MENU_BUTTON, L"Parlix menu", L"Shift+F10"},
+      {IDC_MENU_BUTTON, L"Parlix menu", L"Alt+M"},
       {IDC_HISTORY_LOG, L"History of spoken texts", L"(none)"},
       {IDC_ACTIVITY_LABEL, L"Activity: idle", L"(none)"},
       {IDC_CLEAR_LOG_BUTTON, L"Clear log", L"(none)"},
@@ -240,6 +240,36 @@ TEST(AccessibleNames, StopRepeatAndTheActivityLineFollowTheSpeech) {
   EXPECT_EQ(ReadAccessible(plugin.Control(IDC_STOP_BUTTON)).name, L"Stop");
   EXPECT_EQ(ReadAccessible(plugin.Control(IDC_REPEAT_BUTTON)).name, L"Repeat: Hello there.");
   ASSERT_EQ(plugin.install.host.Stop(), 0);
+}
+
+// A client in the host's process (a screen reader's helper loaded there)
+// holds the object itself, not a proxy that stop could cut off. When it
+// still holds one after the host stopped the plug-in and freed its DLL, a
+// call must not run into freed code: the DLL stays while the object lives,
+// and goes once it is released and the thread next waits alertably.
+TEST(AccessibleNames, AnObjectHeldPastTheEndNeverCallsIntoAFreedPlugin) {
+  ComApartment com;
+  ASSERT_TRUE(com.ok());
+  Started plugin;
+  plugin.Start();
+  ASSERT_NE(plugin.window, nullptr);
+  IAccessible* object = nullptr;
+  ASSERT_TRUE(SUCCEEDED(AccessibleObjectFromWindow(plugin.Control(IDC_INPUT_BOX),
+                                                   static_cast<DWORD>(OBJID_CLIENT),
+                                                   IID_IAccessible,
+                                                   reinterpret_cast<void**>(&object))));
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(ReadObject(object).name, L"Text to speak");
+  ASSERT_EQ(plugin.install.host.Stop(), 0);
+  plugin.install.host.Release();  // unload, and FreeLibrary
+  const wchar_t* dll = plugin.install.dllPath.c_str();
+  EXPECT_NE(GetModuleHandleW(dll), nullptr) << "the DLL stays while the object lives";
+  // Its control has gone: the object answers as a standard one without a
+  // window does, and nothing crashes.
+  EXPECT_EQ(ReadObject(object).name, L"(none)");
+  object->Release();
+  SleepEx(0, TRUE);
+  EXPECT_EQ(GetModuleHandleW(dll), nullptr) << "the DLL went with the last object";
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 // as a keyboard delivers them: posted to the window with the focus and taken
 // from the queue by the host simulator's message loop, which knows nothing
 // of the plug-in's window and calls no IsDialogMessage. Tab and Shift+Tab
-// walk the controls in reading order in both forms of the window; Ctrl+Tab,
-// Alt+V, Shift+F10, the menu key and Enter on a button do what they say; the
+// walk the controls in reading order in both forms of the window, and leave
+// the embedded one for the host's tab stops at either end; Ctrl+Tab, Alt+V,
+// Alt+M, Shift+F10, the menu key and Enter on a button do what they say; the
 // focus comes back to the input box after every command; the host's own
-// windows get their keys untouched.
+// windows get their keys untouched, and so does a key pressed after a menu
+// took the release of the key that opened it.
 #include "DialogDriver.h"
 #include "StartedPlugin.h"
 #include "resource.h"
@@ -14,6 +16,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -67,16 +70,27 @@ int FocusedId(HWND window) {
   return GetParent(focus) == window ? GetDlgCtrlID(focus) : 0;
 }
 
-// Presses Tab (or Shift+Tab) until the focus is back in the input box, at
-// most a few times more than there are controls; the ids in order.
+// Presses Tab (or Shift+Tab) until the focus is back in the input box or
+// has left the window, at most a few times more than there are controls;
+// the ids in order.
 std::vector<int> WalkFromTheInputBox(HWND window, bool backwards) {
   std::vector<int> visited;
   for (size_t step = 0; step < kTabOrder.size() + 4; ++step) {
     EXPECT_TRUE(hostsim::PressKeyThroughQueue(VK_TAB, backwards ? kShift : kNoModifiers));
     visited.push_back(FocusedId(window));
-    if (visited.back() == IDC_INPUT_BOX) break;
+    if (visited.back() == IDC_INPUT_BOX || visited.back() <= 0) break;
   }
   return visited;
+}
+
+// The tab order from the control after the input box to the window's edge,
+// forwards or backwards, then 0: the focus has left the window.
+std::vector<int> ExpectedWalkToTheEdge(bool backwards) {
+  std::vector<int> walk = ExpectedWalk(backwards);
+  const int edge = backwards ? kTabOrder.front() : kTabOrder.back();
+  walk.resize(static_cast<size_t>(std::find(walk.begin(), walk.end(), edge) - walk.begin()) + 1);
+  walk.push_back(0);
+  return walk;
 }
 
 // The keyboard goes to the window's input box, as after a click into it.
@@ -112,14 +126,16 @@ TEST(Keyboard, TabWalksTheFreeStandingWindowInReadingOrderAndBack) {
 }
 
 // Embedded in a host button, while a text plays into a call (so Stop and
-// Repeat can be pressed), the walk covers every control and stays inside the
-// plug-in's window.
-TEST(Keyboard, TabWalksTheEmbeddedWindowWithEveryControlAndBack) {
+// Repeat can be pressed), the walk covers every control in reading order;
+// at either end it moves on to the host's next or previous tab stop, as a
+// dialog would, so the keyboard is never trapped in the plug-in's window.
+TEST(Keyboard, TabWalksTheEmbeddedWindowWithEveryControlAndOnToTheHost) {
   Started plugin("{\"Window\": {\"EmbedButtonId\": 2}, \"Tts\": {\"Sidetone\": true}}", 5);
   plugin.install.InstallLibrary();
   plugin.install.InstallVoice(kVoice);
-  plugin.install.host.CreateButton(1, 440, 28);
+  HWND above = plugin.install.host.CreateButton(1, 440, 28);
   plugin.install.host.CreateButton(2, 440, 380);
+  HWND below = plugin.install.host.CreateButton(3, 440, 28);
   // The host never tells the end of the file: the text plays for its length
   // and 5 s more.
   plugin.install.host.SetAudioErrorCountFrozen(true);
@@ -136,8 +152,26 @@ TEST(Keyboard, TabWalksTheEmbeddedWindowWithEveryControlAndBack) {
   ASSERT_TRUE(HostSimulator::WaitUntil(playing, kLongWaitMs));
   ASSERT_TRUE(IsWindowEnabled(plugin.Control(IDC_STOP_BUTTON)));
   ASSERT_TRUE(IsWindowEnabled(plugin.Control(IDC_REPEAT_BUTTON)));
-  EXPECT_EQ(WalkFromTheInputBox(plugin.window, false), ExpectedWalk(false));
-  EXPECT_EQ(WalkFromTheInputBox(plugin.window, true), ExpectedWalk(true));
+  EXPECT_EQ(WalkFromTheInputBox(plugin.window, false), ExpectedWalkToTheEdge(false));
+  EXPECT_EQ(GetFocus(), below) << "Tab from the last control";
+  FocusInputBox(plugin);
+  EXPECT_EQ(WalkFromTheInputBox(plugin.window, true), ExpectedWalkToTheEdge(true));
+  EXPECT_EQ(GetFocus(), above) << "Shift+Tab from the first control";
+  // The rest of the order, from each end to the input box.
+  const auto walkFrom = [&](int start, bool backwards) {
+    FocusInputBox(plugin);
+    SetFocus(plugin.Control(start));
+    std::vector<int> walk = WalkFromTheInputBox(plugin.window, backwards);
+    walk.insert(walk.begin(), start);
+    return walk;
+  };
+  const std::vector<int> forwards = ExpectedWalk(false);
+  const auto first = std::find(forwards.begin(), forwards.end(), kTabOrder.front());
+  EXPECT_EQ(walkFrom(kTabOrder.front(), false), std::vector<int>(first, forwards.end()));
+  const std::vector<int> backwards = ExpectedWalk(true);
+  const auto last = std::find(backwards.begin(), backwards.end(), kTabOrder.back());
+  EXPECT_EQ(walkFrom(kTabOrder.back(), true), std::vector<int>(last, backwards.end()));
+  FocusInputBox(plugin);
 
   // Repeat and Stop from the keyboard (Space on the focused button, as the
   // button itself handles it, and Enter) leave the focus in the input box.
@@ -215,15 +249,26 @@ TEST(Keyboard, TheInputBoxHandlesTabSentToItDirectly) {
   ASSERT_EQ(plugin.install.host.Stop(), 0);
 }
 
+// The items of a menu, without their mnemonic marks ("Select All").
+std::vector<std::wstring> MenuItems(HMENU menu) {
+  std::vector<std::wstring> items;
+  for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+    wchar_t text[64] = {};
+    if (GetMenuStringW(menu, static_cast<UINT>(i), text, 64, MF_BYPOSITION) <= 0) continue;
+    std::wstring item = text;
+    item.erase(std::remove(item.begin(), item.end(), L'&'), item.end());
+    items.push_back(item);
+  }
+  return items;
+}
+
 // The first item of the menu that a key opens, the menu closed again
 // unchosen; empty when no menu opened.
 std::wstring FirstItemOfMenuOpenedBy(UINT key, unsigned modifiers) {
   std::wstring first;
   hostsim::DialogScript script({hostsim::MenuStep([&](HWND menuWindow) {
-                                 wchar_t text[64] = {};
-                                 GetMenuStringW(hostsim::MenuOfWindow(menuWindow), 0, text, 64,
-                                                MF_BYPOSITION);
-                                 first = text;
+                                 const auto items = MenuItems(hostsim::MenuOfWindow(menuWindow));
+                                 if (!items.empty()) first = items.front();
                                  hostsim::DismissMenu(menuWindow);
                                })},
                                5000);
@@ -232,7 +277,11 @@ std::wstring FirstItemOfMenuOpenedBy(UINT key, unsigned modifiers) {
   return first;
 }
 
-TEST(Keyboard, ShiftF10AndTheMenuKeyOpenTheMenuFromAnywhere) {
+// Shift+F10 and the menu key open the menu of where the focus is: an
+// edit's own (Undo, Cut, Copy, Paste, Delete, Select All) in the input box
+// and the history, a quick text's on its button, the "..." menu elsewhere;
+// Alt+M opens the "..." menu from anywhere, the input box too.
+TEST(Keyboard, ShiftF10AndTheMenuKeyOpenTheMenuOfTheFocusAndAltMTheParlixMenu) {
   Started plugin("{\"Tts\": {\"QuickTexts\": [{\"Text\": \"Yes.\"}]}}");
   plugin.Start();
   ASSERT_NE(plugin.window, nullptr);
@@ -244,8 +293,13 @@ TEST(Keyboard, ShiftF10AndTheMenuKeyOpenTheMenuFromAnywhere) {
     std::wstring firstItem;
   };
   const Case cases[] = {
-      {"Shift+F10 in the input box", IDC_INPUT_BOX, VK_F10, kShift, L"Settings..."},
-      {"menu key in the history", IDC_HISTORY_LOG, VK_APPS, kNoModifiers, L"Settings..."},
+      {"Shift+F10 in the input box", IDC_INPUT_BOX, VK_F10, kShift, L"Undo"},
+      {"menu key in the input box", IDC_INPUT_BOX, VK_APPS, kNoModifiers, L"Undo"},
+      {"Shift+F10 in the history", IDC_HISTORY_LOG, VK_F10, kShift, L"Undo"},
+      {"menu key in the history", IDC_HISTORY_LOG, VK_APPS, kNoModifiers, L"Undo"},
+      {"Alt+M in the input box", IDC_INPUT_BOX, 'M', kAlt, L"Settings..."},
+      {"Alt+M in the history", IDC_HISTORY_LOG, 'M', kAlt, L"Settings..."},
+      {"Alt+M on a quick text", IDC_QUICK_TEXT_FIRST, 'M', kAlt, L"Settings..."},
       {"menu key on the voice list", IDC_VOICE_COMBO, VK_APPS, kNoModifiers, L"Settings..."},
       {"Shift+F10 on Send", IDC_SEND_BUTTON, VK_F10, kShift, L"Settings..."},
       // A quick text button keeps its own menu, the only way from the
@@ -264,6 +318,91 @@ TEST(Keyboard, ShiftF10AndTheMenuKeyOpenTheMenuFromAnywhere) {
     ASSERT_TRUE(GetGUIThreadInfo(GetCurrentThreadId(), &info));
     EXPECT_EQ(info.flags & (GUI_INMENUMODE | GUI_SYSTEMMENUMODE | GUI_POPUPMENUMODE), 0u);
   }
+
+  // The input box's menu is the edit's own and does its work: all of it,
+  // Select All among it.
+  FocusInputBox(plugin);
+  hostsim::TypeText(plugin.Control(IDC_INPUT_BOX), L"abc");
+  SendMessageW(plugin.Control(IDC_INPUT_BOX), EM_SETSEL, 1, 1);
+  std::vector<std::wstring> items;
+  hostsim::DialogScript selectAll({hostsim::MenuStep([&](HWND menuWindow) {
+    HMENU menu = hostsim::MenuOfWindow(menuWindow);
+    items = MenuItems(menu);
+    const int last = GetMenuItemCount(menu) - 1;
+    if (!hostsim::ChooseMenuItem(menuWindow, GetMenuItemID(menu, last))) {
+      hostsim::DismissMenu(menuWindow);
+    }
+  })});
+  ASSERT_TRUE(hostsim::PressKeyThroughQueue(VK_F10, kShift));
+  HostSimulator::WaitUntil([&] { return selectAll.Finished(); }, 5000);
+  HostSimulator::PumpMessages(100);
+  EXPECT_EQ(items, (std::vector<std::wstring>{L"Undo", L"Cut", L"Copy", L"Paste", L"Delete",
+                                              L"Select All"}));
+  DWORD from = 1;
+  DWORD to = 0;
+  SendMessageW(plugin.Control(IDC_INPUT_BOX), EM_GETSEL, reinterpret_cast<WPARAM>(&from),
+               reinterpret_cast<LPARAM>(&to));
+  EXPECT_EQ(from, 0u);
+  EXPECT_EQ(to, 3u);
+  EXPECT_EQ(InputText(plugin), L"abc");
+  ASSERT_EQ(plugin.install.host.Stop(), 0);
+}
+
+// A window procedure that counts the host window's requests to open its
+// menu from the keyboard (F10 or Alt let go), and opens none.
+WNDPROC g_hostWindowProc = nullptr;
+int g_hostKeyMenus = 0;
+LRESULT CALLBACK CountingHostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_KEYMENU) {
+    ++g_hostKeyMenus;
+    return 0;
+  }
+  return CallWindowProcW(g_hostWindowProc, window, message, wParam, lParam);
+}
+
+// With a real keyboard the menu that Shift+F10 opens is up before F10 is
+// let go, and the menu's own loop takes the release. The plug-in kept that
+// release from the window; it must not keep the release of a later F10,
+// which belongs to the host (its menu bar).
+TEST(Keyboard, AKeyReleaseTakenByTheMenuIsForgottenSoTheNextF10ReachesTheHost) {
+  Started plugin("{\"Window\": {\"EmbedButtonId\": 1}}");
+  plugin.install.host.CreateButton(1, 440, 380);
+  plugin.Start();
+  ASSERT_NE(plugin.window, nullptr);
+  HWND host = plugin.install.host.HostWindowHandle();
+  g_hostWindowProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(host, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountingHostWindowProc)));
+  struct Case {
+    const char* name;
+    int focus;
+  };
+  const Case cases[] = {
+      {"the Parlix menu, from Send", IDC_SEND_BUTTON},
+      {"the edit's menu, from the input box", IDC_INPUT_BOX},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FocusInputBox(plugin);
+    HWND focus = plugin.Control(c.focus);
+    SetFocus(focus);
+    // A plain F10 reaches the host to begin with.
+    g_hostKeyMenus = 0;
+    ASSERT_TRUE(hostsim::PressKeyThroughQueue(VK_F10));
+    EXPECT_EQ(g_hostKeyMenus, 1) << "before";
+    hostsim::DialogScript script({hostsim::MenuStep([&](HWND) {
+      hostsim::PostKeyReleases(focus, VK_F10, kShift);
+      PostMessageW(focus, WM_KEYDOWN, VK_ESCAPE, 1);  // after the releases, it closes the menu
+    })});
+    ASSERT_TRUE(hostsim::PressKeyDownThroughQueue(VK_F10, kShift));
+    HostSimulator::WaitUntil([&] { return script.Finished(); }, 5000);
+    HostSimulator::PumpMessages(100);
+    EXPECT_TRUE(script.Finished()) << script.Problems();
+    EXPECT_EQ(hostsim::FindThreadWindow(L"", hostsim::kMenuClass), nullptr) << "the menu closed";
+    g_hostKeyMenus = 0;
+    ASSERT_TRUE(hostsim::PressKeyThroughQueue(VK_F10));
+    EXPECT_EQ(g_hostKeyMenus, 1) << "after the menu";
+  }
+  SetWindowLongPtrW(host, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_hostWindowProc));
   ASSERT_EQ(plugin.install.host.Stop(), 0);
 }
 

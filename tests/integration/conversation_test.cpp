@@ -349,8 +349,8 @@ TEST(SpeakEachSentence, SwitchedOffTheSentencesStayUntilEnter) {
 // ---- The embedded window ----------------------------------------------------------------------
 
 // Inside a host button the same works: the typing sound while typing, each
-// finished sentence spoken, and "Speak greeting" from the menu that
-// Shift+F10 opens, chosen with the keyboard.
+// finished sentence spoken, and "Speak greeting" from the menu that Alt+M
+// opens, chosen with the keyboard.
 TEST(EmbeddedWindow, TheCueTheSentencesAndTheGreetingWorkThereToo) {
   Speaking plugin(5, "{\"Window\": {\"EmbedButtonId\": 2}, \"Conversation\": {\"TypingCue\": "
                      "true, \"SpeakEachSentence\": true, \"Greeting\": \"Hi from the button\"}}");
@@ -368,7 +368,7 @@ TEST(EmbeddedWindow, TheCueTheSentencesAndTheGreetingWorkThereToo) {
   hostsim::DialogScript script({hostsim::MenuStep([](HWND menu) {
     EXPECT_TRUE(hostsim::ChooseMenuItem(menu, IDM_SPEAK_GREETING));
   })});
-  ASSERT_TRUE(hostsim::PressKeyThroughQueue(VK_F10, hostsim::kShift));
+  ASSERT_TRUE(hostsim::PressKeyThroughQueue('M', hostsim::kAlt));
   HostSimulator::WaitUntil([&] { return script.Finished(); }, kLongWaitMs);
   ASSERT_TRUE(script.Finished()) << script.Problems();
   ASSERT_TRUE(plugin.WaitForHistory(kPrefix + "Hi from the button\r\n")) << plugin.History();

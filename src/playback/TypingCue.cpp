@@ -20,6 +20,8 @@ struct Cue {
   bool timerRunning = false;
   bool typed = false;  // a key was noted since start
   DWORD lastKeyTick = 0;
+  // The host refused the cue: not asked again before the next key.
+  bool refused = false;
   bool playing = false;
   uint32_t uid = 0;  // the call it plays into
   DWORD startTick = 0;
@@ -34,8 +36,8 @@ uint32_t SinceLastKey(DWORD now) {
 // Whether a new cue could start at all, before the host is asked for a call.
 bool MayStart(DWORD now) {
   const Settings& settings = CurrentSettings();
-  return settings.TypingCue && settings.SilenceMicrophone && !KnownCalls().empty() &&
-         SinceLastKey(now) < kTypingCueCutMs;
+  return settings.TypingCue && settings.SilenceMicrophone && !g_cue.refused &&
+         !KnownCalls().empty() && SinceLastKey(now) < kTypingCueCutMs;
 }
 
 CueView ViewNow(DWORD now, uint32_t uid) {
@@ -54,7 +56,8 @@ CueView ViewNow(DWORD now, uint32_t uid) {
 void PlayCue(uint32_t uid, DWORD now) {
   const PlayAudioFileResult result = PlayFileIntoCall(WideToUtf8(TypingCueFileName()), uid);
   g_cue.playing = result.code == kHostOk;
-  if (!g_cue.playing) return;  // tried again at the next tick
+  g_cue.refused = !g_cue.playing;
+  if (!g_cue.playing) return;
   g_cue.uid = result.uid;
   g_cue.startTick = now;
   g_cue.durationMs = kTypingCueMs;
@@ -125,6 +128,7 @@ void NoteTypingKey() {
   if (g_cue.timerWindow == nullptr) return;  // not started
   g_cue.typed = true;
   g_cue.lastKeyTick = GetTickCount();
+  g_cue.refused = false;
   Step();
 }
 

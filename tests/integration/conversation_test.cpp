@@ -236,6 +236,23 @@ TEST(TypingCue, NotWhenSwitchedOffNorWithTheMicrophoneOpenNorWithoutACall) {
   }
 }
 
+// A host that cannot play the cue is asked again at the next key, not at
+// every tick of the cue's timer.
+TEST(TypingCue, AHostThatRefusesItIsAskedAgainOnlyAtTheNextKey) {
+  Speaking plugin(5, Conversation("\"TypingCue\": true"));
+  plugin.install.host.SetPlaybackAvailable(false);
+  ASSERT_TRUE(plugin.Start()) << plugin.install.host.LogText();
+  TypeSlowly(plugin, L"abcd", 600);  // six ticks of the timer between two keys
+  HostSimulator::PumpMessages(1000);
+  size_t asked = 0;
+  for (const std::string& p : plugin.Played("PlayAudioFile")) {
+    if (p.find(kCueFile) != std::string::npos) ++asked;
+  }
+  EXPECT_GE(asked, 1u);
+  EXPECT_LE(asked, 8u) << "a key's press and its character count, the timer's ticks do not";
+  ASSERT_EQ(plugin.install.host.Stop(), 0);
+}
+
 // Speech replaces the cue the moment it is ready (the cue is cut, not waited
 // for), and no cue starts while speech plays, however much is typed.
 TEST(TypingCue, SpeechTakesOverAtOnceAndTheCueWaitsForTheSpeechToEnd) {

@@ -18,6 +18,7 @@ modest CPU (the tiny voices synthesise far faster than real voices).
 Needs python3-onnx and python3-numpy (Debian); run with /usr/bin/python3.
 """
 
+import json
 import math
 import os
 import shutil
@@ -239,25 +240,27 @@ def make_piper(directory, name="en_US-parlix-test", work=None):
     copy_espeak_data(directory)
 
 
-def make_kokoro(directory):
+def make_kokoro(directory, espeak=True):
     speakers, rows, dim = 3, 510, 8
     metadata = {"model_type": "kokoro", "language": "English", "voice": "en-us", "version": 1,
                 "has_espeak": 1, "n_speakers": speakers, "style_dim": f"{rows},1,{dim}"}
     styled_model(os.path.join(directory, "model.onnx"), 24000, "tokens", "audio", dim, metadata)
     write_voices(os.path.join(directory, "voices.bin"), speakers, rows, dim)
     write_tokens(os.path.join(directory, "tokens.txt"), PHONEME_SYMBOLS)
-    copy_espeak_data(directory)
+    if espeak:
+        copy_espeak_data(directory)
 
 
-def make_kitten(directory):
+def make_kitten(directory, espeak=True, model_name="model.fp16.onnx"):
     speakers, rows, dim = 4, 1, 8
     metadata = {"model_type": "kitten-tts", "language": "English", "voice": "en-us",
                 "has_espeak": 1, "n_speakers": speakers, "style_dim": f"{rows},{dim}"}
-    styled_model(os.path.join(directory, "model.fp16.onnx"), 24000, "input_ids", "waveform",
+    styled_model(os.path.join(directory, model_name), 24000, "input_ids", "waveform",
                  dim, metadata)
     write_voices(os.path.join(directory, "voices.bin"), speakers, rows, dim)
     write_tokens(os.path.join(directory, "tokens.txt"), PHONEME_SYMBOLS)
-    copy_espeak_data(directory)
+    if espeak:
+        copy_espeak_data(directory)
 
 
 def make_corrupt(directory):
@@ -265,6 +268,154 @@ def make_corrupt(directory):
     with open(os.path.join(directory, "model.onnx"), "wb") as f:
         f.write(np.random.RandomState(20240613).bytes(1024))
     write_tokens(os.path.join(directory, "tokens.txt"), CHARACTER_SYMBOLS)
+
+
+# ---------------------------------------------------------------- Piper's own form
+
+def piper_description(sample_rate, speakers, symbols):
+    """NAME.onnx.json as Piper publishes it, with the fields a voice has."""
+    phoneme_id_map = {symbol: [index] for index, symbol in enumerate(symbols)}
+    phoneme_id_map["\n"] = [len(symbols)]  # a line break: never a token
+    return {
+        "audio": {"sample_rate": sample_rate, "quality": "medium"},
+        "espeak": {"voice": "en-us"},
+        "inference": {"noise_scale": 0.667, "length_scale": 1, "noise_w": 0.8},
+        "phoneme_type": "espeak",
+        "phoneme_map": {},
+        "phoneme_id_map": phoneme_id_map,
+        "num_symbols": len(symbols) + 1,
+        "num_speakers": speakers,
+        "speaker_id_map": {},
+        "piper_version": "1.0.0",
+        "language": {"code": "en_US", "family": "en", "region": "US", "name_native": "English",
+                     "name_english": "English", "country_english": "United States"},
+        "dataset": "parlix-test",
+    }
+
+
+def rewrite_metadata(path, changes):
+    """Sets (value) or removes (None) metadata entries of a saved model."""
+    model = onnx.load(path)
+    kept = [(p.key, p.value) for p in model.metadata_props if p.key not in changes]
+    del model.metadata_props[:]
+    for key, value in kept + [(k, v) for k, v in changes.items() if v is not None]:
+        entry = model.metadata_props.add()
+        entry.key = key
+        entry.value = str(value)
+    with open(path, "wb") as f:
+        f.write(model.SerializeToString())
+
+
+def make_piper_original(directory, name="en_US-parlix-orig"):
+    """A Piper voice in its published form: NAME.onnx without the speech
+    library's metadata (but with entries that clash with it, which an import
+    must replace) and NAME.onnx.json; no tokens.txt, no espeak-ng data."""
+    model = os.path.join(directory, name + ".onnx")
+    vits_model(model, 22050, 1, {})
+    rewrite_metadata(model, {"model_type": None, "n_speakers": None, "sample_rate": "",
+                             "comment": "exported by parlix", "author": "parlix"})
+    with open(model + ".json", "w", encoding="utf-8", newline="\n") as f:
+        json.dump(piper_description(22050, 1, PHONEME_SYMBOLS), f, ensure_ascii=False, indent=2)
+
+
+# ---------------------------------------------------------------- broken voices
+# Each one is something the library would end the process on. They live in
+# broken/<name>/ (model.onnx, tokens.txt, voices.bin where the family has
+# one); a test lends them the espeak-ng data of a good voice.
+
+BROKEN_REQUIRED = {
+    "piper": ["sample_rate", "n_speakers", "language", "comment"],
+    "kokoro": ["sample_rate", "n_speakers", "has_espeak", "style_dim"],
+    "kitten": ["model_type", "sample_rate", "n_speakers", "has_espeak", "style_dim"],
+}
+
+
+def broken_piper(directory, changes, symbols=None):
+    vits_model(os.path.join(directory, "model.onnx"), 22050, 1, PIPER_METADATA)
+    rewrite_metadata(os.path.join(directory, "model.onnx"), changes)
+    write_raw_tokens(os.path.join(directory, "tokens.txt"), symbols or PHONEME_SYMBOLS)
+
+
+def broken_coqui(directory, symbols):
+    vits_model(os.path.join(directory, "model.onnx"), 16000, 1, CHARACTER_METADATA)
+    write_raw_tokens(os.path.join(directory, "tokens.txt"), symbols)
+
+
+def broken_kokoro(directory, changes, voices_extra=0):
+    make_kokoro(directory, espeak=False)
+    rewrite_metadata(os.path.join(directory, "model.onnx"), changes)
+    resize(os.path.join(directory, "voices.bin"), voices_extra)
+
+
+def broken_kitten(directory, changes, voices_extra=0):
+    make_kitten(directory, espeak=False, model_name="model.onnx")
+    rewrite_metadata(os.path.join(directory, "model.onnx"), changes)
+    resize(os.path.join(directory, "voices.bin"), voices_extra)
+
+
+def resize(path, delta):
+    """Grows (zero bytes) or shrinks a file by delta bytes."""
+    size = os.path.getsize(path) + delta
+    with open(path, "r+b") as f:
+        f.truncate(size)
+
+
+def write_raw_tokens(path, lines):
+    """tokens.txt from symbols (numbered in order) or from whole lines (str)."""
+    with open(path, "w", encoding="utf-8", newline="\n") as f:
+        for index, symbol in enumerate(lines):
+            if isinstance(symbol, tuple):
+                f.write(symbol[0] + "\n")
+            else:
+                f.write(f" {index}\n" if symbol == " " else f"{symbol} {index}\n")
+
+
+def broken_voices():
+    voices = {}
+    for family, keys in BROKEN_REQUIRED.items():
+        make = {"piper": broken_piper, "kokoro": broken_kokoro, "kitten": broken_kitten}[family]
+        for key in keys:
+            voices[f"{family}-no-{key}"] = lambda d, m=make, k=key: m(d, {k: None})
+            voices[f"{family}-empty-{key}"] = lambda d, m=make, k=key: m(d, {k: ""})
+    voices.update({
+        "piper-negative-n_speakers": lambda d: broken_piper(d, {"n_speakers": -1}),
+        "piper-negative-version": lambda d: broken_piper(d, {"version": -2}),
+        "piper-repeated-sample_rate-last-empty":
+            lambda d: broken_piper_twice(d, "sample_rate", ""),
+        "piper-duplicate-token": lambda d: broken_piper(d, {}, PHONEME_SYMBOLS + ["a"]),
+        "piper-long-token": lambda d: broken_piper(d, {}, PHONEME_SYMBOLS + ["ab"]),
+        "piper-token-line": lambda d: broken_piper(d, {}, PHONEME_SYMBOLS + [("z 90 91",)]),
+        "coqui-duplicate-token": lambda d: broken_coqui(d, CHARACTER_SYMBOLS + ["a"]),
+        "kokoro-voices-size": lambda d: broken_kokoro(d, {}, voices_extra=4),
+        "kokoro-style_dim-middle": lambda d: broken_kokoro(d, {"style_dim": "510,2,8"}),
+        "kokoro-style_dim-huge": lambda d: broken_kokoro(d, {"style_dim": "2147483647,1,8"}),
+        "kokoro-v2": lambda d: broken_kokoro(d, {"version": 2}),
+        "kitten-voices-size": lambda d: broken_kitten(d, {}, voices_extra=-1),
+        "kitten-wrong-model_type": lambda d: broken_kitten(d, {"model_type": "kitten"}),
+        "kitten-has_espeak-0": lambda d: broken_kitten(d, {"has_espeak": 0}),
+        "kitten-speed-priors": lambda d: broken_kitten(d, {"speaker_speed_priors": "1.0,0.9"}),
+        "melo-version-1": lambda d: broken_piper(d, {"comment": "melo", "version": 1}),
+    })
+    return voices
+
+
+# Voices that look broken but are not; in broken/ too, for the same tests.
+def not_broken_voices():
+    return {
+        "piper-repeated-sample_rate-first-empty":
+            lambda d: broken_piper_twice(d, "sample_rate", "22050", first=""),
+    }
+
+
+def broken_piper_twice(directory, key, second, first=None):
+    """The key twice: the runtime keeps the last value."""
+    broken_piper(directory, {} if first is None else {key: first})
+    model = onnx.load(os.path.join(directory, "model.onnx"))
+    entry = model.metadata_props.add()
+    entry.key = key
+    entry.value = second
+    with open(os.path.join(directory, "model.onnx"), "wb") as f:
+        f.write(model.SerializeToString())
 
 
 VOICES = {
@@ -275,6 +426,7 @@ VOICES = {
     "kokoro-en-parlix-test": make_kokoro,
     "kitten-nano-en-parlix-test": make_kitten,
     "corrupt-model-parlix-test": make_corrupt,
+    "piper-original/en_US-parlix-orig": make_piper_original,
 }
 
 
@@ -297,6 +449,11 @@ def main():
     root = sys.argv[1]
     for name, make in VOICES.items():
         directory = os.path.join(root, name)
+        shutil.rmtree(directory, ignore_errors=True)
+        os.makedirs(directory)
+        make(directory)
+    for name, make in {**broken_voices(), **not_broken_voices()}.items():
+        directory = os.path.join(root, "broken", name)
         shutil.rmtree(directory, ignore_errors=True)
         os.makedirs(directory)
         make(directory)

@@ -38,25 +38,13 @@ bool IsWorkingFolderName(const std::wstring& top) {
          SameNameIgnoringCase(top, kInstallOldName + 1);
 }
 
-struct Extraction {
+struct Extraction : InstallReport {
   TarReader tar;
   std::wstring tmpDir;
+  std::wstring requiredTop;  // empty: any
   std::wstring topName;
   std::vector<uint8_t> chunk = std::vector<uint8_t>(ReadBufferSize);
   uint64_t bytesWritten = 0;
-  ProgressCallback progress = nullptr;
-  void* userData = nullptr;
-  CancelFlag cancel = nullptr;
-  std::string* error = nullptr;
-
-  ResultCode Fail(const std::string& text) {
-    *error = text;
-    return ResultCode::Error;
-  }
-  ResultCode Cancel() {
-    *error = kCancelledText;
-    return ResultCode::Cancelled;
-  }
 };
 
 // Every entry must share one top directory, compared exactly (two names
@@ -66,6 +54,10 @@ ResultCode CheckTopDirectory(Extraction& x, const std::wstring& relative, bool i
                              const std::string& name) {
   const std::wstring top = FirstComponent(relative);
   if (IsWorkingFolderName(top)) return x.Fail(kUnsafePathText + name);
+  if (!x.requiredTop.empty() && top != x.requiredTop) {
+    return x.Fail("unexpected archive layout (" + WideToUtf8(top) + " instead of " +
+                  WideToUtf8(x.requiredTop) + ")");
+  }
   if (x.topName.empty()) {
     x.topName = top;
   } else if (x.topName != top) {
@@ -155,6 +147,16 @@ ResultCode Extract(Extraction& x, const std::wstring& archivePath) {
   return result;
 }
 
+}  // namespace
+
+std::wstring InstallTmpDir(const std::wstring& dataDirectory) {
+  return dataDirectory + kInstallTmpName;
+}
+
+std::wstring InstallOldDir(const std::wstring& dataDirectory) {
+  return dataDirectory + kInstallOldName;
+}
+
 // Moves the extracted directory to dataDirectory\<top>. An existing voice
 // directory is moved aside first and restored when the second move fails.
 // Only directories are ever replaced: a file of the data directory (the
@@ -186,19 +188,10 @@ ResultCode SwapIntoPlace(const std::wstring& dataDirectory, const std::wstring& 
   return ResultCode::Ok;
 }
 
-}  // namespace
-
-std::wstring InstallTmpDir(const std::wstring& dataDirectory) {
-  return dataDirectory + kInstallTmpName;
-}
-
-std::wstring InstallOldDir(const std::wstring& dataDirectory) {
-  return dataDirectory + kInstallOldName;
-}
-
 ResultCode InstallArchive(const std::wstring& archivePath, const std::wstring& dataDirectory,
                           std::wstring& topDirectory, ProgressCallback progress, void* userData,
-                          CancelFlag cancel, std::string& error) {
+                          CancelFlag cancel, std::string& error,
+                          const std::wstring& requiredTop) {
   const std::wstring tmpDir = InstallTmpDir(dataDirectory);
   RemoveDirectoryTree(tmpDir);  // a leftover of an interrupted run
   topDirectory.clear();
@@ -210,6 +203,7 @@ ResultCode InstallArchive(const std::wstring& archivePath, const std::wstring& d
     x.userData = userData;
     x.cancel = cancel;
     x.error = &error;
+    x.requiredTop = requiredTop;
     result = Extract(x, archivePath);
     if (result == ResultCode::Ok) result = SwapIntoPlace(dataDirectory, tmpDir, x.topName, error);
     if (result == ResultCode::Ok) topDirectory = x.topName;

@@ -1,6 +1,7 @@
 #include "download/DownloadWorker.h"
 
 #include "download/ArchiveInstaller.h"
+#include "download/PiperImport.h"
 #include "util/Log.h"
 #include "util/PathUtil.h"
 #include "util/PostedPayload.h"
@@ -17,6 +18,7 @@ constexpr DWORD kDownloadPostIntervalMs = 500;
 constexpr DWORD kExtractPostIntervalMs = 300;
 constexpr double kBytesPerMegabyte = 1048576.0;
 constexpr size_t kNumberTextChars = 64;
+constexpr wchar_t kEspeakDataDirectory[] = L"espeak-ng-data";
 
 void PostProgress(HWND window, const std::wstring& text, int32_t percent) {
   PostOwned(window, WM_DOWNLOAD_PROGRESS, static_cast<WPARAM>(percent),
@@ -24,13 +26,14 @@ void PostProgress(HWND window, const std::wstring& text, int32_t percent) {
 }
 
 // Installs `archive`; on success the outcome gets the installed directory.
-void InstallStep(const DownloadJob& job, const std::wstring& archive, InstallOutcome& outcome) {
+void InstallStep(const DownloadJob& job, const std::wstring& archive, InstallOutcome& outcome,
+                 const std::wstring& requiredTop = std::wstring()) {
   ProgressContext context;
   context.window = job.window;
   context.prefix = L"Extracting " + outcome.archiveName + L"...";
   std::wstring top;
   outcome.result = InstallArchive(archive, job.dataDirectory, top, ExtractProgress, &context,
-                                  job.cancel, outcome.error);
+                                  job.cancel, outcome.error, requiredTop);
   if (outcome.result == ResultCode::Ok) outcome.installedPath = job.dataDirectory + L"\\" + top;
 }
 
@@ -47,41 +50,73 @@ class PartFile {
   std::wstring path_;
 };
 
-std::unique_ptr<InstallOutcome> DownloadVoice(const DownloadJob& job, size_t index) {
-  const RemoteVoice& voice = job.voices[index];
+// Voice `index` (from 0) of `count`.
+std::unique_ptr<InstallOutcome> DownloadVoice(const DownloadJob& job, const RemoteVoice& voice,
+                                              size_t index, size_t count,
+                                              const std::wstring& requiredTop = std::wstring()) {
   auto outcome = std::make_unique<InstallOutcome>();
   outcome->archiveName = Utf8ToWide(voice.name);
   PartFile part(job.dataDirectory + L"\\" + outcome->archiveName + L".part");
   wchar_t counter[kNumberTextChars];
   FormatWideText(counter, kNumberTextChars, L"(%u/%u) ", static_cast<unsigned>(index + 1),
-                 static_cast<unsigned>(job.voices.size()));
+                 static_cast<unsigned>(count));
   ProgressContext context;
   context.window = job.window;
   context.prefix = counter + (L"Downloading " + outcome->archiveName + L"...");
   outcome->result = DownloadToFile(voice.url, part.path(), DownloadProgress, &context, job.cancel,
                                    outcome->error);
-  if (outcome->result == ResultCode::Ok) InstallStep(job, part.path(), *outcome);
+  if (outcome->result == ResultCode::Ok) InstallStep(job, part.path(), *outcome, requiredTop);
   return outcome;
 }
 
 void FetchList(const DownloadJob& job) {
   auto reply = std::make_unique<CatalogueReply>();
-  FetchVoiceCatalogue(reply->catalogue, job.cancel, reply->error);
+  FetchVoiceCatalogue(reply->catalogue, job.cancel, reply->error, &reply->espeakData);
   PostOwned(job.window, WM_DOWNLOAD_LIST, 0, std::move(reply));
 }
 
 void DownloadVoices(const DownloadJob& job) {
   for (size_t i = 0; i < job.voices.size(); ++i) {
     if (IsCancelRequested(job.cancel)) break;
-    PostOwned(job.window, WM_DOWNLOAD_VOICE_DONE, 0, DownloadVoice(job, i));
+    PostOwned(job.window, WM_DOWNLOAD_VOICE_DONE, 0,
+              DownloadVoice(job, job.voices[i], i, job.voices.size()));
   }
+}
+
+// A Piper voice in its original form becomes a library voice; the model is
+// the long part, so progress shows its bytes against its size.
+void ImportStep(const DownloadJob& job, InstallOutcome& outcome) {
+  ProgressContext context;
+  context.window = job.window;
+  context.prefix = L"Importing " + outcome.archiveName + L"...";
+  std::wstring top;
+  outcome.result = ImportPiperVoice(job.archivePath, job.dataDirectory, top, DownloadProgress,
+                                    &context, job.cancel, outcome.error, outcome.needsEspeakData);
+  if (outcome.result == ResultCode::Ok) outcome.installedPath = job.dataDirectory + L"\\" + top;
+}
+
+// The espeak-ng data archive goes to the data directory itself, where the
+// import finds it, and may hold nothing else (it must not replace a voice);
+// only a failure is reported (it is not a voice).
+bool InstallEspeakData(const DownloadJob& job) {
+  std::unique_ptr<InstallOutcome> outcome =
+      DownloadVoice(job, job.espeakData, 0, 1, kEspeakDataDirectory);
+  if (outcome->result == ResultCode::Ok) return true;
+  PostOwned(job.window, WM_DOWNLOAD_VOICE_DONE, 0, std::move(outcome));
+  return false;
 }
 
 // The chosen file is never deleted.
 void InstallFile(const DownloadJob& job) {
+  if (!job.espeakData.url.empty() && !InstallEspeakData(job)) return;
   auto outcome = std::make_unique<InstallOutcome>();
-  outcome->archiveName = LastPathComponent(job.archivePath);
-  InstallStep(job, job.archivePath, *outcome);
+  outcome->archiveName = LastPathComponent(WithoutTrailingSeparators(job.archivePath));
+  outcome->sourcePath = job.archivePath;
+  if (IsPiperVoiceChoice(job.archivePath)) {
+    ImportStep(job, *outcome);
+  } else {
+    InstallStep(job, job.archivePath, *outcome);
+  }
   PostOwned(job.window, WM_DOWNLOAD_VOICE_DONE, 0, std::move(outcome));
 }
 

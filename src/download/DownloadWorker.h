@@ -33,14 +33,16 @@ struct DownloadJob {
   HWND window = nullptr;              // target of every posted message
   std::wstring dataDirectory;         // copy
   std::vector<RemoteVoice> voices;    // copies of the selected voices (DownloadVoices)
-  std::wstring archivePath;           // InstallFile
+  std::wstring archivePath;           // InstallFile: an archive, a Piper voice file or a folder
+  RemoteVoice espeakData;             // InstallFile: installed first when its url is set
   std::atomic<int32_t>* cancel = nullptr;  // the dialog's cancel flag
 };
 
 // Result of a FetchList job.
 struct CatalogueReply {
   std::vector<RemoteVoice> catalogue;
-  std::string error;  // UTF-8; empty on success
+  RemoteVoice espeakData;  // the listing's espeak-ng data archive; url empty when none
+  std::string error;       // UTF-8; empty on success
 };
 
 // One archive of a DownloadVoices or InstallFile job.
@@ -49,6 +51,8 @@ struct InstallOutcome {
   std::wstring installedPath;  // full path of the voice directory; empty unless installed
   ResultCode result = ResultCode::Error;
   std::string error;  // UTF-8
+  std::wstring sourcePath;       // InstallFile: the chosen file or folder
+  bool needsEspeakData = false;  // a Piper voice failed only for want of espeak-ng data
 };
 
 // Throttles the progress posts of one download or extraction.

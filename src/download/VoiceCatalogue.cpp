@@ -13,6 +13,12 @@ const char ReleaseListingPath[] = "/repos/k2-fsa/sherpa-onnx/releases/tags/tts-m
 
 namespace {
 
+}  // namespace
+
+const char kEspeakDataArchive[] = "espeak-ng-data.tar.bz2";
+
+namespace {
+
 constexpr char kUnexpectedReplyText[] = "unexpected reply from GitHub API";
 constexpr char kNoVoicesText[] = "no voices found in GitHub reply";
 constexpr char kArchiveSuffix[] = ".tar.bz2";
@@ -61,7 +67,8 @@ uint64_t AssetSize(const Json::Value& size) {
 
 // Appends the asset when it passes every rule; a bad asset is dropped
 // silently.
-void AddAsset(const Json::Value& asset, std::vector<RemoteVoice>& catalogue) {
+void AddAsset(const Json::Value& asset, std::vector<RemoteVoice>& catalogue,
+              RemoteVoice* espeakData) {
   if (!IsObjectOrNull(asset)) return;
   const Json::Value& name = asset["name"];
   const Json::Value& url = asset["browser_download_url"];
@@ -69,28 +76,35 @@ void AddAsset(const Json::Value& asset, std::vector<RemoteVoice>& catalogue) {
   RemoteVoice voice;
   voice.name = name.asString();
   voice.url = url.asString();
-  if (!IsUsableArchiveName(voice.name) || !IsGitHubDownloadUrl(voice.url)) return;
+  if (!IsGitHubDownloadUrl(voice.url)) return;
   voice.size = AssetSize(asset["size"]);
+  if (espeakData != nullptr && voice.name == kEspeakDataArchive) {
+    *espeakData = voice;
+    return;
+  }
+  if (!IsUsableArchiveName(voice.name)) return;
   catalogue.push_back(std::move(voice));
 }
 
-bool CollectAssets(const std::string& listing, std::vector<RemoteVoice>& catalogue) {
+bool CollectAssets(const std::string& listing, std::vector<RemoteVoice>& catalogue,
+                   RemoteVoice* espeakData) {
   Json::Value root;
   if (!ParseJson(listing, root) || !IsObjectOrNull(root)) return false;
   const Json::Value& assets = root["assets"];
   if (!IsArrayOrNull(assets)) return false;
-  for (const Json::Value& asset : assets) AddAsset(asset, catalogue);
+  for (const Json::Value& asset : assets) AddAsset(asset, catalogue, espeakData);
   return true;
 }
 
 }  // namespace
 
 bool ParseVoiceCatalogue(const std::string& listing, std::vector<RemoteVoice>& catalogue,
-                         std::string& error) {
+                         std::string& error, RemoteVoice* espeakData) {
   catalogue.clear();
+  if (espeakData != nullptr) *espeakData = RemoteVoice();
   bool parsed = false;
   try {
-    parsed = CollectAssets(listing, catalogue);
+    parsed = CollectAssets(listing, catalogue, espeakData);
   } catch (const Json::Exception&) {
     parsed = false;  // jsoncpp's complaints about the values: not a usable reply
   }
@@ -108,14 +122,15 @@ bool ParseVoiceCatalogue(const std::string& listing, std::vector<RemoteVoice>& c
 }
 
 ResultCode FetchVoiceCatalogue(std::vector<RemoteVoice>& catalogue, CancelFlag cancel,
-                               std::string& error) {
+                               std::string& error, RemoteVoice* espeakData) {
   catalogue.clear();
   const std::string url = std::string("https://") + kGitHubApiHost + ReleaseListingPath;
   std::string listing;
   uint64_t contentLength = 0;
   const ResultCode fetched = HttpGet(url, StringSink, &listing, contentLength, cancel, error);
   if (fetched != ResultCode::Ok) return fetched;
-  return ParseVoiceCatalogue(listing, catalogue, error) ? ResultCode::Ok : ResultCode::Error;
+  return ParseVoiceCatalogue(listing, catalogue, error, espeakData) ? ResultCode::Ok
+                                                                     : ResultCode::Error;
 }
 
 }  // namespace parlix

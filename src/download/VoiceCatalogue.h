@@ -27,13 +27,18 @@ extern const char ReleaseListingPath[];  // the "tts-models" release
 // name. Ok; Error with `error` set; Cancelled with `error` "cancelled" when
 // the fetch was cancelled. After anything but Ok the catalogue must not be
 // used.
+// `espeakData` (may be null) gets the listing's espeak-ng data archive,
+// which is no voice but what Piper voices need; its url stays empty when the
+// listing has none.
 ResultCode FetchVoiceCatalogue(std::vector<RemoteVoice>& catalogue, CancelFlag cancel,
-                               std::string& error);
+                               std::string& error, RemoteVoice* espeakData = nullptr);
 
 // The part after the transfer: the listing's JSON text to the sorted
 // catalogue. False, with the same error texts, when the reply is unusable or
 // names no usable voice.
 bool ParseVoiceCatalogue(const std::string& listing, std::vector<RemoteVoice>& catalogue,
-                         std::string& error);
+                         std::string& error, RemoteVoice* espeakData = nullptr);
+
+extern const char kEspeakDataArchive[];  // "espeak-ng-data.tar.bz2"
 
 }  // namespace parlix

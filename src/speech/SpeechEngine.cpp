@@ -1,5 +1,6 @@
 #include "speech/SpeechEngine.h"
 
+#include "speech/ModelCheck.h"
 #include "speech/SherpaOnnxRecords.h"
 #include "util/Log.h"
 #include "util/PathUtil.h"
@@ -257,6 +258,8 @@ LoadModelCode LoadModel(SpeechEngine& engine, const EngineConfig& config, std::s
   if (!CheckModelFiles(config, family, error)) return kModelBadConfig;
   LibraryPaths paths;
   if (!ConvertModelPaths(config, paths, error)) return kModelBadConfig;
+  // The library would exit the process, host and all, on these faults.
+  if (!CheckModelForLibrary(config, error)) return kModelBadConfig;
 
   SherpaOnnxOfflineTtsConfig record;
   FillTtsConfig(record, family, paths, config);

@@ -24,7 +24,17 @@ constexpr size_t kLocaleFilterChars = 5;   // "en-US"
 constexpr size_t kNumberTextChars = 64;
 
 constexpr wchar_t kDialogCaption[] = L"Download voices";
-constexpr wchar_t kArchiveFilter[] = L"Voice archive (*.tar.bz2)\0*.tar.bz2\0All files\0*.*\0";
+constexpr wchar_t kArchiveFilter[] =
+    L"Voice archive or Piper voice (*.tar.bz2, *.onnx)\0*.tar.bz2;*.onnx\0"
+    L"Voice archive (*.tar.bz2)\0*.tar.bz2\0Piper voice (*.onnx)\0*.onnx\0All files\0*.*\0";
+constexpr wchar_t kFolderTitle[] = L"Folder of a Piper voice (NAME.onnx with NAME.onnx.json)";
+constexpr wchar_t kEspeakQuestion[] =
+    L"A Piper voice needs espeak-ng data, and none of the installed voices has it.\n\n"
+    L"Download espeak-ng-data.tar.bz2 (%u MB) from the voice list now and then install the voice?";
+constexpr wchar_t kNoEspeakData[] =
+    L": a Piper voice needs espeak-ng data, and none of the installed voices has it. The voice "
+    L"list offers none just now (it may not have been fetched): install a voice from the list (or "
+    L"its archive with \"Install from file\") first, or refresh the list and try again.";
 constexpr wchar_t kSelectHint[] = L"Select voice(s) to download (Ctrl / Shift + click: more voices)";
 
 // One per open dialog; owned by RunDownloadDialog, reachable from the dialog
@@ -40,6 +50,8 @@ struct DownloadDialogState {
   std::atomic<int32_t> cancel{0};
   bool closeWhenDone = false;
   std::wstring installedNames;  // joined by ", "; only grows
+  RemoteVoice espeakData;       // the listing's espeak-ng data archive; url empty when none
+  std::wstring waitingForEspeak;  // a Piper voice to install once espeak-ng data is there
 };
 
 DownloadDialogState* StateOf(HWND dialog) {
@@ -61,6 +73,7 @@ void UpdateButtons(const DownloadDialogState& state) {
   EnableWindow(Control(state, IDC_DOWNLOAD_SELECTED), idle && !state.catalogue.empty());
   EnableWindow(Control(state, IDC_DOWNLOAD_REFRESH), idle);
   EnableWindow(Control(state, IDC_DOWNLOAD_FROM_FILE), idle);
+  EnableWindow(Control(state, IDC_DOWNLOAD_FROM_FOLDER), idle);
   SetDlgItemTextW(state.dialog, IDCANCEL, idle ? L"Close" : L"Cancel");
 }
 
@@ -145,12 +158,46 @@ void StartDownloadSelected(DownloadDialogState& state) {
   StartJob(state, std::move(job));
 }
 
+// An archive, a Piper voice's model or description, or a folder holding one.
+void StartInstall(DownloadDialogState& state, const std::wstring& path,
+                  const RemoteVoice& espeakData) {
+  auto job = NewJob(JobKind::InstallFile);
+  job->archivePath = path;
+  job->espeakData = espeakData;
+  StartJob(state, std::move(job));
+}
+
 void InstallFromFile(DownloadDialogState& state) {
   std::wstring archive;
   if (!ChooseFileToOpen(state.dialog, kArchiveFilter, std::wstring(), archive)) return;
-  auto job = NewJob(JobKind::InstallFile);
-  job->archivePath = archive;
-  StartJob(state, std::move(job));
+  StartInstall(state, archive, RemoteVoice());
+}
+
+void InstallFromFolder(DownloadDialogState& state) {
+  std::wstring folder;
+  if (!ChooseFolder(state.dialog, kFolderTitle, folder)) return;
+  StartInstall(state, folder, RemoteVoice());
+}
+
+// Asked once the job that found espeak-ng data missing has ended: the
+// listing's archive is fetched first and the voice installed after it.
+void OfferEspeakData(DownloadDialogState& state) {
+  const std::wstring voice = std::move(state.waitingForEspeak);
+  state.waitingForEspeak.clear();
+  const std::wstring name = LastPathComponent(WithoutTrailingSeparators(voice));
+  if (state.espeakData.url.empty()) {
+    const std::wstring message = name + kNoEspeakData;
+    LogMessage("Voice installation failed: %s\n", WideToUtf8(message).c_str());
+    MessageBoxW(state.dialog, message.c_str(), kDialogCaption, MB_ICONERROR);
+    return;
+  }
+  wchar_t question[512];
+  FormatWideText(question, 512, kEspeakQuestion,
+                 static_cast<unsigned>((state.espeakData.size + 524288) >> 20));
+  if (MessageBoxW(state.dialog, question, kDialogCaption, MB_ICONQUESTION | MB_YESNO) != IDYES) {
+    return;
+  }
+  StartInstall(state, voice, state.espeakData);
 }
 
 // A first press asks the job to stop; a second one also closes the dialog
@@ -226,6 +273,9 @@ INT_PTR OnCommand(DownloadDialogState& state, WPARAM wParam) {
     case IDC_DOWNLOAD_FROM_FILE:
       InstallFromFile(state);
       return TRUE;
+    case IDC_DOWNLOAD_FROM_FOLDER:
+      InstallFromFolder(state);
+      return TRUE;
     case IDCANCEL:
       OnCancel(state);
       return TRUE;
@@ -239,6 +289,7 @@ void OnList(DownloadDialogState& state, std::unique_ptr<CatalogueReply> reply) {
     SetStatus(state, L"Failed to get list of voices: " + Utf8ToWide(reply->error));
   } else {
     state.catalogue = std::move(reply->catalogue);
+    state.espeakData = reply->espeakData;
     wchar_t text[kNumberTextChars];
     FormatWideText(text, kNumberTextChars, L"%u voices available",
                    static_cast<unsigned>(state.catalogue.size()));
@@ -265,6 +316,10 @@ void OnVoiceDone(DownloadDialogState& state, std::unique_ptr<InstallOutcome> out
     case ResultCode::Cancelled:
       break;
     case ResultCode::Error: {
+      if (outcome->needsEspeakData) {
+        state.waitingForEspeak = outcome->sourcePath;  // asked about when the job has ended
+        break;
+      }
       // The box runs its own message loop; the worker goes on meanwhile.
       const std::wstring message = outcome->archiveName + L": " + Utf8ToWide(outcome->error);
       outcome.reset();
@@ -289,6 +344,8 @@ void OnFinished(DownloadDialogState& state) {
   }
   if (!state.catalogue.empty()) RefillVoiceList(state);  // the "[installed]" marks
   UpdateButtons(state);
+  if (!state.waitingForEspeak.empty() && state.cancel.load() == 0) OfferEspeakData(state);
+  state.waitingForEspeak.clear();
 }
 
 // The worker's payloads are adopted first, so they are freed whatever the

@@ -62,4 +62,19 @@ bool CreateDirectoryTree(const std::wstring& path) {
   return GetLastError() == ERROR_ALREADY_EXISTS && DirectoryExists(path);
 }
 
+bool CopyDirectoryTree(const std::wstring& source, const std::wstring& target,
+                       const std::function<bool()>& keepGoing) {
+  if (!CreateDirectoryTree(target)) return false;
+  for (const WIN32_FIND_DATAW& entry : ListChildren(source)) {
+    if (IsReparsePoint(entry.dwFileAttributes)) continue;
+    if (keepGoing && !keepGoing()) return false;
+    const std::wstring from = source + L"\\" + entry.cFileName;
+    const std::wstring to = target + L"\\" + entry.cFileName;
+    const bool copied = IsDirectoryEntry(entry) ? CopyDirectoryTree(from, to, keepGoing)
+                                                : CopyFileW(from.c_str(), to.c_str(), FALSE) != 0;
+    if (!copied) return false;
+  }
+  return true;
+}
+
 }  // namespace parlix

@@ -8,6 +8,8 @@
 #pragma warning(disable : 4996)
 #endif
 
+#include <memory>
+
 namespace parlix {
 
 // The reader throws instead of failing for some input (nesting deeper than
@@ -19,6 +21,21 @@ bool ParseJson(const std::string& text, Json::Value& value) {
     return reader.parse(text, value, true);
   } catch (...) {
     value = Json::Value();
+    return false;
+  }
+}
+
+bool ParseJsonRejectingDuplicates(const std::string& text, Json::Value& value,
+                                  std::string& errors) {
+  try {
+    Json::CharReaderBuilder builder;
+    builder["rejectDupKeys"] = true;
+    builder["collectComments"] = false;
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    return reader->parse(text.data(), text.data() + text.size(), &value, &errors);
+  } catch (...) {
+    value = Json::Value();
+    errors = "the JSON text cannot be read";
     return false;
   }
 }

@@ -105,4 +105,12 @@ void FormatWideText(wchar_t* buffer, size_t sizeChars, const wchar_t* format, ..
   buffer[sizeChars - 1] = L'\0';
 }
 
+size_t CountCodePoints(const std::string& utf8) {
+  size_t count = 0;
+  for (char c : utf8) {
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+  }
+  return count;
+}
+
 }  // namespace parlix

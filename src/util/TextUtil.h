@@ -20,6 +20,10 @@ bool IsPlainAscii(const std::wstring& text);
 // True when WideToAnsi loses nothing (no default or best-fit characters).
 bool FitsAnsiCodePage(const std::wstring& text);
 
+// Characters (code points) of UTF-8 text: the bytes that are not
+// continuation bytes.
+size_t CountCodePoints(const std::string& utf8);
+
 // Lower-cased with the system's CharLowerBuffW (locale-independent).
 std::wstring LowerCase(std::wstring text);
 

@@ -197,4 +197,54 @@ TEST(StreamedSpeech, ATextOfOneSentenceMakesTheRequestsItAlwaysMade) {
   ASSERT_EQ(plugin.install.host.Stop(), 0);
 }
 
+// The call ends while one text plays into it, a second waits with its speech
+// and a third is sent: the first ends marked, the second is dropped, the
+// third plays on the local sound device when its speech comes. Either the
+// host's "CLOSED" comes first, or the plug-in's poll finds the call gone
+// while the event is still on its way.
+TEST(StreamedSpeech, ATextSentAsTheCallEndsPlaysLocally) {
+  struct Case {
+    const char* name;
+    bool eventFirst;
+  };
+  const Case cases[] = {{"the event comes first", true}, {"the poll finds it first", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Speaking plugin(5);
+    ASSERT_TRUE(plugin.Start()) << plugin.install.host.LogText();
+    // One long sentence: about six seconds in the call.
+    plugin.Type(L"First and " + std::wstring(380, L'a'));
+    ASSERT_TRUE(plugin.WaitForSpeechFile(1));
+    plugin.Type(L"Second.");
+    ASSERT_TRUE(HostSimulator::WaitUntil(
+        [&] { return plugin.Activity().find("(+1 waiting)") != std::string::npos; },
+        kLongWaitMs));
+    HostSimulator::PumpMessages(1500);  // the second text's speech arrives meanwhile
+    ASSERT_EQ(plugin.SpeechFiles().size(), 1u) << "the first text still plays";
+    if (c.eventFirst) {
+      // Queued before the third text is even sent, so it is handled before
+      // that text's speech can arrive.
+      plugin.install.host.CloseCall(5, CallEvent::kThisThread);
+    } else {
+      plugin.install.host.CloseCall(5, CallEvent::kNone);
+      ASSERT_TRUE(plugin.WaitForHistory(" [call ended]\r\n")) << plugin.History();
+    }
+    plugin.Type(L"Third.");
+    std::set<std::string> activity;
+    ASSERT_TRUE(WaitNotingActivity(plugin, kPrefix + "Third.\r\n", activity))
+        << plugin.History();
+    if (!c.eventFirst) plugin.install.host.SendCallStateFromOtherThread(5, "CLOSED");
+    HostSimulator::PumpMessages(500);
+    const std::string history = plugin.History();
+    EXPECT_EQ(Count(history, "First and aaa"), 1u) << history;
+    EXPECT_EQ(Count(history, "aaa [call ended]\r\n"), 1u) << history;
+    EXPECT_EQ(Count(history, "Second."), 0u) << history;
+    EXPECT_EQ(Count(history, "\r\n"), 2u) << history;
+    EXPECT_EQ(Count(history, "! "), 0u) << history;
+    EXPECT_EQ(activity.count("Playing locally (no call): Third."), 1u);
+    EXPECT_EQ(plugin.SpeechFiles().size(), 1u) << "nothing more went into the call";
+    ASSERT_EQ(plugin.install.host.Stop(), 0);
+  }
+}
+
 }  // namespace

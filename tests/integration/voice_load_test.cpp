@@ -1,6 +1,8 @@
 // The plug-in's speech engine inside the host: at start the current voice is
 // loaded on the worker thread from the data directory's sherpa-onnx DLLs.
 #include "PluginFixture.h"
+#include "UiDriver.h"
+#include "resource.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +79,45 @@ TEST(VoiceLoad, ALoadFailureIsLoggedAndTheHostKeepsRunning) {
       Utf8(install.dataDir + L"\\sherpa-onnx-c-api.dll") + "\n";
   EXPECT_TRUE(install.host.WaitForLog(expected, 60000)) << install.host.LogText();
   ASSERT_EQ(install.host.Stop(), 0);
+  EXPECT_EQ(install.host.LogLines().back(), "Parlix: Stopped\n");
+}
+
+// A model the library would end the process on (here: one without its
+// sample rate) is refused before it gets there: the text goes to the status
+// line and the log, and the host, which runs in this test program, lives on
+// to stop the plug-in.
+TEST(VoiceLoad, AModelTheLibraryWouldExitOnIsRefusedAndTheHostLivesOn) {
+  const std::wstring good = FindTestVoice(L"vits-piper-en_US-parlix-test");
+  ASSERT_FALSE(good.empty()) << "no generated Piper test voice";
+  PluginInstall install;
+  install.host.SetProfileDirectory(install.profileDir);
+  ASSERT_TRUE(testing_support::MakeDirectories(install.dataDir));
+  install.InstallLibrary();
+  const std::wstring voice = install.dataDir + L"\\vits-piper-en_US-broken";
+  const std::wstring broken = testing_support::TestVoicesDir() + L"\\broken\\piper-no-sample_rate";
+  ASSERT_TRUE(testing_support::CopyTree(testing_support::TestVoicesDir() + L"\\" + good +
+                                            L"\\espeak-ng-data",
+                                        voice + L"\\espeak-ng-data"));
+  ASSERT_TRUE(CopyFileW((broken + L"\\model.onnx").c_str(), (voice + L"\\en_US-broken.onnx").c_str(),
+                        FALSE));
+  ASSERT_TRUE(CopyFileW((broken + L"\\tokens.txt").c_str(), (voice + L"\\tokens.txt").c_str(),
+                        FALSE));
+  install.Attach();
+  ASSERT_EQ(install.host.Start(), 0);
+  const std::string error = "model " + Utf8(voice + L"\\en_US-broken.onnx") +
+                            " lacks the metadata 'sample_rate' that a Piper voice needs";
+  const bool logged = install.host.WaitForLog("Parlix: " + error + "\n", 180000);
+  HWND window = hostsim::FindProcessWindow(hostsim::parlix_ui::kMainWindowClass);
+  std::wstring status;
+  install.host.WaitUntil(
+      [&] {
+        status = hostsim::ControlText(window, IDC_STATUS_LABEL);
+        return status.rfind(L"Error: ", 0) == 0;
+      },
+      60000);
+  ASSERT_EQ(install.host.Stop(), 0);
+  EXPECT_TRUE(logged) << install.host.LogText();
+  EXPECT_EQ(status, L"Error: " + hostsim::ToWide(error));
   EXPECT_EQ(install.host.LogLines().back(), "Parlix: Stopped\n");
 }
 

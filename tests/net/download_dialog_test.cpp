@@ -571,6 +571,100 @@ TEST_F(DownloadDialogTest, ArchiveFromFileThatFails) {
   EXPECT_TRUE(ListTree(data_).empty());
 }
 
+// ---- A Piper voice in its own form ----------------------------------------------
+
+std::wstring PiperOriginal() {
+  return TestVoicesDir() + L"\\piper-original\\en_US-parlix-orig\\en_US-parlix-orig.onnx";
+}
+
+// The release listing's espeak-ng data: the files of a generated voice's.
+std::string EspeakArchive() {
+  const std::wstring source = TestVoicesDir() + L"\\vits-piper-en_US-parlix-test\\espeak-ng-data";
+  TarBuilder tar;
+  for (const char* name : {"phontab", "phonindex", "phondata", "intonations", "en_dict",
+                           "lang/gmw/en", "lang/gmw/en-US"}) {
+    std::wstring path = source + L"\\" + Utf8ToWide(name);
+    std::replace(path.begin(), path.end(), L'/', L'\\');
+    std::string bytes;
+    EXPECT_TRUE(ReadFileBytes(path, bytes)) << name;
+    tar.File(std::string("espeak-ng-data/") + name, bytes);
+  }
+  return Bzip2(tar.ZeroBlocks(2).bytes());
+}
+
+constexpr wchar_t kEspeakQuestionStart[] = L"A Piper voice needs espeak-ng data";
+
+TEST_F(DownloadDialogTest, APiperVoiceGetsEspeakDataFromTheListWhenTheUserAgrees) {
+  Json::Value routes;
+  routes[kReleasePath + "espeak-ng-data.tar.bz2"] =
+      FileRoute("espeak-ng-data.tar.bz2", EspeakArchive());
+  Serve({{"vits-piper-en_US-a.tar.bz2", 1}, {"espeak-ng-data.tar.bz2", 1500000}}, routes);
+  DialogScript s;
+  s.answer = [](const std::wstring& text) {
+    return text.rfind(kEspeakQuestionStart, 0) == 0 ? IDYES : IDOK;
+  };
+  s.SetSteps({
+      WaitForList(s),
+      ShowAll(s),
+      InstallFromFile(s, PiperOriginal()),
+      {"installed", [&] { return s.Idle() && s.StatusStartsWith(L"Installed: "); }},
+      Close(s),
+  });
+  const std::vector<std::wstring> installed = s.Run(g_resources, data_);
+  EXPECT_EQ(s.problems, std::vector<std::string>());
+  EXPECT_EQ(s.messageBoxes,
+            (std::vector<std::wstring>{
+                L"A Piper voice needs espeak-ng data, and none of the installed voices has it.\n\n"
+                L"Download espeak-ng-data.tar.bz2 (1 MB) from the voice list now and then "
+                L"install the voice?"}));
+  EXPECT_EQ(installed, (std::vector<std::wstring>{data_ + L"\\vits-piper-en_US-parlix-orig"}));
+  EXPECT_EQ(s.statuses.back(), L"Installed: vits-piper-en_US-parlix-orig (added to voice list)");
+  EXPECT_TRUE(FileExists(data_ + L"\\espeak-ng-data\\phontab"));
+  EXPECT_TRUE(FileExists(data_ + L"\\vits-piper-en_US-parlix-orig\\espeak-ng-data\\phontab"));
+  EXPECT_FALSE(FileExists(data_ + L"\\espeak-ng-data.tar.bz2.part"));
+}
+
+TEST_F(DownloadDialogTest, APiperVoiceWithoutEspeakDataInstallsNothingUnlessAsked) {
+  // Declined: nothing is downloaded, nothing installed.
+  {
+    Json::Value routes;
+    routes[kReleasePath + "espeak-ng-data.tar.bz2"] =
+        FileRoute("espeak-ng-data.tar.bz2", EspeakArchive());
+    Serve({{"vits-piper-en_US-a.tar.bz2", 1}, {"espeak-ng-data.tar.bz2", 1500000}}, routes);
+    DialogScript s;
+    s.answer = [](const std::wstring&) { return IDNO; };
+    s.SetSteps({
+        WaitForList(s),
+        InstallFromFile(s, PiperOriginal()),
+        {"the question", [&] { return s.Idle() && !s.messageBoxes.empty(); }},
+        Close(s),
+    });
+    EXPECT_TRUE(s.Run(g_resources, data_).empty());
+    EXPECT_EQ(s.problems, std::vector<std::string>());
+    ASSERT_EQ(s.messageBoxes.size(), 1u);
+    EXPECT_EQ(s.messageBoxes[0].rfind(kEspeakQuestionStart, 0), 0u);
+    EXPECT_TRUE(ListTree(data_).empty());
+  }
+  // A listing without the archive: a clear message instead.
+  Serve({{"vits-piper-en_US-a.tar.bz2", 1}});
+  DialogScript s;
+  s.SetSteps({
+      WaitForList(s),
+      InstallFromFile(s, PiperOriginal()),
+      {"the error box", [&] { return s.Idle() && !s.messageBoxes.empty(); }},
+      Close(s),
+  });
+  EXPECT_TRUE(s.Run(g_resources, data_).empty());
+  EXPECT_EQ(s.problems, std::vector<std::string>());
+  EXPECT_EQ(s.messageBoxes,
+            (std::vector<std::wstring>{
+                L"en_US-parlix-orig.onnx: a Piper voice needs espeak-ng data, and none of the "
+                L"installed voices has it. The voice list offers none just now (it may not have "
+                L"been fetched): install a voice from the list (or its archive with \"Install "
+                L"from file\") first, or refresh the list and try again."}));
+  EXPECT_TRUE(ListTree(data_).empty());
+}
+
 }  // namespace
 
 // ---- The resource ----------------------------------------------------------------
@@ -615,6 +709,8 @@ TEST(DownloadDialogResource, ControlsTextsAndLayout) {
                  L"(.tar.bz2) with \"Install from file\".",
                  text, 7, 214, 316, 17),
           Listed(L"Button", 3007, L"Install from file...", button | BS_PUSHBUTTON, 7, 232, 80, 14),
+          Listed(L"Button", 3010, L"Install from folder...", button | BS_PUSHBUTTON, 91, 232, 80,
+                 14),
           Listed(L"Button", 3008, L"Download selected", button | BS_DEFPUSHBUTTON, 175, 232, 80,
                  14),
           Listed(L"Button", IDCANCEL, L"Close", button | BS_PUSHBUTTON, 263, 232, 60, 14),

@@ -151,9 +151,10 @@ void DialogScript::FindWindows() {
       dialog_ = window;
     } else if (IsWindowVisible(window) &&
                std::find(answered_.begin(), answered_.end(), window) == answered_.end()) {
-      messageBoxes.push_back(WindowText(GetDlgItem(window, 0xFFFF)));
+      const std::wstring text = WindowText(GetDlgItem(window, 0xFFFF));
+      messageBoxes.push_back(text);
       answered_.push_back(window);
-      PostMessageW(window, WM_COMMAND, IDOK, 0);
+      PostMessageW(window, WM_COMMAND, answer ? answer(text) : IDOK, 0);
     }
   }
 }

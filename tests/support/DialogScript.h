@@ -61,9 +61,12 @@ class DialogScript {
   HWND FileDialog() const;
   bool SawStatus(const std::wstring& prefix) const;
 
+  // The button that answers a message box with this text (IDOK unless set).
+  std::function<int(const std::wstring& text)> answer;
+
   std::vector<std::string> problems;
   std::vector<std::wstring> statuses;      // every status text seen, in order
-  std::vector<std::wstring> messageBoxes;  // texts of the error boxes answered
+  std::vector<std::wstring> messageBoxes;  // texts of the message boxes answered
   std::vector<int> progressSeen;           // every progress bar position seen
 
  private:

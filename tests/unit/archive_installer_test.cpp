@@ -405,6 +405,28 @@ TEST_F(InstallerTest, ArchiveThatCannotBeOpened) {
   ExpectOnlyChange(L"", false);
 }
 
+// The espeak-ng data archive may hold only its own folder: another top
+// directory, even that of an installed voice, is refused before anything moves.
+TEST_F(InstallerTest, ARequiredTopDirectoryRefusesEveryOther) {
+  const std::wstring archive = WriteArchive(
+      Bzip2(TarBuilder().File("vits-other/model.onnx", "replaced").ZeroBlocks(2).bytes()));
+  Installation installation;
+  installation.result = InstallArchive(archive, data_, installation.top, nullptr, nullptr,
+                                       nullptr, installation.error, L"espeak-ng-data");
+  EXPECT_EQ(installation.result, ResultCode::Error);
+  EXPECT_EQ(installation.error,
+            "unexpected archive layout (vits-other instead of espeak-ng-data)");
+  EXPECT_EQ(installation.top, L"");
+  ExpectOnlyChange(L"", false);
+  const std::wstring espeak = WriteArchive(
+      Bzip2(TarBuilder().File("espeak-ng-data/phontab", "p").ZeroBlocks(2).bytes()));
+  installation.result = InstallArchive(espeak, data_, installation.top, nullptr, nullptr,
+                                       nullptr, installation.error, L"espeak-ng-data");
+  EXPECT_EQ(installation.result, ResultCode::Ok) << installation.error;
+  EXPECT_EQ(installation.top, L"espeak-ng-data");
+  ExpectOnlyChange(L"espeak-ng-data", true);
+}
+
 TarHeader Header(const std::string& name, char type, const std::string& data = "") {
   TarHeader header;
   header.name = name;

@@ -236,6 +236,65 @@ TEST_F(WorkerTest, CancelledBeforeTheFirstVoice) {
   EXPECT_EQ(receiver_.Ids(), (std::vector<UINT>{WM_DOWNLOAD_FINISHED}));
 }
 
+// A Piper voice in its own form: a folder of it (or either of its files)
+// goes to the import instead of the archive installer.
+TEST_F(WorkerTest, ImportsAPiperVoiceFromAFolder) {
+  const std::wstring donor = L"vits-piper-en_US-parlix-test";
+  ASSERT_TRUE(CopyTree(TestVoicesDir() + L"\\" + donor, data_ + L"\\" + donor));
+  const std::wstring folder = TestVoicesDir() + L"\\piper-original\\en_US-parlix-orig";
+  auto job = std::make_unique<DownloadJob>();
+  job->kind = JobKind::InstallFile;
+  job->archivePath = folder;
+  Run(std::move(job));
+  const std::vector<UINT> ids = receiver_.Ids();
+  ASSERT_GE(ids.size(), 2u);
+  ASSERT_EQ(ids[ids.size() - 2], WM_DOWNLOAD_VOICE_DONE);
+  // The model's bytes against its size.
+  EXPECT_EQ(ids[0], WM_DOWNLOAD_PROGRESS);
+  EXPECT_GE(receiver_.messages()[0].wParam, 0);
+  EXPECT_LE(receiver_.messages()[0].wParam, 100);
+  EXPECT_EQ(receiver_.messages()[0].text.rfind(L"Importing en_US-parlix-orig... ", 0), 0u);
+  const InstallOutcome& outcome = *receiver_.messages()[ids.size() - 2].outcome;
+  EXPECT_EQ(outcome.archiveName, L"en_US-parlix-orig");
+  EXPECT_EQ(outcome.sourcePath, folder);
+  EXPECT_EQ(outcome.result, ResultCode::Ok) << outcome.error;
+  EXPECT_EQ(outcome.installedPath, data_ + L"\\vits-piper-en_US-parlix-orig");
+  EXPECT_FALSE(outcome.needsEspeakData);
+  EXPECT_TRUE(FileExists(data_ + L"\\vits-piper-en_US-parlix-orig\\en_US-parlix-orig.onnx"));
+  EXPECT_TRUE(FileExists(data_ + L"\\vits-piper-en_US-parlix-orig\\espeak-ng-data\\phontab"));
+}
+
+TEST_F(WorkerTest, APiperVoiceWithoutEspeakDataSaysWhatIsMissing) {
+  const std::wstring model =
+      TestVoicesDir() + L"\\piper-original\\en_US-parlix-orig\\en_US-parlix-orig.onnx";
+  auto job = std::make_unique<DownloadJob>();
+  job->kind = JobKind::InstallFile;
+  job->archivePath = model;
+  Run(std::move(job));
+  EXPECT_EQ(receiver_.Ids(), (std::vector<UINT>{WM_DOWNLOAD_VOICE_DONE, WM_DOWNLOAD_FINISHED}));
+  const InstallOutcome& outcome = *receiver_.messages()[0].outcome;
+  EXPECT_EQ(outcome.archiveName, L"en_US-parlix-orig.onnx");
+  EXPECT_EQ(outcome.result, ResultCode::Error);
+  EXPECT_TRUE(outcome.needsEspeakData);
+  EXPECT_EQ(outcome.sourcePath, model);
+  EXPECT_TRUE(ListTree(data_).empty());
+}
+
+TEST_F(WorkerTest, EspeakDataThatCannotBeDownloadedStopsTheImport) {
+  auto job = std::make_unique<DownloadJob>();
+  job->kind = JobKind::InstallFile;
+  job->archivePath =
+      TestVoicesDir() + L"\\piper-original\\en_US-parlix-orig\\en_US-parlix-orig.onnx";
+  job->espeakData = {"espeak-ng-data.tar.bz2", "http://127.0.0.1:1/espeak-ng-data.tar.bz2", 10};
+  Run(std::move(job));
+  EXPECT_EQ(receiver_.Ids(), (std::vector<UINT>{WM_DOWNLOAD_VOICE_DONE, WM_DOWNLOAD_FINISHED}));
+  const InstallOutcome& outcome = *receiver_.messages()[0].outcome;
+  EXPECT_EQ(outcome.archiveName, L"espeak-ng-data.tar.bz2");
+  EXPECT_EQ(outcome.result, ResultCode::Error);
+  EXPECT_EQ(outcome.error, "HTTP request failed (error 12029) - no connection to server");
+  EXPECT_TRUE(ListTree(data_).empty());
+}
+
 TEST(DrainWorkerMessages, RemovesEveryKindForTheWindow) {
   Receiver receiver;
   Receiver other;

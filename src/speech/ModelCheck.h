@@ -1,0 +1,25 @@
+// What the speech library would end the whole process on, checked before a
+// model reaches it. sherpa-onnx answers some faults of a model not with an
+// error but by exiting the process (and the host with it): a required
+// metadata value missing, empty or negative, a Piper-style voice with neither
+// espeak-ng data nor a lexicon, a voices file of the wrong size, a
+// multi-language Kokoro voice with neither a lexicon nor a language, a tokens
+// file with a duplicate symbol or an unreadable line. The model's metadata
+// is read from the file's top-level entries (util/OnnxMetadata.h) without
+// loading its graph.
+// Speech worker thread (any thread in tests); no state.
+#pragma once
+
+#include "speech/SpeechEngine.h"
+
+#include <string>
+
+namespace parlix {
+
+// True when `config` (its files already checked to exist) is safe to hand
+// to the library; otherwise false with `error` (UTF-8) saying what the model
+// lacks. A model file that is not a readable ONNX model passes: the library
+// reports that itself, with an exception that the caller catches.
+bool CheckModelForLibrary(const EngineConfig& config, std::string& error);
+
+}  // namespace parlix

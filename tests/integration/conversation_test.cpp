@@ -12,6 +12,8 @@
 
 #include <windows.h>
 
+#include <oleacc.h>
+
 #include <iostream>
 #include <string>
 #include <vector>
@@ -538,6 +540,67 @@ TEST(ConversationDialog, EveryLetterReachesItsField) {
   ASSERT_EQ(reached.size(), sizeof(mnemonics) / sizeof(mnemonics[0]));
   for (size_t i = 0; i < reached.size(); ++i) {
     EXPECT_EQ(reached[i], mnemonics[i].field) << "Alt+" << static_cast<char>(mnemonics[i].letter);
+  }
+  ASSERT_EQ(plugin.install.host.Stop(), 0);
+}
+
+// The name a screen reader reads for a control (its client object, as
+// oleacc builds it).
+std::wstring AccessibleName(HWND control) {
+  IAccessible* object = nullptr;
+  if (FAILED(AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                        reinterpret_cast<void**>(&object))) ||
+      object == nullptr) {
+    return L"(no object)";
+  }
+  VARIANT self;
+  VariantInit(&self);
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  BSTR name = nullptr;
+  const HRESULT result = object->get_accName(self, &name);
+  std::wstring value = result == S_OK && name != nullptr ? std::wstring(name) : L"(none)";
+  SysFreeString(name);
+  object->Release();
+  return value;
+}
+
+// A screen reader names each field by its label, each check box by its text
+// (the test thread is a COM apartment, as a screen reader's is).
+TEST(ConversationDialog, EveryFieldIsNamedByItsLabel) {
+  struct Apartment {
+    Apartment() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+    ~Apartment() { CoUninitialize(); }
+  } apartment;
+  testing_support::Started plugin;
+  plugin.Start();
+  ASSERT_NE(plugin.window, nullptr);
+  const struct {
+    int id;
+    const wchar_t* name;
+  } expected[] = {
+      {IDC_CONV_GREET_ON_CALL, L"Greet the caller when a call is established"},
+      {IDC_CONV_GREETING, L"Greeting:"},
+      {IDC_CONV_TYPING_CUE,
+       L"Play a soft typing sound to the caller while I type (with silence instead of microphone)"},
+      {IDC_CONV_HOLD_SECONDS,
+       L"Hold phrase after typing for this many seconds (0: off, 5 to 120):"},
+      {IDC_CONV_HOLD_PHRASE, L"Hold phrase:"},
+      {IDC_CONV_SPEAK_EACH_SENTENCE,
+       L"Speak each sentence as soon as it is finished (\". \", \"? \", \"! \")"},
+  };
+  std::vector<std::wstring> names;
+  hostsim::DialogScript script({{kDialogTitle, [&](HWND dialog) {
+                                   for (const auto& e : expected) {
+                                     names.push_back(AccessibleName(GetDlgItem(dialog, e.id)));
+                                   }
+                                   hostsim::PostClick(dialog, IDCANCEL);
+                                 }}});
+  hostsim::SendCommand(plugin.window, IDM_CONVERSATION);
+  ASSERT_TRUE(script.Finished()) << script.Problems();
+  ASSERT_EQ(names.size(), sizeof(expected) / sizeof(expected[0]));
+  for (size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(names[i], expected[i].name) << expected[i].id;
   }
   ASSERT_EQ(plugin.install.host.Stop(), 0);
 }

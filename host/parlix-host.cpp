@@ -8,10 +8,15 @@
 //               [--button N] [--record FILE.wav] [--screenshot FILE.bmp]
 //               [--install-first ARCHIVE]
 //               [--install ARCHIVE --install-text TEXT] [--dialogs DIR]
+//               [--speak-list FILE [--manifest FILE]] [--memory]
 //               [--wait TEXT] [--timeout MS]
 //
 // --install-first installs a voice archive the same way before --text is
 // spoken, for a plug-in that starts without any voice (a fresh installation).
+// --speak-list speaks the texts of a list file into the call one after
+// another (see SpeakList.h) and writes what each became in the call into the
+// --manifest file. --memory prints the process's memory before the voice is
+// installed or loaded and once it has loaded.
 // --button N creates host button N before the start, for a plug-in whose
 // settings embed its window there; the screenshot then shows the host window.
 // --install installs a voice archive through the settings dialog ("Download
@@ -24,6 +29,8 @@
 // expected: the plug-in stopped with 0 and left nothing loaded.
 #include "DemoDialogs.h"
 #include "HostSim.h"
+#include "ProcessMemory.h"
+#include "SpeakList.h"
 #include "UiDriver.h"
 #include "resource.h"
 
@@ -48,6 +55,9 @@ struct Options {
   std::wstring archive;
   std::wstring installText;
   std::wstring dialogs;
+  std::wstring speakList;
+  std::wstring manifest;
+  bool memory = false;
   std::string waitFor;
   DWORD timeoutMs = 180000;
 };
@@ -76,6 +86,12 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options) {
       options.installText = argv[++i];
     } else if (arg == L"--dialogs" && hasValue) {
       options.dialogs = argv[++i];
+    } else if (arg == L"--speak-list" && hasValue) {
+      options.speakList = argv[++i];
+    } else if (arg == L"--manifest" && hasValue) {
+      options.manifest = argv[++i];
+    } else if (arg == L"--memory") {
+      options.memory = true;
     } else if (arg == L"--wait" && hasValue) {
       options.waitFor = hostsim::ToUtf8(argv[++i]);
     } else if (arg == L"--timeout" && hasValue) {
@@ -225,6 +241,36 @@ bool NothingLeftLoaded(const std::wstring& dll) {
   return left.empty();
 }
 
+void PrintMemory(const char* when) {
+  const hostsim::ProcessMemory memory = hostsim::MeasureProcessMemory();
+  std::printf("memory %s: working set %llu KiB, commit charge %llu KiB, private committed %llu KiB\n",
+              when, static_cast<unsigned long long>(memory.workingSet / 1024),
+              static_cast<unsigned long long>(memory.commitCharge / 1024),
+              static_cast<unsigned long long>(memory.committedPrivate / 1024));
+}
+
+// Speaks the list into the call and writes the manifest; true when every
+// text was spoken.
+bool SpeakListedTexts(hostsim::HostSimulator& host, HWND window, const Options& options) {
+  std::vector<hostsim::SpeakItem> items;
+  std::string error;
+  if (!hostsim::ReadSpeakList(options.speakList, items, &error)) {
+    std::printf("speak list: %s\n", error.c_str());
+    return false;
+  }
+  const std::vector<hostsim::SpokenItem> results =
+      hostsim::SpeakList(host, window, options.call, items, options.timeoutMs);
+  bool ok = results.size() == items.size();
+  for (const hostsim::SpokenItem& result : results) ok = ok && result.spoken;
+  if (!options.manifest.empty() && !hostsim::WriteSpeakManifest(options.manifest, results)) {
+    std::printf("cannot write the manifest %s\n", hostsim::ToUtf8(options.manifest).c_str());
+    ok = false;
+  }
+  std::printf("spoken from the list: %u of %u\n", static_cast<unsigned>(results.size()),
+              static_cast<unsigned>(items.size()));
+  return ok;
+}
+
 bool SaveDialogPictures(HWND window, const std::wstring& directory) {
   std::string error;
   const bool saved = hostsim::SaveDialogScreenshots(window, directory, &error);
@@ -242,7 +288,8 @@ int wmain(int argc, wchar_t** argv) {
                  "usage: parlix-host PLUGIN.dll --profile DIR [--text TEXT] [--call UID] "
                  "[--button N] [--record FILE.wav] [--screenshot FILE.bmp] "
                  "[--install-first ARCHIVE] "
-                 "[--install ARCHIVE --install-text TEXT] [--dialogs DIR] [--wait TEXT] "
+                 "[--install ARCHIVE --install-text TEXT] [--dialogs DIR] "
+                 "[--speak-list FILE [--manifest FILE]] [--memory] [--wait TEXT] "
                  "[--timeout MS]\n");
     return 2;
   }
@@ -265,6 +312,7 @@ int wmain(int argc, wchar_t** argv) {
   if (init != 0) return 1;
   std::printf("Plug-in information: %s\n", host.Info());
 
+  if (options.memory && options.firstArchive.empty()) PrintMemory("before the start");
   const int32_t start = host.Start();
   std::printf("start: %d\n", start);
   bool ok = start == 0;
@@ -275,7 +323,12 @@ int wmain(int argc, wchar_t** argv) {
   }
   HWND window = hostsim::FindProcessWindow(ui::kMainWindowClass);
   if (ok && !options.firstArchive.empty()) {
+    if (options.memory) PrintMemory("before the voice is installed");
     ok = window != nullptr && InstallVoice(host, window, options.firstArchive, options.timeoutMs);
+  }
+  if (ok && options.memory) PrintMemory("with the voice loaded");
+  if (ok && !options.speakList.empty()) {
+    ok = window != nullptr && options.call != 0 && SpeakListedTexts(host, window, options);
   }
   if (ok && !options.text.empty()) {
     ok = window != nullptr && SpeakThroughWindow(window, options.text, options.timeoutMs);
@@ -284,7 +337,7 @@ int wmain(int argc, wchar_t** argv) {
   if (ok && window != nullptr && !options.archive.empty()) {
     ok = InstallAndSpeak(host, window, options);
   }
-  if (ok && !options.text.empty() && options.call != 0) {
+  if (ok && (!options.text.empty() || !options.speakList.empty()) && options.call != 0) {
     ok = SaveRecording(host, options.call, options.recording);
   }
   if (ok && window != nullptr && !options.dialogs.empty()) ok = SaveDialogPictures(window, options.dialogs);

@@ -14,12 +14,19 @@
 #      tests/net/run_with_servers.py), DOWNLOAD_REPEATS runs (default 3),
 #   6. the soak: SOAK_TEXTS short texts through the window into a simulated
 #      call (default 1000; each plays in real time: about 1.4 s a text, so
-#      some 25 minutes under qemu; pass a smaller count for a quick look).
+#      some 25 minutes under qemu; pass a smaller count for a quick look),
+#   7. the real voices from the model hub (PARLIX_REAL_VOICES, default all
+#      three), each installed through "Install from file...": model load
+#      time, real-time factor, Enter to the first "PlayAudioFile" for one and
+#      six sentences, the pauses between parts in the call's recording, the
+#      host's memory before and with the voice loaded, and the word error rate
+#      of what a recogniser heard (scripts/real_voice_bench.py, REPEATS runs
+#      of the first-words benchmark each); skipped without the hub.
 #
 #   bash scripts/bench.sh [VOICE] [REPEATS] [SOAK_TEXTS]
 #
 # PARLIX_BENCH_ONLY=NAME runs one of them: speech, enter, first-words,
-# history, download or soak.
+# history, download, soak or real.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${PARLIX_BUILD_DIR:-$ROOT/build}"
@@ -84,6 +91,20 @@ if wanted download; then
   run /usr/bin/python3 "$ROOT/tests/net/run_with_servers.py" \
     "$ROOT/scripts/wine-run.sh" "$BUILD/bin/parlix-download-bench.exe" \
     "$(winpath "$ARCHIVE")" "$(winpath "$BUILD/bench/work")" "${DOWNLOAD_REPEATS:-3}"
+  echo
+fi
+
+if wanted real; then
+  echo "== Real voices from the model hub, installed through the import"
+  if PY=$(bash "$ROOT/scripts/hub_env.sh"); then
+    real_status=0
+    # shellcheck disable=SC2086
+    "$PY" "$ROOT/scripts/real_voice_bench.py" --build "$BUILD" --repeats "$REPEATS" \
+      ${PARLIX_REAL_VOICES:-} 2> >(quiet_wine) || real_status=$?
+    [ "$real_status" = 0 ] || [ "$real_status" = 77 ] || status=1
+  else
+    echo "real voices skipped: the hub environment could not be installed (scripts/hub_env.sh)"
+  fi
   echo
 fi
 

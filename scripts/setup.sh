@@ -31,7 +31,7 @@ PACKAGES=(
   mingw-w64 g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
   wine wine32 wine64 xvfb xauth x11-apps imagemagick
   pulseaudio libpulse0:i386
-  python3-onnx python3-numpy espeak-ng-data
+  python3-onnx python3-numpy python3-venv espeak-ng-data
   ca-certificates openssl curl
 )
 
@@ -242,4 +242,10 @@ fetch_npm sherpa-onnx-win-ia32 "$SHERPA_VERSION"
 fetch_npm sherpa-onnx-win-ia32 1.13.7
 fetch_npm sherpa-onnx-win-ia32 2.0.3
 fetch_npm sherpa-onnx-win-x64 "$SHERPA_VERSION"
+# The model hub's client and the speech recogniser's runtime, for the tests,
+# the demo and the benchmarks with real voices. Without them those report
+# themselves skipped (with the reason), so a failure here does not stop setup.
+if ! bash "$ROOT/scripts/hub_env.sh" >/dev/null; then
+  log "warning: the hub environment could not be installed; the real-voice tests will be skipped"
+fi
 log "done"

@@ -8,6 +8,7 @@ import xml.etree.ElementTree as ET
 
 def main():
     passed = failed = skipped = 0
+    reasons = []
     for path in sorted(glob.glob(os.path.join(sys.argv[1], '*.xml'))):
         try:
             root = ET.parse(path).getroot()
@@ -20,8 +21,13 @@ def main():
                 failed += 1
             elif case.get('result') == 'skipped' or case.find('skipped') is not None:
                 skipped += 1
+                note = case.find('skipped')
+                if note is not None and note.get('message'):
+                    reasons.append(f"{case.get('classname')}.{case.get('name')}: {note.get('message')}")
             else:
                 passed += 1
+    for reason in sorted(set(reasons)):
+        print(f'skipped: {reason}')
     print(f'GoogleTest: {passed} passed, {failed} failed, {skipped} skipped')
     return 1 if failed or passed == 0 else 0
 

@@ -1,0 +1,208 @@
+#!/usr/bin/env python3
+"""What the other side of a call hears from a real voice.
+
+The Piper voice en_US-ljspeech-medium is fetched from the model hub in its
+original form (NAME.onnx and NAME.onnx.json) and installed through the
+plug-in's own import (Settings > Download voices > Install from file, in the
+host simulator); then the texts of call-texts.txt (short replies, numbers,
+names, questions, texts of several sentences spoken in parts, quick texts)
+are spoken one after another into a simulated call. A speech recogniser from
+the hub (Whisper tiny.en, scripts/transcribe.py) transcribes each text's
+stretch of the call's recording and each part alone. The checks:
+
+- every text was spoken with the imported voice, every part played to its end,
+  and every text of several sentences came in one part a sentence;
+- the pooled word error rate, after normalising case, punctuation and
+  numbers (scripts/wer.py), is at most 10 %;
+- no part lost its first or last word (no cut at a join);
+- and that this last check has teeth: the parts of the longest text, each
+  heard again without the first 40 % of its speech, are reported as having
+  lost their first word. (A cut of a fixed 0.3 s is not enough: the
+  recogniser then often guesses a first word, "Well" for "Hello" or a
+  hallucinated "I", which counts as misheard, not lost.)
+
+Without the hub (or without the hub environment of scripts/hub_env.sh) the
+test reports itself skipped (exit 77) with the reason. It writes a
+GoogleTest-style XML report for scripts/test_summary.py.
+
+  real_voice_test.py --build DIR --results DIR [--voice NAME] [--work DIR]
+"""
+import argparse
+import os
+import subprocess
+import sys
+import traceback
+from xml.sax.saxutils import quoteattr
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+SCRIPTS = os.path.join(ROOT, 'scripts')
+TEXTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'call-texts.txt')
+VENV_PYTHON = os.path.join(ROOT, '.cache', 'hub-venv', 'bin', 'python')
+SKIP = 77
+MAX_WER = 0.10
+SUITE = 'RealVoice'
+
+
+class Report:
+    """GoogleTest's XML form, so that the test summary counts these cases."""
+
+    def __init__(self, path):
+        self.path = path
+        self.cases = []
+
+    def add(self, name, failure=None, skipped=None):
+        self.cases.append((name, failure, skipped))
+        state = 'FAILED' if failure else 'SKIPPED' if skipped else 'OK'
+        print(f'[{state:>7}] {SUITE}.{name}' + (f': {failure or skipped}' if failure or skipped else ''))
+
+    def write(self):
+        failures = sum(1 for _, f, _ in self.cases if f)
+        lines = ['<?xml version="1.0" encoding="UTF-8"?>',
+                 f'<testsuites tests="{len(self.cases)}" failures="{failures}" name="AllTests">',
+                 f'  <testsuite name="{SUITE}" tests="{len(self.cases)}" failures="{failures}">']
+        for name, failure, skipped in self.cases:
+            result = 'skipped' if skipped else 'completed'
+            lines.append(f'    <testcase name="{name}" classname="{SUITE}" result="{result}">')
+            if failure:
+                lines.append(f'      <failure message={quoteattr(failure)}/>')
+            if skipped:
+                lines.append(f'      <skipped message={quoteattr(skipped)}/>')
+            lines.append('    </testcase>')
+        lines += ['  </testsuite>', '</testsuites>']
+        with open(self.path, 'w', encoding='utf-8') as f:
+            f.write('\n'.join(lines) + '\n')
+
+
+CASES = ('SpokenThroughTheImport', 'WordErrorRate', 'NoWordLostAtAJoin', 'EdgeCheckSeesACut')
+CUT_SHARE = 0.4  # of the speech at a part's start, for the control case
+LOUD = 0.02  # a sample above this (of full scale) counts as speech
+
+
+def cut_parts_lose_first_word(result, session, recogniser):
+    """The parts of the text with the most parts, heard without the first
+    CUT_SHARE of their speech (first to last loud sample): the problems
+    (empty when each part is reported as having lost its first word)."""
+    import call_check
+    import numpy
+    import transcribe
+    items, rate = call_check.read_manifest(session.manifest)
+    samples, _ = transcribe.read_wav(session.recording)
+    number = max(result['texts'], key=lambda entry: entry['parts'])['number']
+    texts = call_check.sentences(result['texts'][number - 1]['typed'])
+    problems = []
+    for index, part in enumerate(items[number - 1]['parts']):
+        stretch = samples[part['start']:part['start'] + part['samples']]
+        loud = numpy.nonzero(numpy.abs(stretch) > LOUD)[0]
+        if len(loud) == 0:
+            problems.append(f'part {index + 1} of text {number} is silent')
+            continue
+        heard = recogniser.transcribe(
+            stretch[loud[0] + int(CUT_SHARE * (loud[-1] - loud[0])):], rate)
+        if ('first' not in [edge for edge, _ in call_check.lost_at_edges(texts[index], heard)]):
+            problems.append(f'part {index + 1} of text {number} without the first '
+                            f'{100 * CUT_SHARE:.0f} % of its speech, '
+                            f'heard as "{heard}", was not reported as cut')
+    return problems
+
+
+def skip_all(report, reason):
+    print(f'skipped: {reason}')
+    for name in CASES:
+        report.add(name, skipped=reason)
+    report.write()
+    return SKIP
+
+
+def run_checks(args, report):
+    import call_check
+    import hub_voices
+    import real_voice_call
+    work = os.path.abspath(args.work)
+    try:
+        recogniser_dir = hub_voices.fetch_recogniser()
+        code, output, session = real_voice_call.run(args.voice, work, TEXTS, args.build)
+    except hub_voices.HubUnavailable as error:
+        return skip_all(report, f'the model hub cannot be reached: {error}')
+
+    # Spoken with the imported voice, every part to its end, one part a sentence.
+    problems = []
+    if code != 0:
+        problems.append(f'the host simulator ended with {code} (see {session.log})')
+    if real_voice_call.load_time_ms(output, args.voice) is None:
+        problems.append(f'the plug-in never loaded {args.voice}')
+    if not os.path.exists(session.manifest) or not os.path.exists(session.recording):
+        problems.append('no manifest or recording was written')
+        report.add(CASES[0], failure='; '.join(problems))
+        report.add(CASES[1], failure='nothing to transcribe')
+        report.add(CASES[2], failure='nothing to transcribe')
+        report.add(CASES[3], failure='nothing to transcribe')
+        return 1
+    import transcribe
+    recogniser = transcribe.Recogniser(recogniser_dir)
+    result = call_check.check(session.manifest, session.recording, recogniser)
+    call_check.print_report(result)
+    expected = sum(1 for line in open(TEXTS, encoding='utf-8') if line.strip())
+    if len(result['texts']) != expected:
+        problems.append(f"{len(result['texts'])} of {expected} texts were spoken")
+    for entry in result['texts']:
+        sentences = len(call_check.sentences(entry['typed']))
+        if entry['parts'] != sentences:
+            problems.append(f"text {entry['number']} ({sentences} sentences) came in "
+                            f"{entry['parts']} parts")
+    history_voice = f'({args.voice}) '
+    with open(session.manifest, encoding='utf-8') as f:
+        voices_ok = all(history_voice in line for line in f if '"parts"' in line)
+    if not voices_ok:
+        problems.append(f'not every history line names {args.voice}')
+    for cut in result['cut_parts']:
+        problems.append(f"text {cut['text']} part {cut['part']} did not play to its end ({cut['end']})")
+    report.add(CASES[0], failure='; '.join(problems) or None)
+
+    rate = result['wer']
+    report.add(CASES[1], failure=None if rate <= MAX_WER else
+               f"pooled word error rate {100 * rate:.1f} % > {100 * MAX_WER:.0f} % "
+               f"({result['errors']} errors in {result['words']} words)")
+    lost = [f"text {l['text']} part {l['part']}: {l['edge']} word \"{l['word']}\"" for l in result['lost']]
+    checked = sum(len(entry['heard_parts']) for entry in result['texts'])
+    if checked == 0:
+        lost.append('no part was heard alone')
+    report.add(CASES[2], failure='; '.join(lost) or None)
+    report.add(CASES[3], failure='; '.join(cut_parts_lose_first_word(result, session, recogniser))
+               or None)
+    return 1 if any(failure for _, failure, _ in report.cases) else 0
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
+    parser.add_argument('--build', required=True)
+    parser.add_argument('--results', required=True)
+    parser.add_argument('--voice', default='en_US-ljspeech-medium')
+    parser.add_argument('--work')
+    args = parser.parse_args()
+    args.work = args.work or os.path.join(args.build, 'real-voice-test')
+    os.makedirs(args.results, exist_ok=True)
+    report = Report(os.path.join(args.results, f'real_voice_{args.voice}.xml'))
+    # The hub client and the recogniser live in the hub environment; the test
+    # goes on there.
+    if os.path.realpath(sys.prefix) != os.path.realpath(os.path.join(ROOT, '.cache', 'hub-venv')):
+        check = subprocess.run(['bash', os.path.join(SCRIPTS, 'hub_env.sh'), '--check'])
+        if check.returncode != 0:
+            return skip_all(report, 'the hub environment is not installed (scripts/hub_env.sh '
+                                    'failed in setup: no package index?)')
+        os.execv(VENV_PYTHON, [VENV_PYTHON] + sys.argv)
+    sys.path.insert(0, SCRIPTS)
+    try:
+        status = run_checks(args, report)
+    except Exception:  # a broken run fails the cases it did not reach
+        traceback.print_exc()
+        done = {name for name, _, _ in report.cases}
+        for name in CASES:
+            if name not in done:
+                report.add(name, failure='the test broke off (see the traceback above)')
+        status = 1
+    report.write()
+    return status
+
+
+if __name__ == '__main__':
+    sys.exit(main())

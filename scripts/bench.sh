@@ -12,10 +12,13 @@
 #   5. downloading and installing a large generated voice archive from the
 #      local servers of the download tests (which need root, see
 #      tests/net/run_with_servers.py), DOWNLOAD_REPEATS runs (default 3),
-#   6. the soak: SOAK_TEXTS short texts through the window into a simulated
+#   6. keystrokes: a scripted fortnight of calls typed with recall and
+#      completion against every character, and the time of a lookup and of a
+#      character typed into the input box at 5,000 learned words,
+#   7. the soak: SOAK_TEXTS short texts through the window into a simulated
 #      call (default 1000; each plays in real time: about 1.4 s a text, so
 #      some 25 minutes under qemu; pass a smaller count for a quick look),
-#   7. the real voices from the model hub (PARLIX_REAL_VOICES, default all
+#   8. the real voices from the model hub (PARLIX_REAL_VOICES, default all
 #      three), each installed through "Install from file...": model load
 #      time, real-time factor, Enter to the first "PlayAudioFile" for one and
 #      six sentences, the pauses between parts in the call's recording, the
@@ -26,7 +29,7 @@
 #   bash scripts/bench.sh [VOICE] [REPEATS] [SOAK_TEXTS]
 #
 # PARLIX_BENCH_ONLY=NAME runs one of them: speech, enter, first-words,
-# history, download, soak or real.
+# history, download, keystrokes, soak or real.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${PARLIX_BUILD_DIR:-$ROOT/build}"
@@ -81,6 +84,12 @@ fi
 if wanted history; then
   echo "== History: append to a full log against an append to a short log"
   run_wine "$BUILD/bin/parlix-history-bench.exe" "$HISTORY_APPENDS"
+  echo
+fi
+
+if wanted keystrokes; then
+  echo "== Keystrokes: recall and completion against typing every character"
+  run_wine "$BUILD/bin/parlix-keystrokes-bench.exe" "$(winpath "$ROOT/tests/bench/conversation.txt")"
   echo
 fi
 

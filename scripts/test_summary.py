@@ -9,6 +9,7 @@ import xml.etree.ElementTree as ET
 def main():
     passed = failed = skipped = 0
     reasons = []
+    figures = []
     for path in sorted(glob.glob(os.path.join(sys.argv[1], '*.xml'))):
         try:
             root = ET.parse(path).getroot()
@@ -17,6 +18,8 @@ def main():
             failed += 1
             continue
         for case in root.iter('testcase'):
+            if case.get('figure'):
+                figures.append(f"{case.get('classname')}.{case.get('name')}: {case.get('figure')}")
             if case.find('failure') is not None or case.find('error') is not None:
                 failed += 1
             elif case.get('result') == 'skipped' or case.find('skipped') is not None:
@@ -26,6 +29,8 @@ def main():
                     reasons.append(f"{case.get('classname')}.{case.get('name')}: {note.get('message')}")
             else:
                 passed += 1
+    for figure in figures:
+        print(f'measured: {figure}')
     for reason in sorted(set(reasons)):
         print(f'skipped: {reason}')
     print(f'GoogleTest: {passed} passed, {failed} failed, {skipped} skipped')

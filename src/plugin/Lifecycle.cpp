@@ -12,6 +12,7 @@
 #include "speech/Wav.h"
 #include "ui/ApplySettings.h"
 #include "ui/Conversation.h"
+#include "ui/Learning.h"
 #include "ui/MainWindow.h"
 #include "ui/SpeakRequests.h"
 #include "ui/StatusLines.h"
@@ -88,6 +89,7 @@ int32_t StartPlugin() {
   if (IsPluginStarted()) return 0;
   LoadPathsAndSettings();
   FillVoicesFromScan();
+  StartLearning(WordsFilePath(CurrentPaths().configPath, CurrentPaths().moduleBaseName));
 
   INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
   InitCommonControlsEx(&controls);
@@ -135,6 +137,7 @@ int32_t StopPlugin() {
   SetCallSink(CallSink());
   RestoreCallsAtStop();
   DestroyMainWindow();
+  StopLearning();
   DestroyMessageWindow();
   UnregisterMainWindowClass();
   if (!SaveSettings(CurrentSettings(), CurrentPaths().configPath)) {

@@ -7,6 +7,7 @@
 #define IDD_DOWNLOAD 300
 #define IDD_QUICKTEXT 400
 #define IDD_CONVERSATION 500
+#define IDD_PRONUNCIATIONS 600
 
 #ifndef IDC_STATIC
 #define IDC_STATIC (-1)
@@ -42,6 +43,7 @@
 #define IDM_ABOUT 210
 #define IDM_CONVERSATION 220
 #define IDM_SPEAK_GREETING 221
+#define IDM_FORGET_LEARNED 230
 
 // Quick text dialog.
 #define IDC_QT_CAPTION 4001
@@ -87,6 +89,12 @@
 #define IDC_SET_SPEED 1027
 #define IDC_SET_FILL_FROM_DIRECTORY 1028
 #define IDC_SET_DOWNLOAD_VOICES 1032
+// Settings dialog: what Parlix learns and how words are said.
+#define IDC_SET_LEARN_WORDS 1050
+#define IDC_SET_PRONUNCIATIONS 1051
+
+// Pronunciations dialog (IDD_PRONUNCIATIONS)
+#define IDC_PRON_LIST 6001
 
 // Download voices dialog (IDD_DOWNLOAD)
 #define IDC_DOWNLOAD_FILTER 3001

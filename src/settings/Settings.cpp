@@ -35,6 +35,10 @@ bool operator==(const QuickText& a, const QuickText& b) {
   return a.Caption == b.Caption && a.Text == b.Text && a.Voice == b.Voice;
 }
 
+bool operator==(const Pronunciation& a, const Pronunciation& b) {
+  return a.Write == b.Write && a.Say == b.Say;
+}
+
 bool operator==(const Settings& a, const Settings& b) {
   return a.X == b.X && a.Y == b.Y && a.Width == b.Width && a.Height == b.Height &&
          a.Maximized == b.Maximized && a.AlwaysOnTop == b.AlwaysOnTop &&
@@ -46,7 +50,8 @@ bool operator==(const Settings& a, const Settings& b) {
          a.ShowQuickTexts == b.ShowQuickTexts && a.QuickTextClickSends == b.QuickTextClickSends &&
          a.GreetOnCall == b.GreetOnCall && a.Greeting == b.Greeting &&
          a.TypingCue == b.TypingCue && a.HoldPhraseSeconds == b.HoldPhraseSeconds &&
-         a.HoldPhrase == b.HoldPhrase && a.SpeakEachSentence == b.SpeakEachSentence;
+         a.HoldPhrase == b.HoldPhrase && a.SpeakEachSentence == b.SpeakEachSentence &&
+         a.Pronunciations == b.Pronunciations && a.LearnWords == b.LearnWords;
 }
 
 }  // namespace parlix

@@ -59,6 +59,13 @@ struct QuickText {
   std::string Voice;  // Name of the voice to speak with; empty: the current voice
 };
 
+// A word the voice says wrongly, and how to spell it for the voice. Only the
+// text handed to the speech library changes (settings/Pronunciations.h).
+struct Pronunciation {
+  std::string Write;
+  std::string Say;
+};
+
 struct Settings {
   int32_t X = kDefaultWindowX;
   int32_t Y = kDefaultWindowY;
@@ -86,6 +93,9 @@ struct Settings {
   int32_t HoldPhraseSeconds = kHoldPhraseOff;
   std::string HoldPhrase = kDefaultHoldPhrase;
   bool SpeakEachSentence = false;
+  std::vector<Pronunciation> Pronunciations;
+  // Whether the texts sent are kept to be recalled and to complete words from.
+  bool LearnWords = true;
 };
 
 // The voice at CurrentVoice, or null when the index is not valid.
@@ -99,6 +109,7 @@ int FindVoiceByName(const Settings& settings, const std::string& name);
 
 bool operator==(const VoiceConfig& a, const VoiceConfig& b);
 bool operator==(const QuickText& a, const QuickText& b);
+bool operator==(const Pronunciation& a, const Pronunciation& b);
 bool operator==(const Settings& a, const Settings& b);
 
 }  // namespace parlix

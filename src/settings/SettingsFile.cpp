@@ -3,12 +3,10 @@
 #include "util/FileUtil.h"
 #include "util/Json.h"
 #include "util/Log.h"
-#include "util/Owners.h"
 #include "util/TextUtil.h"
 
 #include <windows.h>
 
-#include <cstdio>
 #include <limits>
 #include <utility>
 
@@ -84,6 +82,7 @@ const BoolMember<Settings> kConversationBools[] = {
     {"GreetOnCall", &Settings::GreetOnCall},
     {"TypingCue", &Settings::TypingCue},
     {"SpeakEachSentence", &Settings::SpeakEachSentence},
+    {"LearnWords", &Settings::LearnWords},
 };
 
 // Between off and the shortest wait lies no valid value either; see
@@ -112,6 +111,12 @@ const StringMember<VoiceConfig> kVoiceStrings[] = {
     {"Lexicon", &VoiceConfig::Lexicon},
     {"VoicesFile", &VoiceConfig::VoicesFile},
     {"Lang", &VoiceConfig::Lang},
+};
+
+// The elements of "Pronunciations"
+const StringMember<Pronunciation> kPronunciationStrings[] = {
+    {"Write", &Pronunciation::Write},
+    {"Say", &Pronunciation::Say},
 };
 
 // The elements of "QuickTexts"
@@ -200,12 +205,25 @@ void ReadQuickTexts(const Json::Value& quickTexts, Settings& settings) {
   }
 }
 
+void ReadPronunciations(const Json::Value& pronunciations, Settings& settings) {
+  if (!IsArrayOrNull(pronunciations)) return;
+  settings.Pronunciations.clear();
+  for (Json::ArrayIndex i = 0; i < pronunciations.size(); ++i) {
+    const Json::Value& element = pronunciations[i];
+    if (!IsObjectOrNull(element)) continue;
+    Pronunciation pronunciation;
+    ReadMembers(element, kPronunciationStrings, pronunciation);
+    settings.Pronunciations.push_back(pronunciation);
+  }
+}
+
 void ReadTts(const Json::Value& tts, Settings& settings) {
   ReadMembers(tts, kTtsBools, settings);
   ReadMembers(tts, kTtsInts, settings);
   ReadMembers(tts, kTtsStrings, settings);
   ReadVoices(tts["Voices"], settings);
   ReadQuickTexts(tts["QuickTexts"], settings);
+  ReadPronunciations(tts["Pronunciations"], settings);
   if (GetCurrentVoice(settings) == nullptr) settings.CurrentVoice = 0;
 }
 
@@ -284,15 +302,13 @@ Json::Value TtsToJson(const Settings& settings) {
   }
   Json::Value& voices = tts["Voices"] = Json::Value(Json::arrayValue);
   for (const VoiceConfig& voice : settings.Voices) voices.append(VoiceToJson(voice));
+  Json::Value& pronunciations = tts["Pronunciations"] = Json::Value(Json::arrayValue);
+  for (const Pronunciation& pronunciation : settings.Pronunciations) {
+    Json::Value object(Json::objectValue);
+    WriteMembers(pronunciation, kPronunciationStrings, object);
+    pronunciations.append(object);
+  }
   return tts;
-}
-
-// One fwrite, then flush and close; every step must succeed.
-bool WriteAndClose(FilePtr file, const std::string& text) {
-  const bool written = fwrite(text.data(), 1, text.size(), file.get()) == text.size();
-  const bool flushed = fflush(file.get()) == 0;
-  const bool closed = CloseWrittenFile(std::move(file));
-  return written && flushed && closed;
 }
 
 }  // namespace
@@ -330,8 +346,7 @@ Settings LoadSettings(const std::wstring& configPath) {
   } else if (code == kSettingsNotJson || code == kSettingsUnexpectedStructure) {
     // The unusable file stays in place until the next save replaces it; the
     // copy keeps what the user had for inspection.
-    const std::wstring badPath = configPath + L".bad";
-    CopyFileW(configPath.c_str(), badPath.c_str(), FALSE);
+    const std::wstring badPath = CopyAsideAsBad(configPath);
     settings = Settings();
     LogMessage("Config file is invalid, using defaults; copy of the file: %s\n",
                WideToUtf8(badPath).c_str());
@@ -345,28 +360,7 @@ bool SaveSettings(const Settings& settings, const std::wstring& path) {
   root["Tts"] = TtsToJson(settings);
   root["Conversation"] = ConversationToJson(settings);
   const std::string text = WriteStyledJson(root);
-
-  // Written beside the old file and moved over it in one step, so a failure
-  // never leaves a truncated settings file behind.
-  const std::wstring tempPath = path + L".tmp";
-  FilePtr file(_wfopen(tempPath.c_str(), L"wb"));
-  if (!file) {
-    LogMessage("Failed to create settings file\n");
-    return false;
-  }
-  if (!WriteAndClose(std::move(file), text)) {
-    LogMessage("Failed to write settings file\n");
-    DeleteFileW(tempPath.c_str());
-    return false;
-  }
-  if (!MoveFileExW(tempPath.c_str(), path.c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    const DWORD error = GetLastError();
-    LogMessage("Failed to replace settings file, error %lu\n", static_cast<unsigned long>(error));
-    DeleteFileW(tempPath.c_str());
-    return false;
-  }
-  return true;
+  return ReplaceFileAtomically(path, text, "settings file");
 }
 
 }  // namespace parlix

@@ -13,6 +13,7 @@
 #include "ui/Dpi.h"
 #include "ui/History.h"
 #include "ui/KeyboardNavigation.h"
+#include "ui/Learning.h"
 #include "ui/MainLayout.h"
 #include "ui/QuickTexts.h"
 #include "ui/StatusLines.h"
@@ -419,6 +420,7 @@ void ShowMainMenu() {
               L"Show voice name in log");
   AppendMenuW(menu, MF_STRING | checked(settings.ShowQuickTexts), IDM_SHOW_QUICK_TEXTS,
               L"Show quick text buttons");
+  AppendMenuW(menu, MF_STRING, IDM_FORGET_LEARNED, L"Forget what Parlix learned");
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
   AppendMenuW(menu, MF_STRING, IDM_ABOUT, L"About...");
   RECT button;
@@ -494,6 +496,7 @@ bool OnCommand(WORD id, WORD notification) {
     case IDM_ABOUT: ShowAboutBox(); FocusInputBox(); return true;
     case IDM_CONVERSATION: EditConversationSettings(); FocusInputBox(); return true;
     case IDM_SPEAK_GREETING: SpeakGreeting(); FocusInputBox(); return true;
+    case IDM_FORGET_LEARNED: AskToForgetLearned(g_main.controls.window); FocusInputBox(); return true;
     default:
       break;
   }

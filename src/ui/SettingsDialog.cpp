@@ -3,6 +3,7 @@
 #include "resources/resource.h"
 #include "ui/DownloadDialog.h"
 #include "ui/FileDialogs.h"
+#include "ui/PronunciationsDialog.h"
 #include "ui/SettingsEdits.h"
 #include "ui/VoiceSelector.h"
 #include "ui/WindowText.h"
@@ -77,6 +78,7 @@ const CheckField kCheckFields[] = {
     {IDC_SET_SEND_ON_ENTER, &Settings::SendOnEnter},
     {IDC_SET_SILENCE_MICROPHONE, &Settings::SilenceMicrophone},
     {IDC_SET_SHOW_VOICE_NAME, &Settings::ShowVoiceInHistory},
+    {IDC_SET_LEARN_WORDS, &Settings::LearnWords},
 };
 
 // Sets a flag for its lifetime.
@@ -266,6 +268,9 @@ bool OnCommand(HWND dialog, SettingsDialogState& state, WORD id, WORD notificati
       return true;
     case IDC_SET_FILL_FROM_DIRECTORY: OnFillFromDirectory(dialog, state); return true;
     case IDC_SET_DOWNLOAD_VOICES: OnDownloadVoices(dialog, state); return true;
+    case IDC_SET_PRONUNCIATIONS:
+      RunPronunciationsDialog(state.instance, dialog, Edited(state).Pronunciations);
+      return true;
     default: return false;
   }
 }

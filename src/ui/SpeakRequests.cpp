@@ -2,6 +2,7 @@
 
 #include "playback/PlaybackController.h"
 #include "settings/CurrentSettings.h"
+#include "settings/Pronunciations.h"
 #include "speech/SpeechWorker.h"
 #include "ui/Conversation.h"
 #include "ui/History.h"
@@ -43,7 +44,9 @@ void SpeakText(const std::wstring& text, int32_t voiceIndex, uint32_t intoCall) 
   SpeechRequest request;
   request.kind = kRequestSpeak;
   request.config = BuildEngineConfig(*voice, settings, CurrentPaths().dataDirectory);
-  request.text = WideToUtf8(text);
+  // Only the library hears the pronunciations; what was typed stays for the
+  // history and for Repeat.
+  request.text = TextForSpeech(text, settings.Pronunciations);
   request.speaker = voice->SpeakerId;
   request.speed = static_cast<float>(voice->Speed);
   const std::wstring voiceName = Utf8ToWide(voice->Name);

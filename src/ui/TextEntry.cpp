@@ -4,10 +4,13 @@
 #include "resources/resource.h"
 #include "settings/CurrentSettings.h"
 #include "ui/Conversation.h"
+#include "ui/InlineCompletion.h"
 #include "ui/KeyboardNavigation.h"
+#include "ui/Learning.h"
 #include "ui/MainWindow.h"
 #include "ui/QuickTexts.h"
 #include "ui/Sentences.h"
+#include "ui/Recall.h"
 #include "ui/SpeakRequests.h"
 #include "ui/WindowText.h"
 #include "util/Log.h"
@@ -68,7 +71,30 @@ bool SwallowChar(WPARAM character) {
   return character == 1 || character == 27 || (character == L'\r' && EnterSends());
 }
 
+// Messages after which an offered completion would become text, or be
+// copied, or lose its place: it goes first.
+bool WithdrawsCompletion(UINT message) {
+  switch (message) {
+    case WM_KILLFOCUS: case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN: case WM_CONTEXTMENU: case WM_CUT: case WM_COPY: case WM_PASTE:
+    case WM_CLEAR: case WM_UNDO: case EM_UNDO:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A typed character, with the completion it brings.
+LRESULT TypeCharacter(HWND window, WPARAM character, LPARAM lParam) {
+  CompletionBeforeChar(window);
+  const LRESULT result = CallWindowProcW(g_editProc, window, WM_CHAR, character, lParam);
+  CompletionAfterChar(window, character);
+  return result;
+}
+
 void SendText(const std::wstring& trimmed) {
+  ResetRecall();
+  LearnSentText(trimmed);
   NoteTextSent();
   SpeakText(trimmed, -1);
 }
@@ -78,18 +104,23 @@ void SendText(const std::wstring& trimmed) {
 // rest stays, with the caret where it was in it.
 void SendFinishedSentences(HWND window) {
   for (;;) {
-    const std::wstring text = WindowText(window);
+    // Up to the caret: an offered completion after it is not typed text.
+    DWORD caret = 0;
+    SendMessageW(window, EM_GETSEL, reinterpret_cast<WPARAM>(&caret), 0);
+    const std::wstring text = WindowText(window).substr(0, caret);
     size_t restStart = 0;
     const size_t length = FinishedSentenceLength(text, restStart);
     if (length == 0) return;
     const std::wstring sentence = TrimBlanks(text.substr(0, length));
     if (!sentence.empty()) SendText(sentence);
-    DWORD caret = 0;
-    SendMessageW(window, EM_GETSEL, 0, reinterpret_cast<LPARAM>(&caret));
+    DWORD selectionEnd = 0;
+    SendMessageW(window, EM_GETSEL, 0, reinterpret_cast<LPARAM>(&selectionEnd));
     SendMessageW(window, EM_SETSEL, 0, static_cast<LPARAM>(restStart));
     SendMessageW(window, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
-    const DWORD kept = caret > restStart ? caret - static_cast<DWORD>(restStart) : 0;
-    SendMessageW(window, EM_SETSEL, kept, kept);
+    const DWORD from = static_cast<DWORD>(restStart);
+    const DWORD start = caret > from ? caret - from : 0;
+    const DWORD end = selectionEnd > from ? selectionEnd - from : 0;
+    SendMessageW(window, EM_SETSEL, start, end);
   }
 }
 
@@ -105,26 +136,29 @@ void AfterEdit(HWND window, UINT message, WPARAM wParam) {
 
 LRESULT CALLBACK InputBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   try {
+    if (WithdrawsCompletion(message)) WithdrawCompletion(window);
     switch (message) {
       case WM_KEYDOWN:
         g_tabHandled = false;  // the character of an earlier key never came
-        if (HandleInputKey(window, wParam)) {
+        if (CompletionKeyDown(window, wParam) || HandleRecallKey(window, wParam) ||
+            HandleInputKey(window, wParam)) {
           AfterEdit(window, message, wParam);
           return 0;
         }
         break;
-      case WM_CHAR:
+      case WM_CHAR: {
         if (SwallowChar(wParam)) return 0;
-        break;
+        const LRESULT result = TypeCharacter(window, wParam, lParam);
+        AfterEdit(window, message, wParam);
+        return result;
+      }
       case WM_GETDLGCODE:
         return CallWindowProcW(g_editProc, window, message, wParam, lParam) | DLGC_WANTALLKEYS;
       default:
         break;
     }
     const LRESULT result = CallWindowProcW(g_editProc, window, message, wParam, lParam);
-    if (message == WM_KEYDOWN || message == WM_CHAR || message == WM_PASTE) {
-      AfterEdit(window, message, wParam);
-    }
+    if (message == WM_KEYDOWN || message == WM_PASTE) AfterEdit(window, message, wParam);
     return result;
   } catch (...) {
     LogMessage("Unexpected error in the text entry\n");
@@ -142,6 +176,8 @@ void SubclassInputBox(HWND inputBox) {
 void SendInputText() {
   HWND input = MainWindowControl(IDC_INPUT_BOX);
   if (input == nullptr) return;
+  // Only what was typed and accepted is sent, never an offer.
+  WithdrawCompletion(input);
   const std::wstring text = TrimBlanks(WindowText(input));
   if (text.empty()) return;
   SetWindowTextW(input, L"");

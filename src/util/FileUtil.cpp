@@ -1,6 +1,9 @@
 #include "util/FileUtil.h"
 
+#include "util/Log.h"
 #include "util/Owners.h"
+
+#include <windows.h>
 
 #include <cstdio>
 #include <utility>
@@ -9,6 +12,14 @@ namespace parlix {
 namespace {
 
 constexpr size_t kReadChunkBytes = 4096;
+
+// One fwrite, then flush and close; every step must succeed.
+bool WriteAndClose(FilePtr file, const std::string& text) {
+  const bool written = fwrite(text.data(), 1, text.size(), file.get()) == text.size();
+  const bool flushed = fflush(file.get()) == 0;
+  const bool closed = CloseWrittenFile(std::move(file));
+  return written && flushed && closed;
+}
 
 }  // namespace
 
@@ -28,6 +39,34 @@ WriteFileCode WriteFileBytes(const std::wstring& path, const std::vector<uint8_t
   if (!bytes.empty()) written = fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
   const bool closed = CloseWrittenFile(std::move(file));
   return written && closed ? kWriteOk : kWriteFailed;
+}
+
+bool ReplaceFileAtomically(const std::wstring& path, const std::string& text, const char* what) {
+  const std::wstring tempPath = path + L".tmp";
+  FilePtr file(_wfopen(tempPath.c_str(), L"wb"));
+  if (!file) {
+    LogMessage("Failed to create %s\n", what);
+    return false;
+  }
+  if (!WriteAndClose(std::move(file), text)) {
+    LogMessage("Failed to write %s\n", what);
+    DeleteFileW(tempPath.c_str());
+    return false;
+  }
+  if (!MoveFileExW(tempPath.c_str(), path.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const DWORD error = GetLastError();
+    LogMessage("Failed to replace %s, error %lu\n", what, static_cast<unsigned long>(error));
+    DeleteFileW(tempPath.c_str());
+    return false;
+  }
+  return true;
+}
+
+std::wstring CopyAsideAsBad(const std::wstring& path) {
+  const std::wstring badPath = path + L".bad";
+  CopyFileW(path.c_str(), badPath.c_str(), FALSE);
+  return badPath;
 }
 
 }  // namespace parlix

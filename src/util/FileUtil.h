@@ -18,4 +18,15 @@ enum WriteFileCode : int32_t { kWriteOk = 0, kWriteNotCreated = 1, kWriteFailed 
 // written file stays on disk.
 WriteFileCode WriteFileBytes(const std::wstring& path, const std::vector<uint8_t>& bytes);
 
+// Writes `text` beside `path` (path + ".tmp") and moves it over `path` in one
+// step, so a failure never leaves a truncated file behind: the old file is
+// either left as it was or replaced by the complete new one. True when
+// written; a failure is logged with `what` naming the file ("settings file")
+// and the ".tmp" file is deleted.
+bool ReplaceFileAtomically(const std::wstring& path, const std::string& text, const char* what);
+
+// Copies an unusable file to path + ".bad" (overwriting an older copy) for
+// the user to inspect, and gives that path. The copy's outcome is not checked.
+std::wstring CopyAsideAsBad(const std::wstring& path);
+
 }  // namespace parlix

@@ -58,6 +58,18 @@ std::wstring LowerCase(std::wstring text) {
   return text;
 }
 
+bool IsWordCharacter(wchar_t c) {
+  if (c < 0x80) {
+    return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9');
+  }
+  if (c >= 0xD800 && c <= 0xDFFF) return false;
+  WORD type1 = 0;
+  WORD type3 = 0;
+  if (!GetStringTypeW(CT_CTYPE1, &c, 1, &type1)) return false;
+  if ((type1 & (C1_ALPHA | C1_DIGIT)) != 0) return true;
+  return GetStringTypeW(CT_CTYPE3, &c, 1, &type3) && (type3 & C3_NONSPACING) != 0;
+}
+
 std::wstring WithCrLf(const std::wstring& text) {
   std::wstring out;
   out.reserve(text.size() + 2);

@@ -27,6 +27,12 @@ size_t CountCodePoints(const std::string& utf8);
 // Lower-cased with the system's CharLowerBuffW (locale-independent).
 std::wstring LowerCase(std::wstring text);
 
+// True for the characters of which words are made: letters and digits of
+// every script, and the marks that combine with them (the dots of a
+// decomposed "ë"). A lone surrogate half is not one: a character beyond the
+// first plane is more likely an emoji than a letter.
+bool IsWordCharacter(wchar_t c);
+
 // Line breaks for edit controls: a CR before every LF that has none.
 std::wstring WithCrLf(const std::wstring& text);
 // And back, for storing what an edit control holds: every CR goes.

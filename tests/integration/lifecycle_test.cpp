@@ -200,6 +200,7 @@ TEST(Lifecycle, AnUnusableSettingsFileIsCopiedAsideAndReplacedAtStop) {
   ASSERT_EQ(install.host.Stop(), 0);
   ASSERT_TRUE(testing_support::ReadFileBytes(config, current));
   EXPECT_EQ(current.rfind("{\n   \"Conversation\" : {", 0), 0u) << current;
+  EXPECT_NE(current.find("\n   \"Tts\" : {"), std::string::npos) << current;
 }
 
 // Opens the settings from the host's entry and cancels the dialog.

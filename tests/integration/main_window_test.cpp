@@ -237,8 +237,9 @@ TEST(MainWindow, MainMenuTogglesAndAboutBox) {
   EXPECT_EQ(Texts(menu),
             (std::vector<std::wstring>{L"Settings...", L"Conversation...", L"Speak greeting",
                                        L"Clear log", L"Always on top", L"Show voice name in log",
-                                       L"Show quick text buttons", L"", L"About..."}));
-  ASSERT_EQ(menu.size(), 9u);
+                                       L"Show quick text buttons", L"Forget what Parlix learned",
+                                       L"", L"About..."}));
+  ASSERT_EQ(menu.size(), 10u);
   EXPECT_FALSE(menu[4].checked);
   EXPECT_TRUE(menu[5].checked);
   EXPECT_TRUE(menu[6].checked);
@@ -248,7 +249,7 @@ TEST(MainWindow, MainMenuTogglesAndAboutBox) {
   hostsim::SendCommand(plugin.window, IDM_ALWAYS_ON_TOP);
   hostsim::SendCommand(plugin.window, IDM_SHOW_VOICE_NAME);
   menu = MainMenuOf(plugin.window);
-  ASSERT_EQ(menu.size(), 9u);
+  ASSERT_EQ(menu.size(), 10u);
   EXPECT_TRUE(menu[4].checked);
   EXPECT_FALSE(menu[5].checked);
 
@@ -396,7 +397,8 @@ TEST(MainWindow, EmbeddedWindowFillsTheButtonFollowsItAndComesBack) {
   EXPECT_EQ(Texts(MainMenuOf(plugin.window)),
             (std::vector<std::wstring>{L"Settings...", L"Conversation...", L"Speak greeting",
                                        L"Clear log", L"Show voice name in log",
-                                       L"Show quick text buttons", L"", L"About..."}));
+                                       L"Show quick text buttons", L"Forget what Parlix learned",
+                                       L"", L"About..."}));
 
   ASSERT_TRUE(plugin.install.host.ResizeButton(3, 500, 360));
   EXPECT_TRUE(HostSimulator::WaitUntil(

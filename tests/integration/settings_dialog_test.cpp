@@ -745,8 +745,38 @@ TEST(SettingsTemplate, HoldsTheListedControlsInTabOrder) {
              L"Voices file: Kokoro / Kitten models only. Speed: 1.0 = normal, 1.2 = 20% faster. "
              L"Relative paths are resolved against the plugin data directory (shown above).",
              label, 122, 244, 264, 26),
+      Listed(L"Button", 1051, L"Pron&unciations...", push, 7, 298, 70, 14),
+      Listed(L"Button", 1050, L"Learn from the te&xts I send (Up recalls, words complete)", check,
+             84, 300, 200, 10),
       Listed(L"Button", 1, L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 287, 298, 50, 14),
       Listed(L"Button", 2, L"Cancel", push, 343, 298, 50, 14),
+  };
+  testing_support::ExpectControls(dialog, listed);
+  testing_support::ExpectDistinctMnemonics(dialog);
+}
+
+// The pronunciations dialog's template, pinned the same way.
+TEST(PronunciationsTemplate, HoldsTheListedControlsInTabOrder) {
+  testing_support::DialogTemplate dialog;
+  ASSERT_TRUE(testing_support::ReadDialogTemplate(testing_support::BinDir() + L"\\Parlix.dll", 600,
+                                                  dialog));
+  EXPECT_EQ(dialog.style, 0x80c808c0u);
+  EXPECT_EQ(dialog.cx, 250);
+  EXPECT_EQ(dialog.cy, 170);
+  EXPECT_EQ(dialog.caption, L"Pronunciations");
+  const std::vector<TemplateControl> listed = {
+      Listed(L"Static", -1,
+             L"One word a line, as it is written = as the voice should say it, for example "
+             L"Siobhan = Shivawn. Capitals do not matter; only whole words change, and only in "
+             L"what the voice hears.",
+             SS_LEFT | SS_NOPREFIX | WS_GROUP, 7, 7, 236, 27),
+      Listed(L"Static", -1, L"&Words:", SS_LEFT | WS_GROUP, 7, 38, 60, 9),
+      Listed(L"Edit", 6001, L"",
+             WS_BORDER | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL |
+                 ES_AUTOHSCROLL | ES_WANTRETURN,
+             7, 49, 236, 95),
+      Listed(L"Button", 1, L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 137, 150, 50, 14),
+      Listed(L"Button", 2, L"Cancel", BS_PUSHBUTTON | WS_TABSTOP, 193, 150, 50, 14),
   };
   testing_support::ExpectControls(dialog, listed);
   testing_support::ExpectDistinctMnemonics(dialog);

@@ -50,19 +50,28 @@ class Report:
         self.path = path
         self.cases = []
 
-    def add(self, name, failure=None, skipped=None):
-        self.cases.append((name, failure, skipped))
+    def add(self, name, failure=None, skipped=None, figure=None):
+        self.cases.append((name, failure, skipped, figure))
         state = 'FAILED' if failure else 'SKIPPED' if skipped else 'OK'
         print(f'[{state:>7}] {SUITE}.{name}' + (f': {failure or skipped}' if failure or skipped else ''))
 
+    def failed(self):
+        return any(failure for _, failure, _, _ in self.cases)
+
+    def names(self):
+        return {name for name, _, _, _ in self.cases}
+
     def write(self):
-        failures = sum(1 for _, f, _ in self.cases if f)
+        failures = sum(1 for _, f, _, _ in self.cases if f)
         lines = ['<?xml version="1.0" encoding="UTF-8"?>',
                  f'<testsuites tests="{len(self.cases)}" failures="{failures}" name="AllTests">',
                  f'  <testsuite name="{SUITE}" tests="{len(self.cases)}" failures="{failures}">']
-        for name, failure, skipped in self.cases:
+        for name, failure, skipped, figure in self.cases:
             result = 'skipped' if skipped else 'completed'
-            lines.append(f'    <testcase name="{name}" classname="{SUITE}" result="{result}">')
+            # A figure travels as a testcase attribute, as GoogleTest's RecordProperty writes it,
+            # so that the run's summary can print it beside the counts.
+            extra = f' figure={quoteattr(figure)}' if figure else ''
+            lines.append(f'    <testcase name="{name}" classname="{SUITE}" result="{result}"{extra}>')
             if failure:
                 lines.append(f'      <failure message={quoteattr(failure)}/>')
             if skipped:
@@ -159,9 +168,10 @@ def run_checks(args, report):
     report.add(CASES[0], failure='; '.join(problems) or None)
 
     rate = result['wer']
+    measured = (f"pooled word error rate {100 * rate:.1f} % "
+                f"({result['errors']} errors in {result['words']} words, {args.voice})")
     report.add(CASES[1], failure=None if rate <= MAX_WER else
-               f"pooled word error rate {100 * rate:.1f} % > {100 * MAX_WER:.0f} % "
-               f"({result['errors']} errors in {result['words']} words)")
+               f"{measured} > {100 * MAX_WER:.0f} %", figure=measured)
     lost = [f"text {l['text']} part {l['part']}: {l['edge']} word \"{l['word']}\"" for l in result['lost']]
     checked = sum(len(entry['heard_parts']) for entry in result['texts'])
     if checked == 0:
@@ -169,7 +179,7 @@ def run_checks(args, report):
     report.add(CASES[2], failure='; '.join(lost) or None)
     report.add(CASES[3], failure='; '.join(cut_parts_lose_first_word(result, session, recogniser))
                or None)
-    return 1 if any(failure for _, failure, _ in report.cases) else 0
+    return 1 if report.failed() else 0
 
 
 def main():
@@ -195,7 +205,7 @@ def main():
         status = run_checks(args, report)
     except Exception:  # a broken run fails the cases it did not reach
         traceback.print_exc()
-        done = {name for name, _, _ in report.cases}
+        done = report.names()
         for name in CASES:
             if name not in done:
                 report.add(name, failure='the test broke off (see the traceback above)')

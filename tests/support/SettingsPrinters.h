@@ -30,11 +30,14 @@ inline void PrintTo(const Settings& s, std::ostream* os) {
       << " QuickTextClickSends=" << s.QuickTextClickSends << " GreetOnCall=" << s.GreetOnCall
       << " Greeting=" << s.Greeting << " TypingCue=" << s.TypingCue
       << " HoldPhraseSeconds=" << s.HoldPhraseSeconds << " HoldPhrase=" << s.HoldPhrase
-      << " SpeakEachSentence=" << s.SpeakEachSentence << "\n Voices:";
+      << " SpeakEachSentence=" << s.SpeakEachSentence << " LearnWords=" << s.LearnWords
+      << "\n Voices:";
   for (const VoiceConfig& v : s.Voices) {
     *os << "\n  ";
     PrintTo(v, os);
   }
+  *os << "\n Pronunciations:";
+  for (const Pronunciation& p : s.Pronunciations) *os << " [" << p.Write << "=" << p.Say << "]";
   *os << "\n QuickTexts:";
   for (const QuickText& q : s.QuickTexts) {
     *os << " ";

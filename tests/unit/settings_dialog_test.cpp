@@ -5,6 +5,7 @@
 #include "settings/CurrentSettings.h"
 #include "settings/SettingsFile.h"
 #include "ui/ApplySettings.h"
+#include "ui/PronunciationsDialog.h"
 #include "ui/SettingsDialog.h"
 #include "util/RunningPlugin.h"
 #include "util/TextUtil.h"
@@ -185,6 +186,64 @@ TEST_F(DialogOverChangingSettings, CancelChangesNothing) {
   EXPECT_EQ(now.SidetoneLevel, 120);
   EXPECT_EQ(GetFileAttributesW((data / L"Parlix.cfg").c_str()), INVALID_FILE_ATTRIBUTES)
       << "nothing saved";
+}
+
+// ---- Learning and pronunciations ------------------------------------------------
+
+TEST(PronunciationLines, WrittenAndReadBack) {
+  const std::vector<Pronunciation> list = {{"Siobhan", "Shivawn"}, {"Zo\xC3\xAB", "Zoey"},
+                                           {"nobody", ""}};
+  EXPECT_EQ(PronunciationLines(list), L"Siobhan = Shivawn\r\nZo\u00EB = Zoey\r\nnobody = ");
+  std::vector<Pronunciation> read;
+  size_t bad = 0;
+  ASSERT_TRUE(ReadPronunciationLines(PronunciationLines(list), read, bad));
+  EXPECT_EQ(read, list);
+  ASSERT_TRUE(ReadPronunciationLines(L"\r\n  a=b=c  \n\r\n", read, bad));
+  EXPECT_EQ(read, (std::vector<Pronunciation>{{"a", "b=c"}}));
+  EXPECT_FALSE(ReadPronunciationLines(L"a = b\r\n\r\nno equals sign", read, bad));
+  EXPECT_EQ(bad, 3u);
+  EXPECT_FALSE(ReadPronunciationLines(L" = nothing written", read, bad));
+  EXPECT_EQ(bad, 1u);
+}
+
+// From the settings dialog: the check box, and the small dialog with its
+// lines, which refuses a line it cannot read and keeps itself open.
+TEST(SettingsDialogLearning, LearnWordsAndPronunciationsAreEdited) {
+  ScratchDir data{L"parlix-dialog-pronunciations"};
+  Settings settings;
+  settings.Pronunciations = {{"Siobhan", "Shivawn"}};
+  std::wstring shownLines;
+  bool learnShown = false;
+  hostsim::DialogScript script({
+      {kTitle,
+       [&](HWND dialog) {
+         learnShown = IsDlgButtonChecked(dialog, IDC_SET_LEARN_WORDS) == BST_CHECKED;
+         hostsim::ClickButton(GetDlgItem(dialog, IDC_SET_LEARN_WORDS));
+         hostsim::PostClick(dialog, IDC_SET_PRONUNCIATIONS);
+       }},
+      {L"Pronunciations",
+       [&](HWND dialog) {
+         shownLines = hostsim::ControlText(dialog, IDC_PRON_LIST);
+         hostsim::SetItemText(dialog, IDC_PRON_LIST, L"Siobhan = Shivawn\r\nNiamh");
+         hostsim::PostClick(dialog, IDOK);
+       }},
+      {L"Pronunciation line", [&](HWND box) { hostsim::PostClick(box, IDOK); }},
+      {L"Pronunciations",
+       [&](HWND dialog) {
+         hostsim::SetItemText(dialog, IDC_PRON_LIST, L"Siobhan = Shivawn\r\n\r\nNiamh=Neeve");
+         hostsim::PostClick(dialog, IDOK);
+       }},
+      {kTitle, [&](HWND dialog) { hostsim::PostClick(dialog, IDOK); }},
+  });
+  const SettingsDialogResult result =
+      RunSettingsDialog(GetModuleHandleW(nullptr), nullptr, settings, data.path());
+  EXPECT_TRUE(script.Finished()) << script.Problems();
+  EXPECT_TRUE(learnShown);
+  EXPECT_EQ(shownLines, L"Siobhan = Shivawn");
+  ASSERT_TRUE(result.accepted);
+  EXPECT_FALSE(result.edited.LearnWords);
+  EXPECT_EQ(result.edited.Pronunciations,
+            (std::vector<Pronunciation>{{"Siobhan", "Shivawn"}, {"Niamh", "Neeve"}}));
 }
 
 }  // namespace

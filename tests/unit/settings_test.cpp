@@ -273,6 +273,19 @@ const ReadCase kReadCases[] = {
     {"Conversation a string", "{\"Conversation\": \"on\", \"Tts\": {\"NumThreads\": 3}}",
      kSettingsRead, [](Settings& s) { s.NumThreads = 3; }},
     {"Conversation null", "{\"Conversation\": null}", kSettingsRead, NoChange},
+    // Conversation and pronunciations.
+    {"LearnWords false", "{\"Conversation\": {\"LearnWords\": false}}", kSettingsRead,
+     [](Settings& s) { s.LearnWords = false; }},
+    {"LearnWords a number", "{\"Conversation\": {\"LearnWords\": 0}}", kSettingsRead, NoChange},
+    {"pronunciations in order, odd elements skipped or half read",
+     "{\"Tts\": {\"Pronunciations\": [{\"Write\": \"Siobhan\", \"Say\": \"Shivawn\"}, 5, "
+     "{\"Write\": \"Zo\xC3\xAB\"}, null, {\"Say\": 7}]}}",
+     kSettingsRead,
+     [](Settings& s) {
+       s.Pronunciations = {{"Siobhan", "Shivawn"}, {"Zo\xC3\xAB", ""}, {"", ""}, {"", ""}};
+     }},
+    {"Pronunciations an object", "{\"Tts\": {\"Pronunciations\": {\"Write\": \"a\"}}}",
+     kSettingsRead, NoChange},
 
     // Section kinds.
     {"Tts a number", "{\"Window\": {\"X\": 5}, \"Tts\": 7}", kSettingsRead,
@@ -530,6 +543,7 @@ const char kSmallRecordText[] = R"({
       "Greeting" : "Hello, I am typing my answers and a computer voice reads them out. Please give me a moment.",
       "HoldPhrase" : "One moment, please. I am still typing.",
       "HoldPhraseSeconds" : 0,
+      "LearnWords" : true,
       "SpeakEachSentence" : false,
       "TypingCue" : true
    },
@@ -537,6 +551,7 @@ const char kSmallRecordText[] = R"({
       "CurrentVoice" : 0,
       "LibraryDir" : "lib",
       "NumThreads" : 2,
+      "Pronunciations" : [],
       "QuickTextClickSends" : true,
       "QuickTexts" : [
          {
@@ -696,6 +711,8 @@ Settings FullRecord() {
   s.QuickTexts[1] = {"\xE2\x82\xAC", "Line one\nline two\ttab \\ backslash", ""};
   s.QuickTexts[3] = {"Emoji", "\xF0\x9F\x98\x80 smile", "\xD0\x90\xD0\xBD\xD0\xBD\xD0\xB0"};
   s.QuickTexts[5] = {"", "only text", "missing voice"};
+  s.LearnWords = false;
+  s.Pronunciations = {{"Siobhan", "Shivawn"}, {"\xC3\x98rjan \"O\"", "Urr-yan"}};
   return s;
 }
 

@@ -1,0 +1,40 @@
+// The running plug-in's learned texts and words: what Up recalls and what
+// completion draws from. It owns the words file's contents while started;
+// with "LearnWords" off nothing is written and completion draws only from
+// the quick texts. UI thread only.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace parlix {
+
+// `<ModuleBaseName>_words.json` beside the settings file.
+std::wstring WordsFilePath(const std::wstring& configPath, const std::wstring& moduleBaseName);
+
+// Reads what earlier runs kept (with LearnWords on) from `wordsPath`, which
+// later saves write. Stop forgets the memory, not the file.
+void StartLearning(const std::wstring& wordsPath);
+void StopLearning();
+
+// A text was sent from the input box: it can be recalled in this run, and
+// with LearnWords on it is learned and the words file saved.
+void LearnSentText(const std::wstring& text);
+
+// The texts Up brings back, oldest first, with LF line breaks: those kept
+// from earlier runs and those sent in this one.
+const std::vector<std::wstring>& RecallableTexts();
+
+// The offer after `typed` was typed while `shown` was offered (words/Completion.h),
+// from the current sources.
+std::wstring CompletionAfterTyping(const std::wstring& shown, wchar_t typed,
+                                   const std::wstring& textBefore);
+
+// Empties the memory and deletes the words file. True when no file is left.
+bool ForgetLearned();
+// The menu command: asks first (owned by `owner`), then forgets.
+void AskToForgetLearned(HWND owner);
+
+}  // namespace parlix

@@ -1,0 +1,181 @@
+#include "words/Completion.h"
+
+#include "util/TextUtil.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace parlix {
+namespace {
+
+bool IsApostrophe(wchar_t c) { return c == L'\'' || c == 0x2019; }
+
+// Length of the word that `text` ends with (an apostrophe inside it counts).
+size_t TrailingWordLength(const std::wstring& text) {
+  size_t start = text.size();
+  while (start > 0) {
+    const wchar_t c = text[start - 1];
+    const bool inner = IsApostrophe(c) && start - 1 > 0 && start < text.size() &&
+                       IsWordCharacter(text[start - 2]);
+    if (!IsWordCharacter(c) && !inner) break;
+    --start;
+  }
+  return text.size() - start;
+}
+
+// What of `offer` still belongs to the word being typed.
+std::wstring LeadingWordPart(const std::wstring& offer) {
+  size_t end = 0;
+  while (end < offer.size() &&
+         (IsWordCharacter(offer[end]) || (IsApostrophe(offer[end]) && end > 0 &&
+                                          end + 1 < offer.size() &&
+                                          IsWordCharacter(offer[end + 1])))) {
+    ++end;
+  }
+  return offer.substr(0, end);
+}
+
+// The word characters of `text`, counted up to `enough`.
+size_t CountWordCharacters(const std::wstring& text, size_t enough) {
+  size_t count = 0;
+  for (size_t i = 0; i < text.size() && count < enough; ++i) {
+    if (IsWordCharacter(text[i])) ++count;
+  }
+  return count;
+}
+
+bool StartsWith(const std::wstring& text, const std::wstring& start) {
+  return text.size() > start.size() && text.compare(0, start.size(), start) == 0;
+}
+
+std::wstring TextOffer(const CompletionIndex& index, const std::wstring& lowered) {
+  for (const CompletionText& text : index.texts) {
+    if (StartsWith(text.key, lowered)) return text.text.substr(lowered.size());
+  }
+  return std::wstring();
+}
+
+uint32_t PairCount(const CompletionIndex& index, const std::wstring& previous,
+                   const std::wstring& key) {
+  if (previous.empty()) return 0;
+  const auto found = index.pairs.find(PairKey(previous, key));
+  return found == index.pairs.end() ? 0 : found->second;
+}
+
+// `a` is the better offer after `previous`.
+bool Better(const CompletionIndex& index, const std::wstring& previous, const CompletionWord& a,
+            const CompletionWord& b) {
+  const uint32_t pairA = PairCount(index, previous, a.key);
+  const uint32_t pairB = PairCount(index, previous, b.key);
+  if (pairA != pairB) return pairA > pairB;
+  if (a.count != b.count) return a.count > b.count;
+  return a.recency > b.recency;
+}
+
+// The word before the one that ends `lowered` at `wordStart`, or empty.
+std::wstring PreviousWord(const std::wstring& lowered, size_t wordStart) {
+  size_t end = wordStart;
+  while (end > 0 && !IsWordCharacter(lowered[end - 1])) --end;
+  const std::wstring before = lowered.substr(0, end);
+  return before.substr(before.size() - TrailingWordLength(before));
+}
+
+void CountPairs(const std::wstring& text, std::unordered_map<std::wstring, uint32_t>& pairs) {
+  const std::vector<std::wstring> words = SplitAllWords(LowerCase(text));
+  for (size_t i = 1; i < words.size(); ++i) {
+    if (words[i].size() >= kMinLearnedWordLength) ++pairs[PairKey(words[i - 1], words[i])];
+  }
+}
+
+std::wstring WordOffer(const CompletionIndex& index, const std::wstring& previous,
+                       const std::wstring& prefix) {
+  const auto first = std::lower_bound(
+      index.words.begin(), index.words.end(), prefix,
+      [](const CompletionWord& word, const std::wstring& key) { return word.key < key; });
+  const CompletionWord* best = nullptr;
+  for (auto it = first; it != index.words.end() && it->key.compare(0, prefix.size(), prefix) == 0;
+       ++it) {
+    if (it->key.size() <= prefix.size()) continue;
+    if (best == nullptr || Better(index, previous, *it, *best)) best = &*it;
+  }
+  return best == nullptr ? std::wstring() : best->word.substr(prefix.size());
+}
+
+void AddWord(std::unordered_map<std::wstring, CompletionWord>& words, const std::wstring& word,
+             const std::wstring& key, uint32_t count, uint32_t recency) {
+  CompletionWord& entry = words[key];
+  entry.key = key;
+  entry.word = word;
+  entry.count += count;
+  entry.recency = recency;
+}
+
+}  // namespace
+
+std::wstring PairKey(const std::wstring& previous, const std::wstring& word) {
+  return previous + L'\x1F' + word;
+}
+
+CompletionIndex BuildCompletionIndex(const LearnedWords* learned,
+                                     const std::vector<std::wstring>& quickTexts) {
+  CompletionIndex index;
+  std::unordered_map<std::wstring, CompletionWord> words;
+  for (const std::wstring& quickText : quickTexts) {
+    for (const std::wstring& word : SplitWords(quickText)) {
+      AddWord(words, word, LowerCase(word), 1, 0);
+    }
+  }
+  if (learned != nullptr) {
+    uint32_t recency = 0;
+    for (const LearnedWord& word : learned->words) {
+      AddWord(words, word.word, word.key, word.count, ++recency);
+    }
+    for (auto it = learned->texts.rbegin(); it != learned->texts.rend(); ++it) {
+      index.texts.push_back({LowerCase(*it), *it});
+      CountPairs(*it, index.pairs);
+    }
+  }
+  for (const std::wstring& quickText : quickTexts) {
+    const std::wstring text = NormalizeSentText(quickText);
+    if (text.empty()) continue;
+    index.texts.push_back({LowerCase(text), text});
+    CountPairs(text, index.pairs);
+  }
+  index.words.reserve(words.size());
+  for (auto& entry : words) index.words.push_back(std::move(entry.second));
+  std::sort(index.words.begin(), index.words.end(),
+            [](const CompletionWord& a, const CompletionWord& b) { return a.key < b.key; });
+  return index;
+}
+
+std::wstring FindCompletion(const CompletionIndex& index, const std::wstring& typed) {
+  const size_t wordLength = TrailingWordLength(typed);
+  const std::wstring lowered = LowerCase(typed);
+  const size_t wordStart = typed.size() - wordLength;
+  const std::wstring word =
+      wordLength < kMinTypedLettersForWord
+          ? std::wstring()
+          : WordOffer(index, PreviousWord(lowered, wordStart), lowered.substr(wordStart));
+  if (wordLength == 0 || CountWordCharacters(typed, 2) < 2) return word;
+  size_t begin = 0;
+  while (begin < lowered.size() &&
+         (lowered[begin] == L' ' || lowered[begin] == L'\t' || lowered[begin] == L'\n')) {
+    ++begin;
+  }
+  const std::wstring text = TextOffer(index, lowered.substr(begin));
+  // An earlier text that finishes the word otherwise than the likeliest
+  // word would is less likely the text meant.
+  if (text.empty() || (!word.empty() && LeadingWordPart(text) != word)) return word;
+  return text;
+}
+
+std::wstring OfferAfterTyping(const CompletionIndex& index, const std::wstring& shown,
+                              wchar_t typed, const std::wstring& textBefore) {
+  if (typed < L' ') return std::wstring();
+  if (shown.size() > 1 && LowerCase(std::wstring(1, typed)) == LowerCase(shown.substr(0, 1))) {
+    return shown.substr(1);
+  }
+  return FindCompletion(index, textBefore);
+}
+
+}  // namespace parlix

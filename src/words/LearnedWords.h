@@ -1,0 +1,50 @@
+// What Parlix learns from the texts a person sends: the recent texts and the
+// words with how often each was sent. A plain record with bounded growth;
+// its owner (ui/Learning) decides when to learn and where to keep it.
+// Any thread; no state.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace parlix {
+
+constexpr size_t kMaxLearnedTexts = 500;
+constexpr size_t kMaxLearnedWords = 5000;
+// Shorter words are not worth completing: the offer comes after two letters.
+constexpr size_t kMinLearnedWordLength = 3;
+
+struct LearnedWord {
+  std::wstring word;  // as last sent ("Anna", "don't")
+  std::wstring key;   // lower case, for matching
+  uint32_t count = 0;
+};
+
+struct LearnedWords {
+  // Oldest first; each text once, with its line breaks as LF.
+  std::vector<std::wstring> texts;
+  // Least recently sent first.
+  std::vector<LearnedWord> words;
+};
+
+// The text as it is kept: CR removed, blanks trimmed at both ends.
+std::wstring NormalizeSentText(const std::wstring& text);
+
+// The words of a text: runs of word characters, an apostrophe inside a word
+// included ("don't").
+std::vector<std::wstring> SplitAllWords(const std::wstring& text);
+// Only those of kMinLearnedWordLength or more.
+std::vector<std::wstring> SplitWords(const std::wstring& text);
+
+// Appends a sent text (a repeat moves to the newest place) and counts its
+// words, then keeps the bounds: the oldest texts go first, and of the words
+// the least often sent (of equal counts the least recent).
+void LearnText(LearnedWords& learned, const std::wstring& text);
+// Counts one word `times` more (a new word starts at `times`). No bounds.
+void CountWord(LearnedWords& learned, const std::wstring& word, uint32_t times);
+// Drops texts and words beyond the bounds, as LearnText does.
+void KeepBounds(LearnedWords& learned);
+
+}  // namespace parlix

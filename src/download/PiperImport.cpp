@@ -94,12 +94,42 @@ bool PositiveInt(const Json::Value& value, int32_t& number) {
   return number > 0;
 }
 
+// Well-formed UTF-8: the library reads each symbol with a strict converter
+// and gives up on anything else (no overlong forms, no surrogates).
+bool IsWellFormedUtf8(const std::string& text) {
+  static const uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    const size_t length = lead < 0x80 ? 1
+                          : (lead & 0xE0) == 0xC0 ? 2
+                          : (lead & 0xF0) == 0xE0 ? 3
+                          : (lead & 0xF8) == 0xF0 ? 4
+                                                  : 0;
+    if (length == 0 || text.size() - i < length) return false;
+    uint32_t code = length == 1 ? lead : lead & (0x7Fu >> length);
+    for (size_t k = 1; k < length; ++k) {
+      const unsigned char next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = (code << 6) | (next & 0x3Fu);
+    }
+    if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+      return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
 // A symbol the tokens file can hold on a line of its own and the library
 // reads back as itself: one character, not a control character (the line
 // break is left out by Piper's own tools too).
 bool AddSymbol(const std::string& symbol, const Json::Value& ids, const std::string& fileName,
                PiperDescription& description, std::string& error) {
   const std::string where = fileName + ": the phoneme_id_map symbol ";
+  if (!IsWellFormedUtf8(symbol)) {
+    error = fileName + ": a phoneme_id_map symbol is not valid UTF-8";
+    return false;
+  }
   if (CountCodePoints(symbol) != 1) {
     error = where + "\"" + symbol + "\" is " +
             (symbol.empty() ? "empty" : "more than one character");

@@ -2,6 +2,7 @@
 
 #include "util/FileUtil.h"
 #include "util/OnnxMetadata.h"
+#include "util/Owners.h"
 #include "util/TextUtil.h"
 
 #include <windows.h>
@@ -9,6 +10,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <sstream>
@@ -202,6 +204,46 @@ bool TokensAreReadable(const std::wstring& tokensFile, TokenReader reader, std::
   return true;
 }
 
+// espeak-ng starts from the first eight bytes of its phoneme data: the data
+// version (little-endian) and the sample rate. Another version ends the
+// process inside espeak-ng, another rate inside the library, which expects
+// 22050 Hz of it. A directory without the file the library refuses itself
+// (it returns no engine).
+constexpr uint32_t kEspeakDataVersion = 0x014801;
+constexpr uint32_t kEspeakSampleRate = 22050;
+constexpr size_t kPhondataHeaderBytes = 8;
+
+std::string HexNumber(uint32_t value) {
+  char text[16];
+  FormatText(text, sizeof(text), "0x%06X", value);
+  return text;
+}
+
+bool EspeakDataStarts(const std::wstring& dataDir, std::string& error) {
+  if (dataDir.empty()) return true;
+  FilePtr file(_wfopen((dataDir + L"\\phondata").c_str(), L"rb"));
+  if (!file) return true;
+  unsigned char header[kPhondataHeaderBytes] = {};
+  const size_t count = fread(header, 1, sizeof(header), file.get());
+  uint32_t version = 0;
+  uint32_t rate = 0;
+  for (size_t i = 0; i < 4; ++i) {
+    version |= static_cast<uint32_t>(header[i]) << (8 * i);
+    rate |= static_cast<uint32_t>(header[i + 4]) << (8 * i);
+  }
+  if (count == sizeof(header) && version == kEspeakDataVersion && rate == kEspeakSampleRate) {
+    return true;
+  }
+  const std::string found = count == sizeof(header)
+                                ? "version " + HexNumber(version) + " at " +
+                                      std::to_string(rate) + " Hz"
+                                : std::string("fewer than 8 bytes");
+  error = "espeak-ng data " + WideToUtf8(dataDir) + " is not what the speech library reads: "
+          "its phondata has " + found + ", the library needs version " +
+          HexNumber(kEspeakDataVersion) + " at " + std::to_string(kEspeakSampleRate) + " Hz";
+  return false;
+}
+
 bool Contains(const std::string& text, const char* part) {
   return text.find(part) != std::string::npos;
 }
@@ -231,7 +273,7 @@ bool VitsFrontend(const Model& model, const EngineConfig& config, const std::str
                         Contains(comment, "icefall") || Contains(comment, "Inflect");
   if (phonemes && !config.dataDir.empty()) {
     reader = TokenReader::kPhonemes;
-    return true;
+    return EspeakDataStarts(config.dataDir, error);
   }
   if (!config.lexicon.empty()) return true;
   error = "model " + model.path + " is a " + model.kind +
@@ -289,6 +331,7 @@ bool CheckKokoro(Model& model, const EngineConfig& config, TokenReader& reader,
   }
   if (!VoicesFileFits(config.voicesFile, dims[0], dims[2], speakers, error)) return false;
   reader = version >= 2 ? TokenReader::kSymbolTable : TokenReader::kPhonemes;
+  if (!EspeakDataStarts(config.dataDir, error)) return false;
   if (version < 2 || !config.lexicon.empty() || !config.lang.empty()) return true;
   error = "model " + model.path + " is a multi-language Kokoro voice (version " +
           std::to_string(version) + ") but has neither a lexicon nor a language (Lang)";
@@ -348,7 +391,8 @@ bool CheckKitten(Model& model, const EngineConfig& config, TokenReader& reader,
   }
   if (!SpeedPriorsFit(model, speakers, error)) return false;
   reader = TokenReader::kPhonemes;
-  return VoicesFileFits(config.voicesFile, dims[0], dims[1], speakers, error);
+  return VoicesFileFits(config.voicesFile, dims[0], dims[1], speakers, error) &&
+         EspeakDataStarts(config.dataDir, error);
 }
 
 }  // namespace

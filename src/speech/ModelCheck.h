@@ -4,9 +4,9 @@
 // metadata value missing, empty or negative, a Piper-style voice with neither
 // espeak-ng data nor a lexicon, a voices file of the wrong size, a
 // multi-language Kokoro voice with neither a lexicon nor a language, a tokens
-// file with a duplicate symbol or an unreadable line. The model's metadata
-// is read from the file's top-level entries (util/OnnxMetadata.h) without
-// loading its graph.
+// file with a duplicate symbol or an unreadable line, espeak-ng data of
+// another version or sample rate. The model's metadata is read from the
+// file's top-level entries (util/OnnxMetadata.h) without loading its graph.
 // Speech worker thread (any thread in tests); no state.
 #pragma once
 

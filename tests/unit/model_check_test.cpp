@@ -192,6 +192,47 @@ class ModelCheckTest : public ::testing::Test {
 int32_t ModelCheckTest::loadCode_ = -1;
 std::string ModelCheckTest::loadError_;
 
+// espeak-ng starts once per process, from the first data directory it is
+// given, and the library exits the process when that start fails. So this
+// runs first, before any voice of this program has started espeak-ng.
+TEST_F(ModelCheckTest, EspeakDataThatTheLibraryCannotStartFromIsRefused) {
+  const struct {
+    const char* what;
+    size_t offset;      // into phondata: the version (0) or the sample rate (4)
+    uint32_t value;     // little-endian
+    const char* found;  // as the error text gives it
+  } cases[] = {
+      {"another data version", 0, 0x014800, "version 0x014800 at 22050 Hz"},
+      {"another sample rate", 4, 16000, "version 0x014801 at 16000 Hz"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir scratch{L"parlix-espeak-data"};
+    const std::wstring data = scratch / L"espeak-ng-data";
+    ASSERT_TRUE(testing_support::CopyTree(GoodEspeakData(), data));
+    std::string phondata;
+    ASSERT_TRUE(ReadFileBytes(data + L"\\phondata", phondata));
+    ASSERT_GE(phondata.size(), 8u);
+    for (size_t i = 0; i < 4; ++i) {
+      phondata[c.offset + i] = static_cast<char>((c.value >> (8 * i)) & 0xFF);
+    }
+    ASSERT_TRUE(WriteTextFile(data + L"\\phondata", phondata));
+    EngineConfig config;
+    config.numThreads = 1;
+    config.modelType = "vits";
+    config.model = PiperModel();
+    config.tokens = Voice(L"vits-piper-en_US-parlix-test\\tokens.txt");
+    config.dataDir = data;
+    SpeechEngine engine;
+    std::string error;
+    EXPECT_EQ(LoadModel(engine, config, error), kModelBadConfig);
+    EXPECT_EQ(error, "espeak-ng data " + Utf8(data) + " is not what the speech library reads: "
+                     "its phondata has " + c.found + ", the library needs version 0x014801 at "
+                     "22050 Hz");
+    EXPECT_EQ(engine.tts, nullptr);
+  }
+}
+
 TEST_F(ModelCheckTest, EveryFatalCaseIsRefusedAndTheProcessLivesOn) {
   const std::vector<Refused> cases = RefusedCases();
   ASSERT_GE(cases.size(), 40u);

@@ -214,6 +214,14 @@ TEST_F(PiperImportTest, BadInputIsRefusedWithAClearTextAndLeavesNothingBehind) {
   add("a duplicate symbol", L"v-dup",
       Description("{\"_\": [0], \"^\": [1], \"$\": [2], \"a\": [3], \"a\": [4]}"),
       " gives a symbol (or another name) twice: Line 1, Column 143 Duplicate key: 'a'");
+  // Bytes that are no UTF-8: a lead byte without its continuation, a lone
+  // continuation byte, an overlong form, a surrogate.
+  for (const char* bytes : {"\xC3", "\x80", "\xC1\x81", "\xED\xA0\x80"}) {
+    add("a symbol that is not UTF-8", L"v-utf8-" + std::to_wstring(cases.size()),
+        Description(std::string("{\"_\": [0], \"^\": [1], \"$\": [2], \"") + bytes +
+                    "\": [3]}"),
+        ": a phoneme_id_map symbol is not valid UTF-8");
+  }
   add("a control character", L"v-tab", Description("{\"_\": [0], \"^\": [1], \"$\": [2], \"\\t\": [3]}"),
       ": the phoneme_id_map symbol U+0009 is a control character");
   add("an id that is no number", L"v-id",

@@ -28,6 +28,25 @@ std::vector<SilentStretch> FindSilences(const std::vector<int16_t>& recording, u
   return silences;
 }
 
+uint32_t LongestSilenceMs(const std::vector<int16_t>& recording, size_t from, size_t to) {
+  to = std::min(to, recording.size());
+  if (from >= to) return 0;
+  const std::vector<int16_t> part(recording.begin() + static_cast<std::ptrdiff_t>(from),
+                                  recording.begin() + static_cast<std::ptrdiff_t>(to));
+  uint32_t longest = 0;
+  for (const SilentStretch& silence : FindSilences(part, 0)) {
+    longest = std::max(longest, silence.Ms());
+  }
+  return longest;
+}
+
+size_t CallRecord::RecordingIndexAt(DWORD tick) const {
+  if (played.empty()) return 0;
+  const DWORD since = tick - played.front().startTick;
+  if (static_cast<int32_t>(since) < 0) return 0;
+  return static_cast<size_t>(static_cast<uint64_t>(since) * kRecordingRate / 1000);
+}
+
 std::vector<std::string> CallRecord::PlayedFileNames() const {
   std::vector<std::string> names;
   for (const PlayedFile& file : played) names.push_back(file.name);

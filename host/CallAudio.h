@@ -69,6 +69,9 @@ struct SilentStretch {
 
 // The silent stretches of at least `minMs` in a recording, in order.
 std::vector<SilentStretch> FindSilences(const std::vector<int16_t>& recording, uint32_t minMs);
+// The longest silent stretch among samples `from` to `to` (exclusive) of a
+// recording, in milliseconds: what a listener waited at most in that time.
+uint32_t LongestSilenceMs(const std::vector<int16_t>& recording, size_t from, size_t to);
 
 // A copy of one call's state and records (plain data).
 struct CallRecord {
@@ -87,6 +90,8 @@ struct CallRecord {
   std::vector<int16_t> recording;
 
   std::vector<std::string> PlayedFileNames() const;
+  // Where the moment `tick` lies in the recording (0 before its first file).
+  size_t RecordingIndexAt(DWORD tick) const;
   bool RecordingHasSound() const;  // any non-zero sample
 };
 

@@ -55,13 +55,15 @@ bool QuickTextDialogPicture(HWND mainWindow, const std::wstring& path, std::stri
   return saved || Fail(error, "quick text dialog: " + reason);
 }
 
-bool SettingsDialogPicture(HWND mainWindow, const std::wstring& path, std::string* error) {
+// A dialog that a main window command opens.
+bool CommandDialogPicture(HWND mainWindow, int command, const wchar_t* title,
+                          const std::wstring& path, std::string* error) {
   bool saved = false;
   std::string reason;
-  DialogScript script({Picture(L"Parlix settings", path, saved, reason)});
-  SendMessageW(mainWindow, WM_COMMAND, MAKEWPARAM(IDM_SETTINGS, 0), 0);
-  if (!script.Finished()) return Fail(error, "settings dialog: " + script.Problems());
-  return saved || Fail(error, "settings dialog: " + reason);
+  DialogScript script({Picture(title, path, saved, reason)});
+  SendMessageW(mainWindow, WM_COMMAND, MAKEWPARAM(command, 0), 0);
+  if (!script.Finished()) return Fail(error, ToUtf8(title) + ": " + script.Problems());
+  return saved || Fail(error, ToUtf8(title) + ": " + reason);
 }
 
 std::wstring DownloadStatus(HWND dialog) {
@@ -117,7 +119,10 @@ bool SaveDialogScreenshots(HWND mainWindow, const std::wstring& outputDirectory,
     return Fail(error, "quick text row: " + reason);
   }
   return QuickTextDialogPicture(mainWindow, folder + kQuickTextDialogPicture, error) &&
-         SettingsDialogPicture(mainWindow, folder + kSettingsDialogPicture, error);
+         CommandDialogPicture(mainWindow, IDM_SETTINGS, kSettingsTitle,
+                              folder + kSettingsDialogPicture, error) &&
+         CommandDialogPicture(mainWindow, IDM_CONVERSATION, L"Conversation",
+                              folder + kConversationDialogPicture, error);
 }
 
 }  // namespace hostsim

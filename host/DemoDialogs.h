@@ -1,11 +1,11 @@
 // Pictures of the plug-in's dialogs for the demo: the row of quick text
 // buttons of the main window, the quick text dialog (opened through the
-// first button's context menu, "Edit...") and the settings dialog (main menu
-// command "Settings..."). Both dialogs are cancelled again, so nothing
-// changes.
+// first button's context menu, "Edit..."), the settings dialog (main menu
+// command "Settings...") and the conversation dialog ("Conversation...").
+// The dialogs are cancelled again, so nothing changes.
 //
 // Thread: the host's UI thread, with the plug-in started and its main window
-// shown. The call returns when both dialogs have closed.
+// shown. The call returns when the dialogs have closed.
 #pragma once
 
 #include <windows.h>
@@ -20,8 +20,9 @@ namespace hostsim {
 constexpr wchar_t kQuickTextRowPicture[] = L"quick-text-row.bmp";
 constexpr wchar_t kQuickTextDialogPicture[] = L"quick-text-dialog.bmp";
 constexpr wchar_t kSettingsDialogPicture[] = L"settings-dialog.bmp";
+constexpr wchar_t kConversationDialogPicture[] = L"conversation-dialog.bmp";
 
-// Saves the three pictures into `outputDirectory` (which must exist). False
+// Saves the four pictures into `outputDirectory` (which must exist). False
 // with a reason when a dialog did not open or a picture was not written.
 bool SaveDialogScreenshots(HWND mainWindow, const std::wstring& outputDirectory,
                            std::string* error = nullptr);

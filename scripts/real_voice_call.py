@@ -53,7 +53,10 @@ def windows_path(path):
 def settings_json():
     import json
     quick = [{'Caption': caption, 'Text': text} for caption, text in QUICK_TEXTS]
-    return json.dumps({'Tts': {'QuickTexts': quick}}, indent=1)
+    # Without the typing sound: the call's files and recording hold the speech
+    # alone, part by part, for the recogniser and the checks of the parts.
+    return json.dumps({'Tts': {'QuickTexts': quick}, 'Conversation': {'TypingCue': False}},
+                      indent=1)
 
 
 class Session:

@@ -14,6 +14,7 @@ namespace {
 std::set<uint32_t> g_knownCalls;
 std::set<uint32_t> g_switchedCalls;
 std::set<uint32_t> g_sidetoneCalls;
+CallSink g_sink;
 
 constexpr char kEstablished[] = "ESTABLISHED";
 constexpr char kClosed[] = "CLOSED";
@@ -31,8 +32,9 @@ void SwitchSidetone(uint32_t uid, bool on) {
   }
 }
 
-void OnEstablished(uint32_t uid) {
-  g_knownCalls.insert(uid);
+// True when the call was not known before.
+bool OnEstablished(uint32_t uid) {
+  const bool added = g_knownCalls.insert(uid).second;
   // A repeated report for the call being spoken into must not cut the speech.
   if (CurrentSettings().SilenceMicrophone && !IsSpeakingIntoCall(uid)) {
     const PlayAudioFileResult result = PlayFileIntoCall(SilenceFileName(), uid);
@@ -41,9 +43,26 @@ void OnEstablished(uint32_t uid) {
     }
   }
   if (CurrentSettings().Sidetone) SwitchSidetone(uid, true);
+  return added;
+}
+
+// A call of the "GetCalls" reply is taken over quietly; an event reports a
+// newly known call.
+void HandleCall(const Json::Value& call, bool report) {
+  const CallInfo info = ReadCallInfo(call);
+  if (info.uid == 0) return;
+  if (info.stateName == kEstablished) {
+    if (OnEstablished(info.uid) && report && g_sink.callEstablished != nullptr) {
+      g_sink.callEstablished(info.uid);
+    }
+  } else if (info.stateName == kClosed) {
+    ForgetCall(info.uid);
+  }
 }
 
 }  // namespace
+
+void SetCallSink(const CallSink& sink) { g_sink = sink; }
 
 const std::set<uint32_t>& KnownCalls() { return g_knownCalls; }
 
@@ -57,15 +76,7 @@ PlayAudioFileResult PlayFileIntoCall(const std::string& fileName, uint32_t uid) 
   return result;
 }
 
-void HandleCallState(const Json::Value& call) {
-  const CallInfo info = ReadCallInfo(call);
-  if (info.uid == 0) return;
-  if (info.stateName == kEstablished) {
-    OnEstablished(info.uid);
-  } else if (info.stateName == kClosed) {
-    ForgetCall(info.uid);
-  }
-}
+void HandleCallState(const Json::Value& call) { HandleCall(call, true); }
 
 void ForgetCall(uint32_t uid) {
   g_switchedCalls.erase(uid);
@@ -104,7 +115,7 @@ void ApplySidetone() {
 void TakeOverHostCalls() {
   std::vector<Json::Value> calls;
   if (HostGetCalls(calls) != kHostOk) return;
-  for (const Json::Value& call : calls) HandleCallState(call);
+  for (const Json::Value& call : calls) HandleCall(call, false);
 }
 
 void RestoreCallsAtStop() {

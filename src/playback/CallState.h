@@ -21,11 +21,19 @@ const std::set<uint32_t>& SwitchedCalls();
 // Calls on which the plug-in switched sidetone on; switched off at stop.
 const std::set<uint32_t>& SidetoneCalls();
 
+// How the calls report a call that has come up while the plug-in runs (not
+// the calls it finds at start), without knowing who listens. Installed by
+// the frame at start; a null member is skipped.
+struct CallSink {
+  void (*callEstablished)(uint32_t uid) = nullptr;
+};
+void SetCallSink(const CallSink& sink);
+
 // "PlayAudioFile" for a file in the profile directory; a success records the
 // call the host played into as switched. uid 0 names no call.
 PlayAudioFileResult PlayFileIntoCall(const std::string& fileName, uint32_t uid);
 
-// A "call_state" event, or one call of the "GetCalls" reply.
+// A "call_state" event. A call it makes known goes to the sink.
 void HandleCallState(const Json::Value& call);
 // The call has ended (its "CLOSED" event, or the host no longer knows it):
 // it leaves the three sets, and speech into it ends.

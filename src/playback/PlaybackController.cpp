@@ -4,6 +4,7 @@
 #include "playback/CallState.h"
 #include "playback/PlaybackReports.h"
 #include "playback/TextEnd.h"
+#include "playback/TypingCue.h"
 #include "util/RunningPlugin.h"
 
 #include <algorithm>
@@ -70,10 +71,13 @@ void TakeNextText() {
 }
 
 // The call for the text's next part: the one it already plays into, else the
-// one a new text would take; 0 for local sound.
+// one it is meant for while that is established, else the one a new text
+// would take; 0 for local sound.
 uint32_t CallForNextPart() {
   const uint32_t uid = g_playback.current->callUid;
-  return uid != 0 ? uid : ChooseCall();
+  if (uid != 0) return uid;
+  const uint32_t meant = g_playback.current->speech->intoCall;
+  return meant != 0 && KnownCalls().count(meant) != 0 ? meant : ChooseCall();
 }
 
 // Starts the next part of the text being spoken, or ends the text when it
@@ -224,9 +228,10 @@ void ExpectSpeech(uint32_t id, const std::wstring& text, const std::wstring& voi
 }
 
 void ExpectSpeech(uint32_t id, const std::wstring& text, const std::wstring& voiceName,
-                  const SpeechRequest& request) {
+                  const SpeechRequest& request, uint32_t intoCall) {
   ExpectSpeech(id, text, voiceName);
   g_playback.expected[id]->request = std::make_shared<const SpeechRequest>(request);
+  g_playback.expected[id]->intoCall = intoCall;
 }
 
 PlaybackState CurrentPlaybackState() {
@@ -292,6 +297,7 @@ void StopSpeaking() {
   g_playback.expected.clear();
   g_playback.queue.clear();
   EndCurrentTextMarked(kStoppedMark);
+  SilenceTypingCue();  // Stop silences the call, the typing sound too
   ReportActivity();
 }
 
@@ -303,7 +309,7 @@ void RepeatLast() {
     if (id == 0) {
       ReportError(kNoWorker);
     } else {
-      ExpectSpeech(id, last->text, last->voiceName, *last->request);
+      ExpectSpeech(id, last->text, last->voiceName, *last->request, last->intoCall);
     }
   } else if (last != nullptr) {
     g_playback.queue.push_back(NewPlaybackItem(last, 0));

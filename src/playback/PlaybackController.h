@@ -39,10 +39,11 @@ void StopPlayback();
 
 // Speak request `id` was submitted for `text` with the voice `voiceName`:
 // its speech will be played. With the request, Repeat can synthesise the
-// text again when its speech is incomplete.
+// text again when its speech is incomplete. It plays into call `intoCall`
+// while that is established (0: the call the host names).
 void ExpectSpeech(uint32_t id, const std::wstring& text, const std::wstring& voiceName);
 void ExpectSpeech(uint32_t id, const std::wstring& text, const std::wstring& voiceName,
-                  const SpeechRequest& request);
+                  const SpeechRequest& request, uint32_t intoCall = 0);
 
 PlaybackState CurrentPlaybackState();
 // True while speech plays into this very call (also between two parts of a

@@ -32,6 +32,8 @@ struct SpokenText {
   uint32_t requestId = 0;  // of its synthesis
   // What was asked of the worker, to synthesise the text again; may be null.
   std::shared_ptr<const SpeechRequest> request;
+  // The call it is meant for (a greeting); 0: the call the host names.
+  uint32_t intoCall = 0;
 };
 
 // One playing of a text: an entry of the playback queue, or the text being

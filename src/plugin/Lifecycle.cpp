@@ -4,12 +4,14 @@
 #include "hostapi/HostMethods.h"
 #include "playback/CallState.h"
 #include "playback/PlaybackController.h"
+#include "playback/TypingCue.h"
 #include "plugin/MessageWindow.h"
 #include "settings/CurrentSettings.h"
 #include "settings/SettingsFile.h"
 #include "speech/SpeechWorker.h"
 #include "speech/Wav.h"
 #include "ui/ApplySettings.h"
+#include "ui/Conversation.h"
 #include "ui/Learning.h"
 #include "ui/MainWindow.h"
 #include "ui/PreparedSpeech.h"
@@ -107,7 +109,11 @@ int32_t StartPlugin() {
     LogMessage("Cannot get Vrel profile directory - speech cannot be played into calls\n");
   }
   WriteSilenceFile();
+  WriteTypingCueFile();
   StartPlayback(window, WindowPlaybackSink());
+  StartTypingCue(window);
+  ResetConversation();
+  SetCallSink(ConversationCallSink());
   SetPluginStarted(true);
 
   StartEngine(window);
@@ -128,6 +134,9 @@ int32_t StopPlugin() {
   StopSpeechWorker();
   StopPlayback();
   ForgetPreparedSpeech();
+  StopTypingCue();
+  ResetConversation();
+  SetCallSink(CallSink());
   RestoreCallsAtStop();
   DestroyMainWindow();
   StopLearning();

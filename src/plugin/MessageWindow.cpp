@@ -2,6 +2,7 @@
 
 #include "playback/CallState.h"
 #include "playback/PlaybackController.h"
+#include "playback/TypingCue.h"
 #include "speech/SpeechWorker.h"
 #include "ui/MainWindow.h"
 #include "ui/PreparedSpeech.h"
@@ -47,6 +48,8 @@ void OnTimer(UINT_PTR id) {
     PollPlayback();
   } else if (id == kEmbedTimerId) {
     CheckEmbeddedWindow();
+  } else if (id == kTypingCueTimerId) {
+    PollTypingCue();
   }
 }
 
@@ -109,6 +112,7 @@ void DestroyMessageWindow() {
   if (window == nullptr) return;
   KillTimer(window, kPlaybackTimerId);
   KillTimer(window, kEmbedTimerId);
+  KillTimer(window, kTypingCueTimerId);
   DrainPosted<SpeechResult>(window, WM_SPEECH_RESULT);
   DrainPosted<std::string>(window, WM_HOST_EVENT);
   DestroyWindow(window);

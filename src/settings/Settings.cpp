@@ -2,6 +2,11 @@
 
 namespace parlix {
 
+bool IsValidHoldPhraseSeconds(int32_t seconds) {
+  return seconds == kHoldPhraseOff ||
+         (seconds >= kMinHoldPhraseSeconds && seconds <= kMaxHoldPhraseSeconds);
+}
+
 const VoiceConfig* GetCurrentVoice(const Settings& settings) {
   const int32_t index = settings.CurrentVoice;
   if (index < 0 || static_cast<size_t>(index) >= settings.Voices.size()) return nullptr;
@@ -44,6 +49,9 @@ bool operator==(const Settings& a, const Settings& b) {
          a.EmbedButtonId == b.EmbedButtonId && a.QuickTexts == b.QuickTexts &&
          a.ShowQuickTexts == b.ShowQuickTexts && a.QuickTextClickSends == b.QuickTextClickSends &&
          a.PrepareSpeech == b.PrepareSpeech &&
+         a.GreetOnCall == b.GreetOnCall && a.Greeting == b.Greeting &&
+         a.TypingCue == b.TypingCue && a.HoldPhraseSeconds == b.HoldPhraseSeconds &&
+         a.HoldPhrase == b.HoldPhrase && a.SpeakEachSentence == b.SpeakEachSentence &&
          a.Pronunciations == b.Pronunciations && a.LearnWords == b.LearnWords;
 }
 

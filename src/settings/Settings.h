@@ -29,6 +29,16 @@ constexpr int32_t kDefaultWindowHeight = 360;
 // A stored window size below these is not used; the default size is.
 constexpr int32_t kMinStoredWindowWidth = 300;
 constexpr int32_t kMinStoredWindowHeight = 220;
+// The hold phrase waits this many seconds of typing; 0 switches it off.
+constexpr int32_t kHoldPhraseOff = 0;
+constexpr int32_t kMinHoldPhraseSeconds = 5;
+constexpr int32_t kMaxHoldPhraseSeconds = 120;
+constexpr char kDefaultGreeting[] =
+    "Hello, I am typing my answers and a computer voice reads them out. Please give me a moment.";
+constexpr char kDefaultHoldPhrase[] = "One moment, please. I am still typing.";
+
+// 0 (off) or kMinHoldPhraseSeconds to kMaxHoldPhraseSeconds.
+bool IsValidHoldPhraseSeconds(int32_t seconds);
 
 struct VoiceConfig {
   std::string Name;
@@ -76,6 +86,13 @@ struct Settings {
   std::vector<QuickText> QuickTexts = std::vector<QuickText>(QuickTextCount);
   bool ShowQuickTexts = true;
   bool QuickTextClickSends = true;
+  // What the caller hears while the user types ("Conversation").
+  bool GreetOnCall = false;
+  std::string Greeting = kDefaultGreeting;
+  bool TypingCue = true;
+  int32_t HoldPhraseSeconds = kHoldPhraseOff;
+  std::string HoldPhrase = kDefaultHoldPhrase;
+  bool SpeakEachSentence = false;
   std::vector<Pronunciation> Pronunciations;
   // Whether the texts sent are kept to be recalled and to complete words from.
   bool LearnWords = true;

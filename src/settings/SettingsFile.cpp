@@ -78,6 +78,26 @@ const StringMember<Settings> kTtsStrings[] = {
     {"LibraryDir", &Settings::LibraryDir},
 };
 
+// "Conversation"
+const BoolMember<Settings> kConversationBools[] = {
+    {"GreetOnCall", &Settings::GreetOnCall},
+    {"TypingCue", &Settings::TypingCue},
+    {"SpeakEachSentence", &Settings::SpeakEachSentence},
+    {"LearnWords", &Settings::LearnWords},
+};
+
+// Between off and the shortest wait lies no valid value either; see
+// ReadConversation.
+const IntMember<Settings> kConversationInts[] = {
+    {"HoldPhraseSeconds", &Settings::HoldPhraseSeconds, kHoldPhraseOff, kMaxHoldPhraseSeconds,
+     kHoldPhraseOff},
+};
+
+const StringMember<Settings> kConversationStrings[] = {
+    {"Greeting", &Settings::Greeting},
+    {"HoldPhrase", &Settings::HoldPhrase},
+};
+
 // The elements of "Voices", besides "Speed", the one real number
 const IntMember<VoiceConfig> kVoiceInts[] = {
     {"SpeakerId", &VoiceConfig::SpeakerId, kIntMin, kIntMax, 0},
@@ -92,11 +112,6 @@ const StringMember<VoiceConfig> kVoiceStrings[] = {
     {"Lexicon", &VoiceConfig::Lexicon},
     {"VoicesFile", &VoiceConfig::VoicesFile},
     {"Lang", &VoiceConfig::Lang},
-};
-
-// "Conversation"
-const BoolMember<Settings> kConversationBools[] = {
-    {"LearnWords", &Settings::LearnWords},
 };
 
 // The elements of "Pronunciations"
@@ -213,6 +228,15 @@ void ReadTts(const Json::Value& tts, Settings& settings) {
   if (GetCurrentVoice(settings) == nullptr) settings.CurrentVoice = 0;
 }
 
+void ReadConversation(const Json::Value& conversation, Settings& settings) {
+  ReadMembers(conversation, kConversationBools, settings);
+  ReadMembers(conversation, kConversationInts, settings);
+  ReadMembers(conversation, kConversationStrings, settings);
+  if (!IsValidHoldPhraseSeconds(settings.HoldPhraseSeconds)) {
+    settings.HoldPhraseSeconds = kHoldPhraseOff;
+  }
+}
+
 // ---- Writing ------------------------------------------------------------
 
 template <typename Record, size_t N>
@@ -244,6 +268,14 @@ Json::Value WindowToJson(const Settings& settings) {
   WriteMembers(settings, kWindowInts, window);
   WriteMembers(settings, kWindowBools, window);
   return window;
+}
+
+Json::Value ConversationToJson(const Settings& settings) {
+  Json::Value conversation(Json::objectValue);
+  WriteMembers(settings, kConversationBools, conversation);
+  WriteMembers(settings, kConversationInts, conversation);
+  WriteMembers(settings, kConversationStrings, conversation);
+  return conversation;
 }
 
 Json::Value VoiceToJson(const VoiceConfig& voice) {
@@ -280,12 +312,6 @@ Json::Value TtsToJson(const Settings& settings) {
   return tts;
 }
 
-Json::Value ConversationToJson(const Settings& settings) {
-  Json::Value conversation(Json::objectValue);
-  WriteMembers(settings, kConversationBools, conversation);
-  return conversation;
-}
-
 }  // namespace
 
 SettingsFileCode LoadSettingsFile(Settings& settings, const std::wstring& path) {
@@ -305,7 +331,7 @@ SettingsFileCode LoadSettingsFile(Settings& settings, const std::wstring& path) 
     const Json::Value& tts = constRoot["Tts"];
     if (IsObjectOrNull(tts)) ReadTts(tts, settings);
     const Json::Value& conversation = constRoot["Conversation"];
-    if (IsObjectOrNull(conversation)) ReadMembers(conversation, kConversationBools, settings);
+    if (IsObjectOrNull(conversation)) ReadConversation(conversation, settings);
   } catch (const Json::Exception&) {
     LogMessage("Unexpected settings file structure\n");
     return kSettingsUnexpectedStructure;

@@ -8,6 +8,8 @@
 #include "speech/SpeechLibrary.h"
 #include "ui/AccessibleNames.h"
 #include "ui/ApplySettings.h"
+#include "ui/Conversation.h"
+#include "ui/ConversationDialog.h"
 #include "ui/Dpi.h"
 #include "ui/History.h"
 #include "ui/KeyboardNavigation.h"
@@ -408,6 +410,8 @@ void ShowMainMenu() {
   const auto checked = [](bool on) { return static_cast<UINT>(on ? MF_CHECKED : MF_UNCHECKED); };
   const Settings& settings = CurrentSettings();
   AppendMenuW(menu, MF_STRING, IDM_SETTINGS, L"Settings...");
+  AppendMenuW(menu, MF_STRING, IDM_CONVERSATION, L"Conversation...");
+  AppendMenuW(menu, MF_STRING, IDM_SPEAK_GREETING, L"Speak greeting");
   AppendMenuW(menu, MF_STRING, IDM_CLEAR_LOG, L"Clear log");
   if (g_main.embedParent == nullptr) {
     AppendMenuW(menu, MF_STRING | checked(settings.AlwaysOnTop), IDM_ALWAYS_ON_TOP,
@@ -495,6 +499,8 @@ bool OnCommand(WORD id, WORD notification) {
       LayoutMainWindow();
       return true;
     case IDM_ABOUT: ShowAboutBox(); FocusInputBox(); return true;
+    case IDM_CONVERSATION: EditConversationSettings(); FocusInputBox(); return true;
+    case IDM_SPEAK_GREETING: SpeakGreeting(); FocusInputBox(); return true;
     case IDM_FORGET_LEARNED: AskToForgetLearned(g_main.controls.window); FocusInputBox(); return true;
     default:
       break;

@@ -117,11 +117,19 @@ void Receive(Prepared& prepared, std::unique_ptr<SpeechResult> part) {
   if (last) prepared.state = PreparedState::Ready;
 }
 
+// What the text that takes over a preparation is spoken as: its request (so
+// that Repeat can make its speech again), its names and its call.
+struct Taker {
+  const SpeechRequest& request;
+  const std::wstring& text;
+  const std::wstring& voiceName;
+  uint32_t intoCall;
+};
+
 // Playback expects the text under `id` and takes its parts, as if the worker
 // had just posted them.
-void HandOver(uint32_t id, std::vector<std::unique_ptr<SpeechResult>> parts,
-              const std::wstring& text, const std::wstring& voiceName) {
-  ExpectSpeech(id, text, voiceName);
+void HandOver(uint32_t id, std::vector<std::unique_ptr<SpeechResult>> parts, const Taker& taker) {
+  ExpectSpeech(id, taker.text, taker.voiceName, taker.request, taker.intoCall);
   for (std::unique_ptr<SpeechResult>& part : parts) {
     part->id = id;
     HandleSpeechResult(std::move(part));
@@ -139,7 +147,7 @@ std::vector<std::unique_ptr<SpeechResult>> CopyParts(const Prepared& prepared) {
 
 // The typed text's preparation, taken out: finished, or adopted by the worker
 // while it is still being made.
-bool PlayTyped(const std::wstring& key, const std::wstring& text, const std::wstring& voiceName) {
+bool PlayTyped(const std::wstring& key, const Taker& taker) {
   if (!g_typed || g_typed->key != key || g_typed->state == PreparedState::Refused) return false;
   PreparedPtr prepared = std::move(g_typed);
   const uint32_t id = prepared->request.id;
@@ -148,15 +156,14 @@ bool PlayTyped(const std::wstring& key, const std::wstring& text, const std::wst
     CancelSpeechRequest(id);
     return false;
   }
-  HandOver(id, std::move(prepared->parts), text, voiceName);
+  HandOver(id, std::move(prepared->parts), taker);
   return true;
 }
 
-bool PlayQuickText(const std::wstring& key, const std::wstring& text,
-                   const std::wstring& voiceName) {
+bool PlayQuickText(const std::wstring& key, const Taker& taker) {
   for (const PreparedPtr& prepared : g_quick) {
     if (prepared->key != key || prepared->state != PreparedState::Ready) continue;
-    HandOver(ReserveRequestId(), CopyParts(*prepared), text, voiceName);
+    HandOver(ReserveRequestId(), CopyParts(*prepared), taker);
     return true;
   }
   return false;
@@ -230,10 +237,11 @@ std::unique_ptr<SpeechResult> KeepPreparedSpeech(std::unique_ptr<SpeechResult> r
 }
 
 bool PlayPreparedSpeech(const SpeechRequest& request, const std::wstring& text,
-                        const std::wstring& voiceName) {
+                        const std::wstring& voiceName, uint32_t intoCall) {
   if (!CurrentSettings().PrepareSpeech) return false;
   const std::wstring key = MatchKey(request);
-  return PlayTyped(key, text, voiceName) || PlayQuickText(key, text, voiceName);
+  const Taker taker{request, text, voiceName, intoCall};
+  return PlayTyped(key, taker) || PlayQuickText(key, taker);
 }
 
 void PrepareTypedText(const std::wstring& text) {

@@ -31,9 +31,10 @@ std::unique_ptr<SpeechResult> KeepPreparedSpeech(std::unique_ptr<SpeechResult> r
 bool CurrentVoiceLoaded();
 
 // Plays the speech prepared for exactly this speak request, finished or still
-// being made; false when there is none, and then nothing has changed.
+// being made, into call `intoCall` as SpeakText would (0: the host's current
+// call); false when there is none, and then nothing has changed.
 bool PlayPreparedSpeech(const SpeechRequest& request, const std::wstring& text,
-                        const std::wstring& voiceName);
+                        const std::wstring& voiceName, uint32_t intoCall);
 
 // The input box has held `text` (trimmed) for a moment: prepare it with the
 // current voice, unless that is done or under way.

@@ -6,6 +6,7 @@
 #include "ui/PreparedSpeech.h"
 #include "ui/AccessibleNames.h"
 #include "ui/ControlNames.h"
+#include "ui/Conversation.h"
 #include "ui/History.h"
 #include "ui/MainWindow.h"
 #include "ui/SpeakRequests.h"
@@ -30,11 +31,6 @@ constexpr size_t kShortcutChars = 32;
 constexpr UINT kToolInfoSize = 44;
 constexpr wchar_t kCurrentVoiceRow[] = L"(current voice)";
 constexpr wchar_t kMissingSuffix[] = L" (missing)";
-
-std::wstring WithoutCarriageReturns(std::wstring text) {
-  text.erase(std::remove(text.begin(), text.end(), L'\r'), text.end());
-  return text;
-}
 
 bool ValidIndex(int index) {
   return index >= 0 && static_cast<size_t>(index) < CurrentSettings().QuickTexts.size();
@@ -215,6 +211,7 @@ void SendQuickText(int index) {
       return;
     }
   }
+  NoteTextSent();
   SpeakText(Utf8ToWide(quickText->Text), voice);
 }
 

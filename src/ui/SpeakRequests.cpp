@@ -4,6 +4,7 @@
 #include "settings/CurrentSettings.h"
 #include "settings/Pronunciations.h"
 #include "speech/SpeechWorker.h"
+#include "ui/Conversation.h"
 #include "ui/History.h"
 #include "ui/PreparedSpeech.h"
 #include "ui/StatusLines.h"
@@ -28,6 +29,7 @@ void LoadCurrentVoice() {
   // Without a running worker the request is dropped there; the status still
   // says loading, as the engine line will report the outcome.
   const EngineConfig config = request.config;
+  NoteVoiceLoadRequested();
   NoteVoiceLoading(SubmitSpeechRequest(std::move(request)), config);
   SetStatusText(L"Loading...");
   RefreshPreparedSpeech();  // what was made with another voice goes
@@ -53,7 +55,7 @@ bool BuildSpeakRequest(const std::wstring& text, int32_t voiceIndex, SpeechReque
   return true;
 }
 
-void SpeakText(const std::wstring& text, int32_t voiceIndex) {
+void SpeakText(const std::wstring& text, int32_t voiceIndex, uint32_t intoCall) {
   SpeechRequest request;
   std::wstring voiceName;
   if (!BuildSpeakRequest(text, voiceIndex, request, voiceName)) {
@@ -61,7 +63,7 @@ void SpeakText(const std::wstring& text, int32_t voiceIndex) {
     return;
   }
   // Speech made ahead for exactly this request plays without a new one.
-  if (PlayPreparedSpeech(request, text, voiceName)) {
+  if (PlayPreparedSpeech(request, text, voiceName, intoCall)) {
     UpdateActivityLine();
     return;
   }
@@ -73,7 +75,7 @@ void SpeakText(const std::wstring& text, int32_t voiceIndex) {
     return;
   }
   // Kept with the text, so that Repeat can make its speech again.
-  ExpectSpeech(id, text, voiceName, request);
+  ExpectSpeech(id, text, voiceName, request, intoCall);
   UpdateActivityLine();
 }
 

@@ -12,8 +12,9 @@ namespace parlix {
 // Queues a load request for the current voice and says so in the status line.
 void LoadCurrentVoice();
 // Queues a speak request and tells playback to expect its result;
-// voiceIndex -1 (or out of range) means the current voice.
-void SpeakText(const std::wstring& text, int32_t voiceIndex);
+// voiceIndex -1 (or out of range) means the current voice. It plays into
+// call `intoCall` while that is established (0: the host's current call).
+void SpeakText(const std::wstring& text, int32_t voiceIndex, uint32_t intoCall = 0);
 // The speak request SpeakText would submit for `text` with voice `voiceIndex`
 // now, and the voice's name; false when there is no such voice.
 bool BuildSpeakRequest(const std::wstring& text, int32_t voiceIndex, SpeechRequest& request,

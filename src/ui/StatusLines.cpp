@@ -1,9 +1,11 @@
 #include "ui/StatusLines.h"
 
+
 #include "playback/PlaybackController.h"
 #include "resources/resource.h"
 #include "ui/AccessibleNames.h"
 #include "ui/ControlNames.h"
+#include "ui/Conversation.h"
 #include "ui/History.h"
 #include "ui/MainWindow.h"
 #include "util/TextUtil.h"
@@ -47,7 +49,10 @@ std::wstring ActivityText() {
 
 void OnEngineStatus(EngineStatus status, const std::string& error) {
   switch (status) {
-    case EngineStatus::Loaded: SetStatusText(std::wstring()); break;
+    case EngineStatus::Loaded:
+      SetStatusText(std::wstring());
+      NoteVoiceLoaded();
+      break;
     case EngineStatus::Failed: ShowEngineError(error); break;
     case EngineStatus::Spoke:
       if (g_status.showsEngineError) SetStatusText(std::wstring());

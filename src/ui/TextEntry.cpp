@@ -3,11 +3,13 @@
 #include "playback/PlaybackController.h"
 #include "resources/resource.h"
 #include "settings/CurrentSettings.h"
+#include "ui/Conversation.h"
 #include "ui/InlineCompletion.h"
 #include "ui/KeyboardNavigation.h"
 #include "ui/Learning.h"
 #include "ui/MainWindow.h"
 #include "ui/QuickTexts.h"
+#include "ui/Sentences.h"
 #include "ui/Recall.h"
 #include "ui/SpeakRequests.h"
 #include "ui/WindowText.h"
@@ -90,29 +92,81 @@ LRESULT TypeCharacter(HWND window, WPARAM character, LPARAM lParam) {
   return result;
 }
 
+// Spoken before the text leaves the box (emptying the box discards what was
+// prepared for its text) and before it is learned (writing the words file
+// must not delay the speech).
+void SendText(const std::wstring& trimmed) {
+  NoteTextSent();
+  SpeakText(trimmed, -1);
+  ResetRecall();
+  LearnSentText(trimmed);
+}
+
+// Each finished sentence is sent, as Enter would send it, and then leaves the
+// box (so that speech made ahead for it is still there when it is sent); the
+// rest stays, with the caret where it was in it.
+void SendFinishedSentences(HWND window) {
+  for (;;) {
+    // Up to the caret: an offered completion after it is not typed text.
+    DWORD caret = 0;
+    SendMessageW(window, EM_GETSEL, reinterpret_cast<WPARAM>(&caret), 0);
+    const std::wstring text = WindowText(window).substr(0, caret);
+    size_t restStart = 0;
+    const size_t length = FinishedSentenceLength(text, restStart);
+    if (length == 0) return;
+    const std::wstring sentence = TrimBlanks(text.substr(0, length));
+    if (!sentence.empty()) SendText(sentence);
+    DWORD selectionEnd = 0;
+    SendMessageW(window, EM_GETSEL, 0, reinterpret_cast<LPARAM>(&selectionEnd));
+    SendMessageW(window, EM_SETSEL, 0, static_cast<LPARAM>(restStart));
+    SendMessageW(window, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
+    const DWORD from = static_cast<DWORD>(restStart);
+    const DWORD start = caret > from ? caret - from : 0;
+    const DWORD end = selectionEnd > from ? selectionEnd - from : 0;
+    SendMessageW(window, EM_SETSEL, start, end);
+  }
+}
+
+// After the edit has typed a character or pasted: the sentences finished by
+// it go, and the key counts as typing. Escape is Stop, not typing.
+void AfterEdit(HWND window, UINT message, WPARAM wParam) {
+  if (message == WM_KEYDOWN && wParam == VK_ESCAPE) return;
+  if (message != WM_KEYDOWN && CurrentSettings().SpeakEachSentence) {
+    SendFinishedSentences(window);
+  }
+  NoteInputKey();
+}
+
 LRESULT CALLBACK InputBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   try {
     if (WithdrawsCompletion(message)) WithdrawCompletion(window);
     switch (message) {
       case WM_KEYDOWN:
         g_tabHandled = false;  // the character of an earlier key never came
-        if (CompletionKeyDown(window, wParam)) return 0;
-        if (HandleRecallKey(window, wParam)) return 0;
-        if (HandleInputKey(window, wParam)) return 0;
+        if (CompletionKeyDown(window, wParam) || HandleRecallKey(window, wParam) ||
+            HandleInputKey(window, wParam)) {
+          AfterEdit(window, message, wParam);
+          return 0;
+        }
         break;
-      case WM_CHAR:
+      case WM_CHAR: {
         if (SwallowChar(wParam)) return 0;
-        return TypeCharacter(window, wParam, lParam);
+        const LRESULT result = TypeCharacter(window, wParam, lParam);
+        AfterEdit(window, message, wParam);
+        return result;
+      }
       case WM_GETDLGCODE:
         return CallWindowProcW(g_editProc, window, message, wParam, lParam) | DLGC_WANTALLKEYS;
       default:
         break;
     }
+    const LRESULT result = CallWindowProcW(g_editProc, window, message, wParam, lParam);
+    if (message == WM_KEYDOWN || message == WM_PASTE) AfterEdit(window, message, wParam);
+    return result;
   } catch (...) {
     LogMessage("Unexpected error in the text entry\n");
     return 0;
   }
-  return CallWindowProcW(g_editProc, window, message, wParam, lParam);
 }
 
 }  // namespace
@@ -129,12 +183,8 @@ void SendInputText() {
   WithdrawCompletion(input);
   const std::wstring text = TrimBlanks(WindowText(input));
   if (text.empty()) return;
-  // Spoken before the box is emptied: emptying it discards what was
-  // prepared for its text.
-  SpeakText(text, -1);
+  SendText(text);
   SetWindowTextW(input, L"");
-  ResetRecall();
-  LearnSentText(text);
 }
 
 }  // namespace parlix

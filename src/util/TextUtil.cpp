@@ -1,5 +1,7 @@
 #include "util/TextUtil.h"
 
+#include <algorithm>
+
 #include <windows.h>
 
 #include <cstdio>
@@ -76,6 +78,11 @@ std::wstring WithCrLf(const std::wstring& text) {
     out += text[i];
   }
   return out;
+}
+
+std::wstring WithoutCarriageReturns(std::wstring text) {
+  text.erase(std::remove(text.begin(), text.end(), L'\r'), text.end());
+  return text;
 }
 
 static bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }

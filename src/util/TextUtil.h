@@ -35,6 +35,8 @@ bool IsWordCharacter(wchar_t c);
 
 // Line breaks for edit controls: a CR before every LF that has none.
 std::wstring WithCrLf(const std::wstring& text);
+// And back, for storing what an edit control holds: every CR goes.
+std::wstring WithoutCarriageReturns(std::wstring text);
 
 // Removes space, tab, CR and LF at both ends; nothing else counts as blank.
 std::wstring TrimBlanks(const std::wstring& text);

@@ -29,12 +29,16 @@ inline size_t Count(const std::string& text, const std::string& part) {
   return count;
 }
 
+// Without the typing sound, whose files would join the speech in the calls'
+// records: the tests of the sound switch it on.
+const std::string kWithoutTypingCue = "{\"Conversation\": {\"TypingCue\": false}}";
+
 // A started plug-in with the real library, a character voice and its main
 // window; `call` (when not 0) is established before the start; `settings`
 // (when not empty) is the settings file it starts with.
 class Speaking {
  public:
-  explicit Speaking(uint32_t call = 5, const std::string& settings = std::string()) {
+  explicit Speaking(uint32_t call = 5, const std::string& settings = kWithoutTypingCue) {
     install.InstallLibrary();
     install.InstallVoice(kVoice);
     install.host.SetProfileDirectory(install.profileDir);
@@ -68,11 +72,14 @@ class Speaking {
     return install.host.ParamsFor(method);
   }
 
-  // The "PlayAudioFile" requests for speech files (not the silence file).
+  // The "PlayAudioFile" requests for speech files (not the silence file nor
+  // the typing sound).
   std::vector<std::string> SpeechFiles() const {
     std::vector<std::string> files;
     for (const std::string& p : Played("PlayAudioFile")) {
-      if (p.find("silence") == std::string::npos) files.push_back(p);
+      if (p.find("silence") == std::string::npos && p.find("typing") == std::string::npos) {
+        files.push_back(p);
+      }
     }
     return files;
   }

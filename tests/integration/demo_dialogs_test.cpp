@@ -77,22 +77,26 @@ TEST_F(DialogTest, TheDemoPicturesShowTheQuickTextRowAndBothDialogs) {
 
   ASSERT_TRUE(saved) << error;
   EXPECT_FALSE(dialogLeft);
-  EXPECT_EQ(configAfter, config) << "both dialogs were cancelled";
-  Picture row, quickText, settings;
+  EXPECT_EQ(configAfter, config) << "the dialogs were cancelled";
+  Picture row, quickText, settings, conversation;
   ASSERT_TRUE(ReadPicture(folder + L"\\" + hostsim::kQuickTextRowPicture, row));
   ASSERT_TRUE(ReadPicture(folder + L"\\" + hostsim::kQuickTextDialogPicture, quickText));
   ASSERT_TRUE(ReadPicture(folder + L"\\" + hostsim::kSettingsDialogPicture, settings));
+  ASSERT_TRUE(
+      ReadPicture(folder + L"\\" + hostsim::kConversationDialogPicture, conversation));
   // The row spans the window's width (the buttons share it in whole pixels)
   // and is about one button high.
   EXPECT_LE(row.width, client.right);
   EXPECT_GE(row.width, client.right - 8);
   EXPECT_GT(row.height, 24);
   EXPECT_LT(row.height, 48);
-  // Both dialogs use one font, so their sizes keep the proportions of their
-  // templates (400 x 318 and 260 x 150 dialog units).
+  // The dialogs use one font, so their sizes keep the proportions of their
+  // templates (400 x 318, 260 x 150 and 280 x 200 dialog units).
   EXPECT_NEAR(static_cast<double>(settings.width) / quickText.width, 400.0 / 260, 0.03);
   EXPECT_NEAR(static_cast<double>(settings.height) / quickText.height, 318.0 / 150, 0.03);
-  for (const Picture* picture : {&row, &quickText, &settings}) {
+  EXPECT_NEAR(static_cast<double>(settings.width) / conversation.width, 400.0 / 280, 0.03);
+  EXPECT_NEAR(static_cast<double>(settings.height) / conversation.height, 318.0 / 200, 0.03);
+  for (const Picture* picture : {&row, &quickText, &settings, &conversation}) {
     EXPECT_GT(picture->colours, 3u) << "drawn, not blank";
   }
 }

@@ -309,6 +309,16 @@ TEST_F(SimulatorTest, ThePauseBetweenTwoFilesIsRecordedAsSilence) {
   const std::vector<int16_t> edges = {0, 0, 0, 5, 0, 7, 0, 0};
   EXPECT_EQ(hostsim::FindSilences(edges, 0).size(), 3u);
   EXPECT_TRUE(hostsim::FindSilences(edges, 1).empty()) << "16 samples make 1 ms";
+
+  // The longest wait within a stretch of the recording, and where a moment
+  // lies in it.
+  EXPECT_EQ(hostsim::LongestSilenceMs(call.recording, 0, call.recording.size()), 250u);
+  EXPECT_EQ(hostsim::LongestSilenceMs(call.recording, 1600 + 1600, 7680), 150u);
+  EXPECT_EQ(hostsim::LongestSilenceMs(call.recording, 0, 1600), 0u);
+  EXPECT_EQ(hostsim::LongestSilenceMs(call.recording, 7000, 99999), 0u);
+  EXPECT_EQ(hostsim::LongestSilenceMs(call.recording, 5, 5), 0u);
+  EXPECT_EQ(call.RecordingIndexAt(start + 350), 5600u);
+  EXPECT_EQ(call.RecordingIndexAt(start - 10), 0u);
 }
 
 TEST_F(SimulatorTest, WithoutRecordsACallKeepsOnlyItsLatestFile) {

@@ -102,13 +102,18 @@ void RunTheKeys(const Form& form) {
   ASSERT_EQ(plugin.install.host.Stop(), 0);
 }
 
+// Without the typing sound, whose files would join the speech in the call.
+const char kQuietTyping[] = R"("Conversation": {"TypingCue": false})";
+
 TEST(Keystrokes, FromTheKeyboardInTheFreeStandingWindow) {
-  RunTheKeys({"free-standing", std::string("{\"Tts\": {") + kPronounced + "}}", 0});
+  RunTheKeys({"free-standing",
+              std::string("{\"Tts\": {") + kPronounced + "}, " + kQuietTyping + "}", 0});
 }
 
 TEST(Keystrokes, FromTheKeyboardInTheEmbeddedWindow) {
   RunTheKeys({"embedded",
-              std::string("{\"Window\": {\"EmbedButtonId\": 2}, \"Tts\": {") + kPronounced + "}}",
+              std::string("{\"Window\": {\"EmbedButtonId\": 2}, \"Tts\": {") + kPronounced +
+                  "}, " + kQuietTyping + "}",
               2});
 }
 

@@ -234,24 +234,24 @@ TEST(MainWindow, MainMenuTogglesAndAboutBox) {
   plugin.Start();
   ASSERT_NE(plugin.window, nullptr);
   std::vector<MenuItem> menu = MainMenuOf(plugin.window);
-  EXPECT_EQ(Texts(menu), (std::vector<std::wstring>{L"Settings...", L"Clear log",
-                                                    L"Always on top", L"Show voice name in log",
-                                                    L"Show quick text buttons",
-                                                    L"Forget what Parlix learned", L"",
-                                                    L"About..."}));
-  ASSERT_EQ(menu.size(), 8u);
-  EXPECT_FALSE(menu[2].checked);
-  EXPECT_TRUE(menu[3].checked);
-  EXPECT_TRUE(menu[4].checked);
+  EXPECT_EQ(Texts(menu),
+            (std::vector<std::wstring>{L"Settings...", L"Conversation...", L"Speak greeting",
+                                       L"Clear log", L"Always on top", L"Show voice name in log",
+                                       L"Show quick text buttons", L"Forget what Parlix learned",
+                                       L"", L"About..."}));
+  ASSERT_EQ(menu.size(), 10u);
+  EXPECT_FALSE(menu[4].checked);
+  EXPECT_TRUE(menu[5].checked);
+  EXPECT_TRUE(menu[6].checked);
 
   // (Wine without a window manager keeps no topmost state, so the toggles
   // are observed through the menu and the settings file.)
   hostsim::SendCommand(plugin.window, IDM_ALWAYS_ON_TOP);
   hostsim::SendCommand(plugin.window, IDM_SHOW_VOICE_NAME);
   menu = MainMenuOf(plugin.window);
-  ASSERT_EQ(menu.size(), 8u);
-  EXPECT_TRUE(menu[2].checked);
-  EXPECT_FALSE(menu[3].checked);
+  ASSERT_EQ(menu.size(), 10u);
+  EXPECT_TRUE(menu[4].checked);
+  EXPECT_FALSE(menu[5].checked);
 
   std::wstring about;
   hostsim::DialogScript box({{L"About", [&](HWND dialog) {
@@ -395,7 +395,8 @@ TEST(MainWindow, EmbeddedWindowFillsTheButtonFollowsItAndComesBack) {
   EXPECT_EQ(hostsim::ClientSize(plugin.window).cy, 330);
   // No "Always on top" in an embedded window's menu.
   EXPECT_EQ(Texts(MainMenuOf(plugin.window)),
-            (std::vector<std::wstring>{L"Settings...", L"Clear log", L"Show voice name in log",
+            (std::vector<std::wstring>{L"Settings...", L"Conversation...", L"Speak greeting",
+                                       L"Clear log", L"Show voice name in log",
                                        L"Show quick text buttons", L"Forget what Parlix learned",
                                        L"", L"About..."}));
 

@@ -27,7 +27,10 @@ inline void PrintTo(const Settings& s, std::ostream* os) {
       << " CurrentVoice=" << s.CurrentVoice << " SilenceMicrophone=" << s.SilenceMicrophone
       << " Sidetone=" << s.Sidetone << " SidetoneLevel=" << s.SidetoneLevel
       << " EmbedButtonId=" << s.EmbedButtonId << " ShowQuickTexts=" << s.ShowQuickTexts
-      << " QuickTextClickSends=" << s.QuickTextClickSends << " LearnWords=" << s.LearnWords
+      << " QuickTextClickSends=" << s.QuickTextClickSends << " GreetOnCall=" << s.GreetOnCall
+      << " Greeting=" << s.Greeting << " TypingCue=" << s.TypingCue
+      << " HoldPhraseSeconds=" << s.HoldPhraseSeconds << " HoldPhrase=" << s.HoldPhrase
+      << " SpeakEachSentence=" << s.SpeakEachSentence << " LearnWords=" << s.LearnWords
       << "\n Voices:";
   for (const VoiceConfig& v : s.Voices) {
     *os << "\n  ";

@@ -64,6 +64,14 @@ TEST(SettingsRecord, Defaults) {
   EXPECT_TRUE(s.ShowQuickTexts);
   EXPECT_TRUE(s.QuickTextClickSends);
   EXPECT_TRUE(s.PrepareSpeech);
+  EXPECT_FALSE(s.GreetOnCall);
+  EXPECT_EQ(s.Greeting,
+            "Hello, I am typing my answers and a computer voice reads them out. Please give me "
+            "a moment.");
+  EXPECT_TRUE(s.TypingCue);
+  EXPECT_EQ(s.HoldPhraseSeconds, 0);
+  EXPECT_EQ(s.HoldPhrase, "One moment, please. I am still typing.");
+  EXPECT_FALSE(s.SpeakEachSentence);
 
   const VoiceConfig v;
   EXPECT_EQ(v.ModelType, "vits");
@@ -232,12 +240,46 @@ const ReadCase kReadCases[] = {
      kSettingsRead, [](Settings& s) { s.LibraryDir = "C:\\Bibliot\xC3\xA8que"; }},
     {"LibraryDir number", "{\"Tts\": {\"LibraryDir\": 5}}", kSettingsRead, NoChange},
 
+    // Conversation.
+    {"every Conversation member",
+     "{\"Conversation\": {\"GreetOnCall\": true, \"Greeting\": \"Hi \xC3\xA0 all\", "
+     "\"TypingCue\": false, \"HoldPhraseSeconds\": 30, \"HoldPhrase\": \"Wait\", "
+     "\"SpeakEachSentence\": true}}",
+     kSettingsRead,
+     [](Settings& s) {
+       s.GreetOnCall = true;
+       s.Greeting = "Hi \xC3\xA0 all";
+       s.TypingCue = false;
+       s.HoldPhraseSeconds = 30;
+       s.HoldPhrase = "Wait";
+       s.SpeakEachSentence = true;
+     }},
+    {"Conversation kinds wrong",
+     "{\"Conversation\": {\"GreetOnCall\": 1, \"Greeting\": 5, \"TypingCue\": \"false\", "
+     "\"HoldPhraseSeconds\": \"30\", \"HoldPhrase\": null, \"SpeakEachSentence\": [true]}}",
+     kSettingsRead, NoChange},
+    {"HoldPhraseSeconds 5", "{\"Conversation\": {\"HoldPhraseSeconds\": 5}}",
+     kSettingsRead, [](Settings& s) { s.HoldPhraseSeconds = 5; }},
+    {"HoldPhraseSeconds 120", "{\"Conversation\": {\"HoldPhraseSeconds\": 120}}",
+     kSettingsRead, [](Settings& s) { s.HoldPhraseSeconds = 120; }},
+    {"HoldPhraseSeconds 4 is off", "{\"Conversation\": {\"HoldPhraseSeconds\": 4}}",
+     kSettingsRead, NoChange},
+    {"HoldPhraseSeconds 121 is off", "{\"Conversation\": {\"HoldPhraseSeconds\": 121}}",
+     kSettingsRead, NoChange},
+    {"HoldPhraseSeconds -5 is off", "{\"Conversation\": {\"HoldPhraseSeconds\": -5}}",
+     kSettingsRead, NoChange},
+    {"HoldPhraseSeconds 7.5 ignored", "{\"Conversation\": {\"HoldPhraseSeconds\": 7.5}}",
+     kSettingsRead, NoChange},
+    {"HoldPhraseSeconds above int32",
+     "{\"Conversation\": {\"HoldPhraseSeconds\": 3000000000}}", kSettingsUnexpectedStructure,
+     NoChange},
+    {"Conversation a string", "{\"Conversation\": \"on\", \"Tts\": {\"NumThreads\": 3}}",
+     kSettingsRead, [](Settings& s) { s.NumThreads = 3; }},
+    {"Conversation null", "{\"Conversation\": null}", kSettingsRead, NoChange},
     // Conversation and pronunciations.
     {"LearnWords false", "{\"Conversation\": {\"LearnWords\": false}}", kSettingsRead,
      [](Settings& s) { s.LearnWords = false; }},
     {"LearnWords a number", "{\"Conversation\": {\"LearnWords\": 0}}", kSettingsRead, NoChange},
-    {"Conversation a string", "{\"Conversation\": \"x\", \"Tts\": {\"NumThreads\": 3}}",
-     kSettingsRead, [](Settings& s) { s.NumThreads = 3; }},
     {"pronunciations in order, odd elements skipped or half read",
      "{\"Tts\": {\"Pronunciations\": [{\"Write\": \"Siobhan\", \"Say\": \"Shivawn\"}, 5, "
      "{\"Write\": \"Zo\xC3\xAB\"}, null, {\"Say\": 7}]}}",
@@ -500,7 +542,13 @@ TEST_F(LoadSettingsTest, InvalidFilesAreCopiedAsideAndGiveDefaults) {
 
 const char kSmallRecordText[] = R"({
    "Conversation" : {
-      "LearnWords" : true
+      "GreetOnCall" : false,
+      "Greeting" : "Hello, I am typing my answers and a computer voice reads them out. Please give me a moment.",
+      "HoldPhrase" : "One moment, please. I am still typing.",
+      "HoldPhraseSeconds" : 0,
+      "LearnWords" : true,
+      "SpeakEachSentence" : false,
+      "TypingCue" : true
    },
    "Tts" : {
       "CurrentVoice" : 0,
@@ -640,6 +688,12 @@ Settings FullRecord() {
   s.ShowQuickTexts = false;
   s.QuickTextClickSends = false;
   s.PrepareSpeech = false;
+  s.GreetOnCall = true;
+  s.Greeting = "Bonjour, j'\xC3\xA9" "cris \"lentement\"\nmerci";
+  s.TypingCue = false;
+  s.HoldPhraseSeconds = 45;
+  s.HoldPhrase = "";
+  s.SpeakEachSentence = true;
   VoiceConfig piper = MakeVoice("\xD0\x90\xD0\xBD\xD0\xBD\xD0\xB0", "ru\\model.onnx");
   piper.Tokens = "ru\\tokens.txt";
   piper.DataDir = "ru\\espeak-ng-data";

@@ -1,0 +1,34 @@
+// What keeps the caller from waiting in silence, besides the typing cue
+// (playback/TypingCue): the greeting spoken into a call that comes up, and
+// the hold phrase spoken once when the user has been typing for a while with
+// nothing said. Both are spoken as normal texts (history line, Stop,
+// Repeat). It owns which calls still wait for their greeting, whether a voice
+// is loaded, and the hold phrase's clock. UI thread only.
+#pragma once
+
+#include "playback/CallState.h"
+
+#include <cstdint>
+
+namespace parlix {
+
+// What the calls report (installed by start).
+CallSink ConversationCallSink();
+// Start and stop: no call waits for a greeting, no voice is loaded, the hold
+// phrase may be spoken.
+void ResetConversation();
+
+// The engine was asked to load a voice; the voice loaded.
+void NoteVoiceLoadRequested();
+void NoteVoiceLoaded();
+
+// The "Speak greeting" command.
+void SpeakGreeting();
+
+// A key in the input box: the typing cue and the hold phrase's clock.
+void NoteInputKey();
+// The user sent a text (typed or a quick text): the hold phrase may come
+// again.
+void NoteTextSent();
+
+}  // namespace parlix

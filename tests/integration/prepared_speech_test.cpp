@@ -68,10 +68,13 @@ class PreparedSpeechTest : public ::testing::Test {
 
   // Starts with the voices (JSON objects) and further "Tts" members, one
   // call established, and waits until the current voice has loaded.
+  // The typing sound stays off: its files would join the speech in the call
+  // that these tests count.
   void Start(const std::vector<std::string>& voices, const std::string& members = "") {
-    install().WriteSettings(ConfigWithVoices(
+    const std::string config = ConfigWithVoices(
         voices, "\"LibraryDir\": \"" + JsonPath(testing_support::StandinLibraryDir(L"full")) +
-                    "\"," + members));
+                    "\"," + members);
+    install().WriteSettings("{\"Conversation\": {\"TypingCue\": false}, " + config.substr(1));
     install().host.EstablishCall(kCall, hostsim::CallEvent::kNone);
     install().Attach();
     ASSERT_EQ(install().host.Start(), 0);

@@ -11,7 +11,7 @@ shows).
   call_check.py MANIFEST RECORDING.wav [--json FILE]
 
 Prints, text by text, what was typed, what was heard and its errors, then the
-pooled word error rate and every word lost at the start or end of a part.
+pooled word error rate and every word lost where two parts of a text meet.
 --json writes the same as one object (see check()). Run it with the Python
 of the hub environment (scripts/hub_env.sh). Exit status 0, 77 when the hub
 cannot be reached, 1 on errors.
@@ -103,6 +103,39 @@ def lost_at_edges(reference, heard):
     return lost
 
 
+def lost_at_joins(part_texts, parts_heard, typed, heard):
+    """The words lost where two parts of one text meet, as (part index, edge,
+    word): the last word of a part followed by another, the first word of a
+    part that follows one. A word counts only when its part, heard alone,
+    lost it and the whole text, heard in one piece, lost it too: audio that
+    was cut is missing from both, while the recogniser, given a short part,
+    now and then mishears a word at its edge that it hears right in context.
+    A text's own start and end are no join; a word lost there counts in the
+    word error rate."""
+    whole = wer.normalise(typed)
+    deleted, index = set(), 0
+    for step in wer.align(whole, wer.normalise(heard)):
+        if step[0] == 'del':
+            deleted.add(index)
+        if step[0] != 'ins':
+            index += 1
+    starts, offset = [], 0
+    for part in part_texts:
+        starts.append(offset)
+        offset += len(wer.normalise(part))
+    in_step = offset == len(whole)
+    lost = []
+    for number, (part, part_heard) in enumerate(zip(part_texts, parts_heard)):
+        words = len(wer.normalise(part))
+        for edge, word in lost_at_edges(part, part_heard):
+            if (edge == 'first' and number == 0) or (edge == 'last' and number == len(part_texts) - 1):
+                continue
+            at = starts[number] if edge == 'first' else starts[number] + words - 1
+            if not in_step or at in deleted:
+                lost.append((number, edge, word))
+    return lost
+
+
 def check(manifest_path, recording_path, recogniser=None):
     """{"texts": [...], "words", "errors", "wer", "lost": [...], "cut_parts": [...]}:
     per text its typed and heard text, word counts and parts; "lost" lists
@@ -141,9 +174,12 @@ def check(manifest_path, recording_path, recogniser=None):
             heard = recogniser.transcribe(
                 _stretch(samples, rate, part['start'], part['start'] + part['samples']), rate)
             entry['heard_parts'].append(heard)
-            for edge, word in lost_at_edges(part_texts[index], heard):
+        if entry['part_texts_match'] and parts:
+            for index, edge, word in lost_at_joins(part_texts, entry['heard_parts'], text,
+                                                    entry['heard']):
                 result['lost'].append({'text': number, 'part': index + 1, 'edge': edge,
-                                       'word': word, 'typed': part_texts[index], 'heard': heard})
+                                       'word': word, 'typed': part_texts[index],
+                                       'heard': entry['heard_parts'][index]})
         result['texts'].append(entry)
         result['words'] += entry['words']
         result['errors'] += entry['errors']
@@ -165,7 +201,7 @@ def print_report(result, out=sys.stdout):
           f"({result['errors']} errors in {result['words']} words, {len(result['texts'])} texts)",
           file=out)
     parts = sum(entry['parts'] for entry in result['texts'])
-    print(f"words lost at the start or end of a part: {len(result['lost'])} in {parts} parts",
+    print(f"words lost where two parts meet: {len(result['lost'])} in {parts} parts",
           file=out)
     for lost in result['lost']:
         print(f"  text {lost['text']} part {lost['part']}: {lost['edge']} word "

@@ -74,6 +74,31 @@ class LostAtEdges(unittest.TestCase):
                 self.assertEqual(call_check.lost_at_edges(typed, heard), lost)
 
 
+class LostAtJoins(unittest.TestCase):
+    PARTS = ['I would like to book a table.', 'We will arrive at eight.']
+    TYPED = 'I would like to book a table. We will arrive at eight.'
+    CASES = (
+        # (what each part alone was heard as, the whole text heard, lost)
+        ('heard right', ['I would like to book a table.', 'We will arrive at eight.'],
+         'I would like to book a table. We will arrive at eight.', []),
+        ('cut at the join: lost alone and in one piece',
+         ['I would like to book a', 'will arrive at eight.'],
+         'I would like to book a will arrive at eight.', [(0, 'last', 'table'), (1, 'first', 'we')]),
+        ('misheard alone, heard in one piece: no cut',
+         ['I would like to book a', 'will arrive at eight.'],
+         'I would like to book a table. We will arrive at eight.', []),
+        ("a text's own start and end are no join",
+         ['would like to book a table.', 'We will arrive at'],
+         'would like to book a table. We will arrive at', []),
+    )
+
+    def test_cases(self):
+        for name, parts_heard, heard, lost in self.CASES:
+            with self.subTest(name):
+                self.assertEqual(call_check.lost_at_joins(self.PARTS, parts_heard, self.TYPED, heard),
+                                 lost)
+
+
 class Sentences(unittest.TestCase):
     def test_split(self):
         self.assertEqual(call_check.sentences('One. Two? Three! Four'),

@@ -113,10 +113,7 @@ def main():
         return skip(report, f'hub: {error}')
     except Exception:  # a broken run fails the cases it did not reach
         traceback.print_exc()
-        done = report.names()
-        for name in CASES:
-            if name not in done:
-                report.add(name, failure='the test broke off (see the traceback above)')
+        report.fail_the_rest(CASES, 'the test broke off (see the traceback above)')
         status = 1
     report.write()
     return status

@@ -60,8 +60,12 @@ class Report:
     def failed(self):
         return any(failure for _, failure, _, _ in self.cases)
 
-    def names(self):
-        return {name for name, _, _, _ in self.cases}
+    def fail_the_rest(self, names, failure):
+        """Fails each of `names` that has no result yet."""
+        done = {name for name, _, _, _ in self.cases}
+        for name in names:
+            if name not in done:
+                self.add(name, failure=failure)
 
     def write(self):
         failures = sum(1 for _, f, _, _ in self.cases if f)
@@ -208,10 +212,7 @@ def main():
         status = run_checks(args, report)
     except Exception:  # a broken run fails the cases it did not reach
         traceback.print_exc()
-        done = report.names()
-        for name in CASES:
-            if name not in done:
-                report.add(name, failure='the test broke off (see the traceback above)')
+        report.fail_the_rest(CASES, 'the test broke off (see the traceback above)')
         status = 1
     report.write()
     return status

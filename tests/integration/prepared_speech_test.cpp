@@ -279,8 +279,9 @@ TEST_F(PreparedSpeechTest, APreparationNeverReachesTheHost) {
   std::vector<std::string> wavFiles;
   for (const WIN32_FIND_DATAW& entry : testing_support::ListDirectory(install().profileDir)) {
     const std::wstring name = entry.cFileName;
+    // The silence and the typing sound are written at start, whatever is typed.
     if (name.size() > 4 && name.compare(name.size() - 4, 4, L".wav") == 0 &&
-        name.find(L"silence") == std::wstring::npos) {
+        name != L"Parlix_silence.wav" && name != L"Parlix_typing.wav") {
       wavFiles.push_back(hostsim::ToUtf8(name));
     }
   }

@@ -120,11 +120,7 @@ def main():
 
 
 def skip(report, reason):
-    print(f'skipped: {reason}')
-    for name in CASES:
-        report.add(name, skipped=reason)
-    report.write()
-    return real_voice_test.SKIP
+    return report.skip_all(CASES, reason)
 
 
 if __name__ == '__main__':

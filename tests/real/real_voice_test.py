@@ -60,6 +60,15 @@ class Report:
     def failed(self):
         return any(failure for _, failure, _, _ in self.cases)
 
+    def skip_all(self, names, reason):
+        """Reports every one of `names` skipped for `reason`, writes the report
+        and returns the exit code CTest reads as skipped."""
+        print(f'skipped: {reason}')
+        for name in names:
+            self.add(name, skipped=reason)
+        self.write()
+        return SKIP
+
     def fail_the_rest(self, names, failure):
         """Fails each of `names` that has no result yet."""
         done = {name for name, _, _, _ in self.cases}
@@ -121,11 +130,7 @@ def cut_parts_lose_first_word(result, session, recogniser):
 
 
 def skip_all(report, reason):
-    print(f'skipped: {reason}')
-    for name in CASES:
-        report.add(name, skipped=reason)
-    report.write()
-    return SKIP
+    return report.skip_all(CASES, reason)
 
 
 def run_checks(args, report):

@@ -282,10 +282,7 @@ ResultCode Prepare(Import& x, const std::wstring& chosen, const std::wstring& da
 
 ResultCode CopyModel(Import& x) {
   uint64_t total = 0;
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (GetFileAttributesExW(x.files.model.c_str(), GetFileExInfoStandard, &data)) {
-    total = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-  }
+  FileSizeBytes(x.files.model, total);  // unknown size: progress without a total
   const std::wstring target = x.built + L"\\" + x.files.name + kModelSuffix;
   const OnnxFileCode code = CopyOnnxWithMetadata(
       x.files.model, target, LibraryMetadata(x.description), [&x, total](uint64_t written) {

@@ -120,19 +120,12 @@ bool StyleDimensions(const Model& model, size_t count, std::vector<int64_t>& dim
   return false;
 }
 
-bool FileSize(const std::wstring& path, uint64_t& size) {
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return false;
-  size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-  return true;
-}
-
 // The styles of every speaker: floats [speakers][rows][dim], exactly. A
 // count beyond 32 bits (which the library's arithmetic would wrap) never fits.
 bool VoicesFileFits(const std::wstring& voicesFile, int64_t rows, int64_t dim, int64_t speakers,
                     std::string& error) {
   uint64_t size = 0;
-  if (!FileSize(voicesFile, size)) return true;  // the library reports an unreadable file
+  if (!FileSizeBytes(voicesFile, size)) return true;  // the library reports an unreadable file
   const double floats = static_cast<double>(rows) * static_cast<double>(dim) *
                         static_cast<double>(speakers);
   const bool countable = floats >= 0 && floats <= INT32_MAX;

@@ -23,6 +23,13 @@ bool WriteAndClose(FilePtr file, const std::string& text) {
 
 }  // namespace
 
+bool FileSizeBytes(const std::wstring& path, uint64_t& sizeBytes) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return false;
+  sizeBytes = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  return true;
+}
+
 bool ReadWholeFile(const std::wstring& path, std::string& bytes) {
   FilePtr file(_wfopen(path.c_str(), L"rb"));
   if (!file) return false;

@@ -12,6 +12,10 @@ namespace parlix {
 // file cannot be opened.
 bool ReadWholeFile(const std::wstring& path, std::string& bytes);
 
+// The size of the file at `path`; false when it cannot be read (missing,
+// no access).
+bool FileSizeBytes(const std::wstring& path, uint64_t& sizeBytes);
+
 enum WriteFileCode : int32_t { kWriteOk = 0, kWriteNotCreated = 1, kWriteFailed = 2 };
 
 // Creates or truncates `path` and writes `bytes` with one fwrite. A partly

@@ -164,6 +164,15 @@ void HostSimulator::ClearReply(const std::string& method) {
   replies_.erase(method);
 }
 
+void HostSimulator::SetDuring(const std::string& method, std::function<void()> action) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (action) {
+    during_[method] = std::move(action);
+  } else {
+    during_.erase(method);
+  }
+}
+
 void HostSimulator::SetProfileDirectory(const std::wstring& directory) {
   std::lock_guard<std::mutex> lock(mutex_);
   profileDirectory_ = directory;
@@ -202,17 +211,24 @@ void VREL_STDCALL HostSimulator::OnLog(void* context, const char* text) {
 int32_t VREL_STDCALL HostSimulator::OnCallMethod(void* context, const char* method,
                                                  const char* paramsJson, char** replyJson) {
   auto* self = static_cast<HostSimulator*>(context);
-  std::lock_guard<std::mutex> lock(self->mutex_);
-  LARGE_INTEGER arrival;
-  QueryPerformanceCounter(&arrival);
   const std::string name = method != nullptr ? method : "";
-  self->requests_.push_back(HostRequest{name, paramsJson != nullptr ? paramsJson : "",
-                                        GetCurrentThreadId(), arrival.QuadPart});
-  auto scripted = self->replies_.find(name);
-  const ScriptedReply answer = scripted != self->replies_.end()
-                                   ? scripted->second
-                                   : self->DefaultReply(name, paramsJson);
+  ScriptedReply answer;
+  std::function<void()> during;
+  {
+    std::lock_guard<std::mutex> lock(self->mutex_);
+    LARGE_INTEGER arrival;
+    QueryPerformanceCounter(&arrival);
+    self->requests_.push_back(HostRequest{name, paramsJson != nullptr ? paramsJson : "",
+                                          GetCurrentThreadId(), arrival.QuadPart});
+    auto scripted = self->replies_.find(name);
+    answer = scripted != self->replies_.end() ? scripted->second
+                                              : self->DefaultReply(name, paramsJson);
+    auto hook = self->during_.find(name);
+    if (hook != self->during_.end()) during = hook->second;
+  }
+  if (during) during();
   if (answer.reply && replyJson != nullptr) {
+    std::lock_guard<std::mutex> lock(self->mutex_);
     *replyJson = CopyReply(*answer.reply);
     ++self->repliesGiven_;
   }

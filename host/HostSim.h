@@ -116,6 +116,12 @@ class HostSimulator {
   // A scripted reply wins over the default behaviour of the method.
   void SetReply(const std::string& method, int32_t code, std::optional<std::string> reply);
   void ClearReply(const std::string& method);
+  // Runs `action` inside every request for `method`, on the thread that
+  // asked, once the simulator has done what the request asks (a file plays)
+  // and before it returns, without its lock: a softphone whose methods
+  // dispatch messages. The action may pump messages, which may call host
+  // methods again. Null: none.
+  void SetDuring(const std::string& method, std::function<void()> action);
   void SetProfileDirectory(const std::wstring& directory);
   // false: "PlayAudioFile" answers -5 without an error text (a softphone that
   // cannot play files into calls). Default true.
@@ -238,6 +244,7 @@ class HostSimulator {
 
   mutable std::mutex mutex_;
   std::map<std::string, ScriptedReply> replies_;
+  std::map<std::string, std::function<void()>> during_;
   std::wstring profileDirectory_;
   bool playbackAvailable_ = true;
   bool audioErrorCountFrozen_ = false;

@@ -6,6 +6,10 @@
 #include "util/RunningPlugin.h"
 #include "util/TextUtil.h"
 
+#include <windows.h>
+
+#include <atomic>
+#include <map>
 #include <vector>
 
 namespace parlix {
@@ -14,7 +18,10 @@ namespace {
 std::set<uint32_t> g_knownCalls;
 std::set<uint32_t> g_switchedCalls;
 std::set<uint32_t> g_sidetoneCalls;
+// When each known call was first reported established (GetTickCount).
+std::map<uint32_t, uint32_t> g_establishedAt;
 CallSink g_sink;
+std::atomic<uint32_t> g_hostEvents{0};  // numbered so far; any thread
 
 constexpr char kEstablished[] = "ESTABLISHED";
 constexpr char kClosed[] = "CLOSED";
@@ -35,6 +42,7 @@ void SwitchSidetone(uint32_t uid, bool on) {
 // True when the call was not known before.
 bool OnEstablished(uint32_t uid) {
   const bool added = g_knownCalls.insert(uid).second;
+  if (added) g_establishedAt[uid] = GetTickCount();
   // A repeated report for the call being spoken into must not cut the speech.
   if (CurrentSettings().SilenceMicrophone && !IsSpeakingIntoCall(uid)) {
     const PlayAudioFileResult result = PlayFileIntoCall(SilenceFileName(), uid);
@@ -48,7 +56,7 @@ bool OnEstablished(uint32_t uid) {
 
 // A call of the "GetCalls" reply is taken over quietly; an event reports a
 // newly known call.
-void HandleCall(const Json::Value& call, bool report) {
+void HandleCall(const Json::Value& call, bool report, uint32_t sentAt) {
   const CallInfo info = ReadCallInfo(call);
   if (info.uid == 0) return;
   if (info.stateName == kEstablished) {
@@ -56,7 +64,7 @@ void HandleCall(const Json::Value& call, bool report) {
       g_sink.callEstablished(info.uid);
     }
   } else if (info.stateName == kClosed) {
-    ForgetCall(info.uid);
+    ForgetCall(info.uid, sentAt);
   }
 }
 
@@ -76,13 +84,32 @@ PlayAudioFileResult PlayFileIntoCall(const std::string& fileName, uint32_t uid) 
   return result;
 }
 
-void HandleCallState(const Json::Value& call) { HandleCall(call, true); }
+uint32_t NumberHostEvent() { return ++g_hostEvents; }
 
-void ForgetCall(uint32_t uid) {
+uint32_t HostEventsNumbered() { return g_hostEvents.load(); }
+
+// After everything playback has taken so far.
+uint32_t Now() { return HostEventsNumbered() + 1; }
+
+void HandleCallState(const Json::Value& call) { HandleCall(call, true, Now()); }
+
+void HandleCallState(const Json::Value& call, uint32_t sentAt) { HandleCall(call, true, sentAt); }
+
+void ForgetCall(uint32_t uid) { ForgetCall(uid, Now()); }
+
+void ForgetCall(uint32_t uid, uint32_t endedAt) {
   g_switchedCalls.erase(uid);
   g_knownCalls.erase(uid);
   g_sidetoneCalls.erase(uid);
-  if (IsSpeakingIntoCall(uid)) EndSpeechInLostCall();
+  g_establishedAt.erase(uid);
+  EndSpeechForCall(uid, endedAt);
+}
+
+bool CallAgeMs(uint32_t uid, uint32_t& ageMs) {
+  auto found = g_establishedAt.find(uid);
+  if (found == g_establishedAt.end()) return false;
+  ageMs = GetTickCount() - found->second;  // unsigned: wraps harmlessly
+  return true;
 }
 
 void ApplyMicrophoneMode(uint32_t uid) {
@@ -115,7 +142,7 @@ void ApplySidetone() {
 void TakeOverHostCalls() {
   std::vector<Json::Value> calls;
   if (HostGetCalls(calls) != kHostOk) return;
-  for (const Json::Value& call : calls) HandleCall(call, false);
+  for (const Json::Value& call : calls) HandleCall(call, false, Now());
 }
 
 void RestoreCallsAtStop() {
@@ -125,6 +152,7 @@ void RestoreCallsAtStop() {
   for (uint32_t uid : withSidetone) SwitchSidetone(uid, false);
   g_sidetoneCalls.clear();
   g_knownCalls.clear();
+  g_establishedAt.clear();
 }
 
 }  // namespace parlix

@@ -33,11 +33,26 @@ void SetCallSink(const CallSink& sink);
 // call the host played into as switched. uid 0 names no call.
 PlayAudioFileResult PlayFileIntoCall(const std::string& fileName, uint32_t uid);
 
-// A "call_state" event. A call it makes known goes to the sink.
+// Host events are numbered as they are posted, so that what playback took
+// before the host sent an event can be told from what it took after, however
+// the messages of the host and of the speech worker meet in the queue.
+// NumberHostEvent: any thread, the number of an event about to be posted;
+// HostEventsNumbered: how many have been numbered so far.
+uint32_t NumberHostEvent();
+uint32_t HostEventsNumbered();
+
+// A "call_state" event posted as host event number `sentAt` (without it: one
+// that comes now). A call it makes known goes to the sink.
 void HandleCallState(const Json::Value& call);
-// The call has ended (its "CLOSED" event, or the host no longer knows it):
-// it leaves the three sets, and speech into it ends.
+void HandleCallState(const Json::Value& call, uint32_t sentAt);
+// The call has ended (its "CLOSED" event, or the host no longer knows it),
+// by the host's word in event number `endedAt` (without it: now): it leaves
+// the three sets, and speech into it and for it ends.
 void ForgetCall(uint32_t uid);
+void ForgetCall(uint32_t uid, uint32_t endedAt);
+// How long ago (ms) the known call was first reported established; false
+// when it is not known.
+bool CallAgeMs(uint32_t uid, uint32_t& ageMs);
 // Feeds the silence file into the call, or gives it its microphone back,
 // according to SilenceMicrophone. Results are not checked.
 void ApplyMicrophoneMode(uint32_t uid);

@@ -2,9 +2,11 @@
 
 #include "playback/CallChoice.h"
 #include "playback/CallState.h"
+#include "playback/CallTexts.h"
 #include "playback/PlaybackReports.h"
 #include "playback/TextEnd.h"
 #include "playback/TypingCue.h"
+#include "util/Log.h"
 #include "util/RunningPlugin.h"
 
 #include <algorithm>
@@ -52,6 +54,13 @@ void EndCurrentTextMarked(const wchar_t* mark, const std::string& error = std::s
   EndCurrentText();
 }
 
+// The text being spoken goes without a history line: nothing of it was heard.
+void DropCurrentText() {
+  g_playback.current->errorOnly = true;
+  g_playback.current->error.clear();
+  EndCurrentText();
+}
+
 // A part that cannot be played ends its text. Nothing of it heard: its error
 // alone stands for it, as a text of one part always was; otherwise its
 // history line says that the rest was not spoken.
@@ -61,6 +70,11 @@ void EndCurrentTextAfterFailedPart(const std::string& error) {
 }
 
 // ---- Moving through the texts ---------------------------------------------------
+
+void Enqueue(PlaybackItem item) {
+  item.queuedAt = HostEventsNumbered();
+  g_playback.queue.push_back(std::move(item));
+}
 
 void TakeNextText() {
   g_playback.current = std::move(g_playback.queue.front());
@@ -80,13 +94,37 @@ uint32_t CallForNextPart() {
   return meant != 0 && KnownCalls().count(meant) != 0 ? meant : ChooseCall();
 }
 
+// A text meant for one call goes into that call or nowhere: it ends when the
+// call is not there, and goes unheard when it comes too late for it. True
+// when it may start.
+bool MayStartInMeantCall() {
+  const uint32_t meant = MeantCall(*g_playback.current);
+  if (meant == 0 || g_playback.current->played != 0) return true;
+  if (KnownCalls().count(meant) == 0) {
+    EndCurrentTextMarked(kCallEndedMark);
+    return false;
+  }
+  if (CallTextMayStart(meant)) return true;
+  LogMessage("Speech for call %u dropped: not started within %u s of the call\n", meant,
+             kCallTextStartMs / 1000);
+  DropCurrentText();
+  return false;
+}
+
 // Starts the next part of the text being spoken, or ends the text when it
 // cannot be played. Only copies are kept across the host calls inside.
 void StartNextPart() {
+  if (!MayStartInMeantCall()) return;
   const std::shared_ptr<const SpokenText> speech = g_playback.current->speech;
   const uint32_t serial = g_playback.current->serial;
   const size_t index = g_playback.current->nextPart++;
   const uint32_t uid = CallForNextPart();
+  // The text counts as speaking into the call before the host is asked: a
+  // host may dispatch messages inside "PlayAudioFile", and nothing handled
+  // there (the typing sound's timer) may replace the file that has just
+  // started.
+  const uint32_t before = g_playback.current->callUid;
+  g_playback.current->callUid = uid;
   uint32_t playedInto = 0;
   std::string error;
   const PartStart outcome = StartPart(speech, index, uid, playedInto, error);
@@ -94,6 +132,7 @@ void StartNextPart() {
     StopPart();  // the text ended meanwhile
     return;
   }
+  g_playback.current->callUid = before;
   switch (outcome) {
     case PartStart::Playing:
       ++g_playback.current->played;
@@ -108,7 +147,7 @@ void StartNextPart() {
   // The call is forgotten as if its "CLOSED" had come: a text that played
   // into it ends there; one that had not started tries the part again
   // elsewhere.
-  const bool started = g_playback.current->callUid != 0;
+  const bool started = before != 0;
   ForgetCall(uid);
   if (!started && g_playback.current && g_playback.current->serial == serial) {
     g_playback.current->nextPart = index;
@@ -168,13 +207,15 @@ void OnTextFailed(uint32_t requestId, const std::shared_ptr<SpokenText>& speech,
   ReportEngine(EngineStatus::Failed, error);
 }
 
-void OnSpeakResult(SpeechResult& result) {
+// Takes a part of a text's speech without starting anything; false when
+// nobody expects it.
+bool AcceptPart(SpeechResult& result) {
   auto found = g_playback.expected.find(result.id);
-  if (found == g_playback.expected.end()) return;  // dropped by Stop or stop
+  if (found == g_playback.expected.end()) return false;  // dropped by Stop or stop
   const std::shared_ptr<SpokenText> speech = found->second;
   if (speech->complete) {  // its text has ended; its synthesis was stopped
     g_playback.expected.erase(found);
-    return;
+    return false;
   }
   if (result.lastPart) {
     g_playback.expected.erase(found);
@@ -188,8 +229,13 @@ void OnSpeakResult(SpeechResult& result) {
     OnTextFailed(result.id, speech, result.error);
   } else if (!speech->queued && !speech->parts.empty()) {
     speech->queued = true;
-    g_playback.queue.push_back(NewPlaybackItem(speech, result.id));
+    Enqueue(NewPlaybackItem(speech, result.id));
   }
+  return true;
+}
+
+void OnSpeakResult(SpeechResult& result) {
+  if (!AcceptPart(result)) return;
   PlayNext();
   if (result.status == kSpeechDone) ReportEngine(EngineStatus::Spoke);
 }
@@ -275,19 +321,35 @@ void HandleSpeechResult(std::unique_ptr<SpeechResult> result) {
   ReportActivity();
 }
 
-void EndSpeechInLostCall() {
-  // Queued texts that are complete go; those still being generated keep
-  // their place for the parts that are still to come.
-  for (auto item = g_playback.queue.begin(); item != g_playback.queue.end();) {
-    if (item->speech->complete) {
-      item = g_playback.queue.erase(item);
-      continue;
-    }
-    if (SkipArrivedParts(*item)) MarkEnd(*item, kCallEndedMark);
-    ++item;
+void HandOverSpeech(uint32_t id, const std::wstring& text, const std::wstring& voiceName,
+                    const SpeechRequest& request, uint32_t intoCall,
+                    std::vector<std::unique_ptr<SpeechResult>> parts) {
+  if (!IsPluginStarted()) return;
+  ExpectSpeech(id, text, voiceName, request, intoCall);
+  bool spoke = false;
+  for (std::unique_ptr<SpeechResult>& part : parts) {
+    part->id = id;
+    if (AcceptPart(*part) && part->status == kSpeechDone) spoke = true;
   }
-  // Words meant for that caller reach no other: the text ends here.
-  EndCurrentTextMarked(kCallEndedMark);
+  PlayNext();
+  if (spoke) ReportEngine(EngineStatus::Spoke);
+  ReportActivity();
+}
+
+void EndSpeechForCall(uint32_t uid, uint32_t endedAt) {
+  if (uid == 0) return;
+  if (IsSpeakingIntoCall(uid)) {
+    DropTextsOfLostCall(g_playback.queue, endedAt);
+    // Words meant for that caller reach no other: the text ends here.
+    EndCurrentTextMarked(kCallEndedMark);
+  }
+  // Nor do the texts meant for that call.
+  if (g_playback.current && MeantCall(*g_playback.current) == uid) {
+    EndCurrentTextMarked(kCallEndedMark);
+  }
+  for (PlaybackItem& item : TakeTextsMeantFor(uid, g_playback.queue, g_playback.expected)) {
+    EndText(std::move(item));
+  }
   PlayNext();
 }
 
@@ -312,7 +374,7 @@ void RepeatLast() {
       ExpectSpeech(id, last->text, last->voiceName, *last->request, last->intoCall);
     }
   } else if (last != nullptr) {
-    g_playback.queue.push_back(NewPlaybackItem(last, 0));
+    Enqueue(NewPlaybackItem(last, 0));
   }
   PlayNext();
 }

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace parlix {
 
@@ -62,12 +63,24 @@ const std::wstring& LastItemText();
 
 // WM_SPEECH_RESULT: owns and frees the result (one part of a text's speech).
 void HandleSpeechResult(std::unique_ptr<SpeechResult> result);
-// The call being spoken into has ended: the text being spoken ends at once
-// with " [call ended]" and none of its other parts plays; the speech that
-// has arrived for the queued texts is dropped. Speech of queued texts that
-// is still being generated plays when it arrives, locally when no call
-// remains.
-void EndSpeechInLostCall();
+// Speech made ahead for speak request `id`, handed over in one step: playback
+// expects the text (as ExpectSpeech) and takes all of `parts` before it
+// starts any of them, so that whatever the host dispatches inside the first
+// "PlayAudioFile" (a part of the same request posted meanwhile) comes after
+// them.
+void HandOverSpeech(uint32_t id, const std::wstring& text, const std::wstring& voiceName,
+                    const SpeechRequest& request, uint32_t intoCall,
+                    std::vector<std::unique_ptr<SpeechResult>> parts);
+
+// Call `uid` has ended, by the host's word in host event number `endedAt`
+// (NumberHostEvent).
+// When speech plays into it, the text being spoken ends at once with
+// " [call ended]" and none of its other parts plays; the texts waiting
+// behind it whose speech had arrived by then are dropped. Speech that was
+// still being generated then plays when it arrives, locally when no call
+// remains. Every text meant for that call ends with " [call ended]"
+// (CallTexts.h).
+void EndSpeechForCall(uint32_t uid, uint32_t endedAt);
 // The Stop command: drops everything queued and still being generated, stops
 // the synthesis under way and ends the text being spoken with " [stopped]".
 // The text kept for Repeat stays.

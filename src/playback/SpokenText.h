@@ -32,7 +32,8 @@ struct SpokenText {
   uint32_t requestId = 0;  // of its synthesis
   // What was asked of the worker, to synthesise the text again; may be null.
   std::shared_ptr<const SpeechRequest> request;
-  // The call it is meant for (a greeting); 0: the call the host names.
+  // The call it is meant for (a greeting); 0: the call the host names. Its
+  // first playing goes into that call or nowhere.
   uint32_t intoCall = 0;
 };
 
@@ -45,11 +46,13 @@ struct PlaybackItem {
   size_t nextPart = 0;     // the first part not played yet
   size_t played = 0;       // parts that have started playing
   uint32_t callUid = 0;    // the call it plays into; 0: none (yet)
+  uint32_t queuedAt = 0;   // host events numbered when it joined the queue
   // How the text ended early (" [stopped]", " [call ended]", " [not spoken]"),
   // for its history line; the first mark stands.
   std::wstring mark;
   std::string error;  // UTF-8; an error line that follows the history line
-  // Its first part could not be played: the error line alone stands for it.
+  // Its first part could not be played: the error line alone stands for it
+  // (with no error, nothing does: the text was dropped unheard).
   bool errorOnly = false;
 };
 

@@ -24,13 +24,13 @@ namespace {
 std::mutex g_gate;
 HWND g_window = nullptr;
 
-void OnHostEvent(std::unique_ptr<std::string> text) {
+void OnHostEvent(std::unique_ptr<std::string> text, uint32_t sentAt) {
   if (!IsPluginStarted()) return;
   const size_t newline = text->find('\n');
   if (newline == std::string::npos || text->compare(0, newline, kCallStateEvent) != 0) return;
   Json::Value event;
   if (!ParseJson(text->substr(newline + 1), event) || !IsObjectOrNull(event)) return;
-  HandleCallState(event);
+  HandleCallState(event, sentAt);
 }
 
 // Speech made ahead stays with its keeper until it is asked for. Once the
@@ -60,7 +60,7 @@ LRESULT CALLBACK MessageWindowProc(HWND window, UINT message, WPARAM wParam, LPA
         OnSpeechResult(AdoptPosted<SpeechResult>(lParam));
         return 0;
       case WM_HOST_EVENT:
-        OnHostEvent(AdoptPosted<std::string>(lParam));
+        OnHostEvent(AdoptPosted<std::string>(lParam), static_cast<uint32_t>(wParam));
         return 0;
       case WM_TIMER:
         OnTimer(wParam);
@@ -124,7 +124,9 @@ bool PostHostEvent(std::unique_ptr<std::string> text) {
       [](LPARAM lParam) {
         std::lock_guard<std::mutex> lock(g_gate);
         if (!IsPluginStarted() || g_window == nullptr) return false;
-        return PostMessageW(g_window, WM_HOST_EVENT, 0, lParam) != FALSE;
+        // Numbered as it is sent: what playback had taken by then belonged
+        // to the calls as they were.
+        return PostMessageW(g_window, WM_HOST_EVENT, NumberHostEvent(), lParam) != FALSE;
       },
       std::move(text));
 }

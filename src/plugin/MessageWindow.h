@@ -12,7 +12,7 @@ namespace parlix {
 
 constexpr wchar_t kMessageWindowClass[] = L"Vrel_Parlix_msg";
 // Posted by the host event entry (any thread); the payload is a heap
-// std::string "name\njson".
+// std::string "name\njson"; wParam: its number (NumberHostEvent).
 constexpr UINT WM_HOST_EVENT = WM_APP + 2;
 // The only host event the plug-in handles.
 constexpr char kCallStateEvent[] = "call_state";

@@ -1,5 +1,6 @@
 #include "ui/Conversation.h"
 
+#include "playback/CallTexts.h"
 #include "playback/PlaybackController.h"
 #include "playback/TypingCue.h"
 #include "settings/CurrentSettings.h"
@@ -22,6 +23,7 @@ struct Conversation {
   bool holdSpoken = false;
   // The caller has been waiting since (a key while nothing was spoken); 0: not waiting.
   DWORD waitingSince = 0;
+  DWORD lastKey = 0;  // the last typing key while waiting
 };
 Conversation g_conversation;
 
@@ -47,7 +49,8 @@ bool SomethingSpoken() {
 }
 
 // The clock runs from the first key in an established call while nothing is
-// spoken; speech (or no call) starts it again.
+// spoken, for as long as the person types: speech, no call, or a pause longer
+// than the typing window (the person listens) starts it again.
 void CheckHoldPhrase() {
   const int32_t seconds = CurrentSettings().HoldPhraseSeconds;
   const DWORD now = GetTickCount() | 1;  // never 0, which means "not waiting"
@@ -56,7 +59,10 @@ void CheckHoldPhrase() {
     g_conversation.waitingSince = 0;
     return;
   }
-  if (g_conversation.waitingSince == 0) g_conversation.waitingSince = now;
+  if (g_conversation.waitingSince == 0 || now - g_conversation.lastKey > kTypingWindowMs) {
+    g_conversation.waitingSince = now;
+  }
+  g_conversation.lastKey = now;
   if (now - g_conversation.waitingSince < static_cast<DWORD>(seconds) * 1000) return;
   g_conversation.holdSpoken = true;
   g_conversation.waitingSince = 0;
@@ -75,13 +81,15 @@ void ResetConversation() { g_conversation = Conversation(); }
 
 void NoteVoiceLoadRequested() { g_conversation.voiceLoaded = false; }
 
-// A call that ended while the voice was loading gets no greeting.
+// A call that ended while the voice was loading gets no greeting, nor one that
+// came up too long ago (a voice fixed ten minutes into a call).
 void NoteVoiceLoaded() {
   g_conversation.voiceLoaded = true;
   const std::set<uint32_t> waiting = g_conversation.awaitingGreeting;
   g_conversation.awaitingGreeting.clear();
   for (uint32_t uid : waiting) {
-    if (KnownCalls().count(uid) != 0 && CurrentSettings().GreetOnCall) Greet(uid);
+    // Not for a call that has gone, nor one that has been up too long.
+    if (CallTextMayStart(uid) && CurrentSettings().GreetOnCall) Greet(uid);
   }
 }
 
@@ -92,9 +100,12 @@ void NoteInputKey() {
   CheckHoldPhrase();
 }
 
+// Typing has ended with the text: a typing sound that plays is cut, and none
+// starts again before the next typing key.
 void NoteTextSent() {
   g_conversation.holdSpoken = false;
   g_conversation.waitingSince = 0;
+  SilenceTypingCue();
 }
 
 }  // namespace parlix

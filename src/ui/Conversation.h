@@ -25,10 +25,10 @@ void NoteVoiceLoaded();
 // The "Speak greeting" command.
 void SpeakGreeting();
 
-// A key in the input box: the typing cue and the hold phrase's clock.
+// A typing key in the input box: the typing cue and the hold phrase's clock.
 void NoteInputKey();
-// The user sent a text (typed or a quick text): the hold phrase may come
-// again.
+// The user sent a text (typed or a quick text): the typing cue stops until
+// the next typing key, and the hold phrase may come again.
 void NoteTextSent();
 
 }  // namespace parlix

@@ -127,13 +127,10 @@ struct Taker {
 };
 
 // Playback expects the text under `id` and takes its parts, as if the worker
-// had just posted them.
+// had just posted them, all in one step: a part posted meanwhile comes after.
 void HandOver(uint32_t id, std::vector<std::unique_ptr<SpeechResult>> parts, const Taker& taker) {
-  ExpectSpeech(id, taker.text, taker.voiceName, taker.request, taker.intoCall);
-  for (std::unique_ptr<SpeechResult>& part : parts) {
-    part->id = id;
-    HandleSpeechResult(std::move(part));
-  }
+  HandOverSpeech(id, taker.text, taker.voiceName, taker.request, taker.intoCall,
+                 std::move(parts));
 }
 
 std::vector<std::unique_ptr<SpeechResult>> CopyParts(const Prepared& prepared) {

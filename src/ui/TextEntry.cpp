@@ -127,14 +127,32 @@ void SendFinishedSentences(HWND window) {
   }
 }
 
+// Keys that change the text as typing does: characters (a line break and a
+// tab too), Backspace, Delete and pastes. They start the typing sound and run
+// the hold phrase's clock. Keys that send, stop, recall or move, and the
+// modifiers, do not: the caller would hear clicks while nothing is typed, the
+// Enter that sends a text most of all.
+bool IsTypingKey(UINT message, WPARAM key) {
+  switch (message) {
+    case WM_CHAR:
+      return key >= 0x20 || key == L'\b' || key == L'\r' || key == L'\t';
+    case WM_KEYDOWN:
+      return key == VK_BACK || key == VK_DELETE;
+    case WM_PASTE:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // After the edit has typed a character or pasted: the sentences finished by
-// it go, and the key counts as typing. Escape is Stop, not typing.
+// it go, and a typing key counts as typing.
 void AfterEdit(HWND window, UINT message, WPARAM wParam) {
   if (message == WM_KEYDOWN && wParam == VK_ESCAPE) return;
   if (message != WM_KEYDOWN && CurrentSettings().SpeakEachSentence) {
     SendFinishedSentences(window);
   }
-  NoteInputKey();
+  if (IsTypingKey(message, wParam)) NoteInputKey();
 }
 
 LRESULT CALLBACK InputBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

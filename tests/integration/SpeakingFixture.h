@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,17 @@ class Speaking {
 
   bool WaitForSpeechFile(size_t count) {
     return HostSimulator::WaitUntil([&] { return SpeechFiles().size() >= count; }, kLongWaitMs);
+  }
+
+  // Waits for the history to hold `line` `times` times, noting every
+  // activity text seen meanwhile.
+  bool WaitNotingActivity(const std::string& line, std::set<std::string>& seen, size_t times = 1) {
+    return HostSimulator::WaitUntil(
+        [&] {
+          seen.insert(Activity());
+          return Count(History(), line) >= times;
+        },
+        kLongWaitMs);
   }
 
   testing_support::PluginInstall install;

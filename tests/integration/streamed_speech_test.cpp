@@ -54,17 +54,6 @@ void ExpectSentences(const std::vector<size_t>& sounds, const std::vector<size_t
   }
 }
 
-// Waits for the history line and notes every activity text seen meanwhile.
-bool WaitNotingActivity(Speaking& plugin, const std::string& line, std::set<std::string>& seen,
-                        size_t times = 1) {
-  return HostSimulator::WaitUntil(
-      [&] {
-        seen.insert(plugin.Activity());
-        return Count(plugin.History(), line) >= times;
-      },
-      kLongWaitMs);
-}
-
 TEST(StreamedSpeech, ATextOfSeveralSentencesPlaysInPartsAndRepeatPlaysThemAgain) {
   // Without silencing the call gets its microphone back, but only once the
   // text's last part has ended.
@@ -74,7 +63,7 @@ TEST(StreamedSpeech, ATextOfSeveralSentencesPlaysInPartsAndRepeatPlaysThemAgain)
   plugin.Type(kThreeSentences);
   std::set<std::string> activity;
   const std::string line = kPrefix + kThreeSentencesUtf8 + "\r\n";
-  ASSERT_TRUE(WaitNotingActivity(plugin, line, activity)) << plugin.History();
+  ASSERT_TRUE(plugin.WaitNotingActivity(line, activity)) << plugin.History();
 
   // Three files, one per sentence, into the one call: it was chosen once.
   EXPECT_EQ(plugin.SpeechFiles(), (std::vector<std::string>{
@@ -169,7 +158,7 @@ TEST(StreamedSpeech, ATextOfOneSentenceMakesTheRequestsItAlwaysMade) {
   plugin.install.host.ClearRecords();
   plugin.Type(L"Hello world.");
   std::set<std::string> activity;
-  ASSERT_TRUE(WaitNotingActivity(plugin, kPrefix + "Hello world.\r\n", activity))
+  ASSERT_TRUE(plugin.WaitNotingActivity(kPrefix + "Hello world.\r\n", activity))
       << plugin.History();
 
   // The call is chosen, the one file played, then polled until its end; the
@@ -231,7 +220,7 @@ TEST(StreamedSpeech, ATextSentAsTheCallEndsPlaysLocally) {
     }
     plugin.Type(L"Third.");
     std::set<std::string> activity;
-    ASSERT_TRUE(WaitNotingActivity(plugin, kPrefix + "Third.\r\n", activity))
+    ASSERT_TRUE(plugin.WaitNotingActivity(kPrefix + "Third.\r\n", activity))
         << plugin.History();
     if (!c.eventFirst) plugin.install.host.SendCallStateFromOtherThread(5, "CLOSED");
     HostSimulator::PumpMessages(500);

@@ -25,6 +25,9 @@
 //               returns 0, then returns the partial audio (gives up after
 //               two minutes)
 //   generate_started=HANDLE event set when generation begins
+//   gate_at=TEXT          (normal) before it makes a sentence holding TEXT,
+//                         generation sets gate_reached=HANDLE and waits for
+//                         sentence_gate=HANDLE
 #include <windows.h>
 
 #include <cstdint>
@@ -54,6 +57,9 @@ struct Behaviour {
   DWORD loadDelayMs = 0;
   std::string generate = "normal";
   uintptr_t generateStarted = 0;
+  std::string gateAt;
+  uintptr_t gateReached = 0;
+  uintptr_t sentenceGate = 0;
 };
 
 struct StandinTts {
@@ -112,6 +118,9 @@ void ApplyKey(Behaviour& b, const std::string& key, const std::string& value) {
   if (key == "load_delay_ms") b.loadDelayMs = static_cast<DWORD>(number);
   if (key == "generate") b.generate = value;
   if (key == "generate_started") b.generateStarted = handle;
+  if (key == "gate_at") b.gateAt = value;
+  if (key == "gate_reached") b.gateReached = handle;
+  if (key == "sentence_gate") b.sentenceGate = handle;
 }
 
 bool ReadBehaviour(const std::string& path, Behaviour& behaviour) {
@@ -157,6 +166,11 @@ void GenerateSentences(const StandinTts& tts, const char* text, ProgressCallback
     size_t end = start;
     while (end < length && std::strchr(".!?", text[end]) == nullptr) ++end;
     if (end < length) ++end;
+    const Behaviour& b = tts.behaviour;
+    if (!b.gateAt.empty() && std::string(text + start, end - start).find(b.gateAt) != std::string::npos) {
+      SetTestEvent(b.gateReached);
+      WaitTestEvent(b.sentenceGate);
+    }
     const size_t sentence = samples.size();
     samples.insert(samples.end(), (end - start) * tts.behaviour.samplesPerChar, kSampleValue);
     start = end;

@@ -910,6 +910,74 @@ TEST_F(PlaybackTest, ATextStillBeingGeneratedWhenItsCallEndsPlaysLocallyWhenItAr
   }
 }
 
+// The host's "CLOSED" is numbered when it is posted: the texts that waited
+// behind the one spoken into the call before that go; speech that reached
+// playback after it, though before the event was handled, plays locally.
+TEST_F(PlaybackTest, TheCallsEndDropsOnlyTheTextsQueuedBeforeTheHostSentIt) {
+  Establish({7});
+  Deliver(1, L"A");  // plays into call 7
+  Deliver(2, L"B");  // waits, its speech complete
+  const uint32_t sentAt = NumberHostEvent();
+  Deliver(3, L"C");  // arrives after the host sent the event
+  Deliver(4, L"D");
+  EXPECT_EQ(QueuedItemCount(), 3u);
+  HandleCallState(CallEvent(7, "CLOSED"), sentAt);
+  EXPECT_EQ(History(), Lines{"(Amy) A [call ended]"});
+  EXPECT_EQ(CurrentPlaybackState(), PlaybackState::Local);
+  EXPECT_EQ(CurrentItemText(), L"C");
+  EXPECT_EQ(QueuedItemCount(), 1u) << "D waits behind C";
+  g_now = 100000;
+  PollAt(1600);
+  PollAt(3200);
+  EXPECT_EQ(History(), (Lines{"(Amy) A [call ended]", "(Amy) C", "(Amy) D"}));
+  EXPECT_EQ(Sent("PlayAudioFile").size(), 1u) << "only A went into the call";
+}
+
+// A text meant for one call (a greeting) goes into that call or nowhere: when
+// the call ends before it plays, queued or with none of its speech come yet,
+// its line ends " [call ended]" at once; when it cannot start within 10 s of
+// the call's establishment, it goes unheard. Either way nothing of it reaches
+// the call that remains.
+TEST_F(PlaybackTest, ATextMeantForACallGoesIntoThatCallOrNowhere) {
+  const struct {
+    const char* name;
+    bool arrivedFirst;  // its speech came before the call ended
+    bool callEnds;      // else it comes too late for its call
+  } cases[] = {
+      {"its call ends while it waits", true, true},
+      {"its call ends before its speech comes", false, true},
+      {"its call has been up for more than 10 s", true, false},
+  };
+  uint32_t id = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearHistory();
+    host_.Clear();
+    g_now = 100000;
+    Establish({7, 8});
+    Deliver(id, L"A");  // plays into call 7, the host's current call
+    ExpectSpeech(id + 1, L"Hello", L"Amy", SpeechRequest(), 8);
+    if (c.arrivedFirst) Part(id + 1, 1600, 5, true);
+    if (c.callEnds) {
+      HandleCallState(CallEvent(8, "CLOSED"));
+      EXPECT_EQ(History(), Lines{"(Amy) Hello [call ended]"});
+      if (!c.arrivedFirst) Part(id + 1, 1600, 5, true);  // comes late, goes nowhere
+    }
+    EXPECT_EQ(QueuedItemCount(), c.callEnds ? 0u : 1u);
+    CounterAt(4);
+    PollAt(c.callEnds ? 500 : 10500);  // A ends
+    EXPECT_EQ(CurrentPlaybackState(), PlaybackState::Idle);
+    const Lines expected = c.callEnds ? Lines{"(Amy) Hello [call ended]", "(Amy) A"}
+                                      : Lines{"(Amy) A"};
+    EXPECT_EQ(History(), expected);
+    EXPECT_EQ(Sent("PlayAudioFile").size(), 1u) << "only A was played";
+    EXPECT_EQ(host_.LogText().find("dropped") != std::string::npos, !c.callEnds);
+    HandleCallState(CallEvent(7, "CLOSED"));
+    HandleCallState(CallEvent(8, "CLOSED"));
+    id += 2;
+  }
+}
+
 TEST_F(PlaybackTest, ATextWhoseFirstPartFindsItsCallGonePlaysLocally) {
   Establish({7});
   // The call has gone, its "CLOSED" still on its way, when a text arrives.

@@ -2,17 +2,11 @@
 
 #include "speech/ModelCheckFiles.h"
 #include "util/OnnxMetadata.h"
-#include "util/Owners.h"
 #include "util/TextUtil.h"
 
-#include <windows.h>
-
-#include <cctype>
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <set>
 #include <sstream>
 #include <vector>
 

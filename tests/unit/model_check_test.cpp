@@ -3,8 +3,10 @@
 // sherpa-onnx 1.13.8 library loaded: had the check let one through, the
 // library would have exited this test program (exit code 255) instead of
 // returning. The broken voices come from scripts/make_test_voices.py
-// (test-voices\broken\<name>); the ONNX metadata reader and writer are
-// tested here too, on the generated models.
+// (test-voices\broken\<name>); crafted models are made here from the
+// generated ones, and from a real voice when tests/real/model_check_real.py
+// runs this program. The ONNX metadata reader and writer are tested here too.
+#include "download/PiperImport.h"
 #include "speech/ModelCheck.h"
 #include "speech/SpeechEngine.h"
 #include "util/FileUtil.h"
@@ -19,6 +21,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cwchar>
 #include <functional>
 #include <string>
 #include <vector>
@@ -479,17 +483,8 @@ std::vector<Crafted> CraftedModels() {
   return cases;
 }
 
-class CraftedModelTest : public ModelCheckTest, public ::testing::WithParamInterface<Crafted> {};
-
-TEST_P(CraftedModelTest, IsRefusedWithATextOrLoads) {
-  const Crafted& c = GetParam();
-  ScratchDir scratch{L"parlix-crafted"};
-  EngineConfig config;
-  config.numThreads = 1;
-  config.modelType = "vits";
-  config.model = scratch / L"model.onnx";
-  config.tokens = Voice(L"vits-piper-en_US-parlix-test\\tokens.txt");
-  config.dataDir = GoodEspeakData();
+// Writes the case's model over `config.model` and loads it.
+void ExpectRefusedWithATextOrLoaded(const Crafted& c, const EngineConfig& config) {
   ASSERT_TRUE(WriteTextFile(config.model, c.bytes()));
   SpeechEngine engine;
   std::string error;
@@ -512,10 +507,120 @@ TEST_P(CraftedModelTest, IsRefusedWithATextOrLoads) {
   }
 }
 
+class CraftedModelTest : public ModelCheckTest, public ::testing::WithParamInterface<Crafted> {};
+
+TEST_P(CraftedModelTest, IsRefusedWithATextOrLoads) {
+  ScratchDir scratch{L"parlix-crafted"};
+  EngineConfig config;
+  config.numThreads = 1;
+  config.modelType = "vits";
+  config.model = scratch / L"model.onnx";
+  config.tokens = Voice(L"vits-piper-en_US-parlix-test\\tokens.txt");
+  config.dataDir = GoodEspeakData();
+  ExpectRefusedWithATextOrLoaded(GetParam(), config);
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, CraftedModelTest, ::testing::ValuesIn(CraftedModels()),
                          [](const ::testing::TestParamInfo<Crafted>& info) {
                            return info.param.name;
                          });
+
+// ---- A real voice's header ---------------------------------------------------------
+// A Piper voice from the model hub (tests/real/model_check_real.py fetches it
+// and names it in PARLIX_REAL_PIPER_VOICE), imported as a user imports it,
+// then cut, flipped and given fields twice.
+
+// Where the top-level field `number` starts (the model's size when it has none).
+size_t FieldStart(const std::string& model, uint32_t number) {
+  size_t at = 0;
+  auto varint = [&]() {
+    uint64_t value = 0;
+    for (int shift = 0; at < model.size(); shift += 7) {
+      const uint8_t byte = static_cast<uint8_t>(model[at++]);
+      value |= static_cast<uint64_t>(byte & 0x7F) << shift;
+      if ((byte & 0x80) == 0) break;
+    }
+    return value;
+  };
+  while (at < model.size()) {
+    const size_t start = at;
+    const uint64_t tag = varint();
+    if (tag >> 3 == number) return start;
+    const uint64_t length = (tag & 7) == 2 ? varint() : (tag & 7) == 1 ? 8 : (tag & 7) == 5 ? 4 : 0;
+    if ((tag & 7) == 0) varint();
+    at += static_cast<size_t>(length);
+  }
+  return model.size();
+}
+
+std::vector<Crafted> RealVoiceMutations(const std::string& real) {
+  const std::string* m = &real;
+  std::vector<Crafted> cases = {
+      Refused("CutAfterOneByte", [m] { return m->substr(0, 1); }, kCannotBeChecked),
+      Refused("CutInTheHeader", [m] { return m->substr(0, 16); }, kCannotBeChecked),
+      Refused("CutInTheGraph", [m] { return m->substr(0, m->size() / 2); }, kCannotBeChecked),
+      Refused("CutOneByteShort", [m] { return m->substr(0, m->size() - 1); }, kCannotBeChecked),
+      Refused("AStrayEndOfGroup", [m] { return *m + Tag(100, 4); }, kCannotBeChecked),
+      Refused("EmptyRatePaddedWithAMebibyte",
+              [m] { return *m + EntryWith(Length(3, kMiB) + Length(1, "sample_rate") + Length(2, "")); },
+              kLacksRate),
+      Loads("RateRepeatedWithAnotherValue", [m] { return *m + Entry("sample_rate", "16000"); },
+            16000),
+      Loads("HeaderFieldsRepeatedAtTheEnd",
+            [m] { return *m + m->substr(0, FieldStart(*m, 7)); }),
+      Loads("MetadataGivenTwice",
+            [m] { return *m + m->substr(FieldStart(*m, 14)); }),
+  };
+  for (size_t offset = 0; offset < 16; ++offset) {
+    cases.push_back({"HeaderByte" + std::to_string(offset) + "Flipped",
+                     [m, offset] {
+                       std::string flipped = *m;
+                       flipped[offset] = static_cast<char>(flipped[offset] ^ 0xFF);
+                       return flipped;
+                     },
+                     Outcome::kEither, "", 0});
+  }
+  return cases;
+}
+
+class RealVoiceHeader : public ModelCheckTest {};
+
+TEST_F(RealVoiceHeader, EveryMutationIsRefusedWithATextOrLoads) {
+  const wchar_t* voice = _wgetenv(L"PARLIX_REAL_PIPER_VOICE");
+  if (voice == nullptr || *voice == L'\0') {
+    GTEST_SKIP() << "needs a real Piper voice: tests/real/model_check_real.py runs it";
+  }
+  ScratchDir data{L"parlix-real-check"};
+  ASSERT_TRUE(testing_support::CopyTree(Voice(L"vits-piper-en_US-parlix-test"),
+                                        data / L"vits-piper-en_US-parlix-test"));
+  std::wstring top;
+  std::string error;
+  bool needsEspeakData = false;
+  ASSERT_EQ(ImportPiperVoice(voice, data.path(), top, nullptr, nullptr, nullptr, error,
+                             needsEspeakData),
+            ResultCode::Ok)
+      << error;
+  const std::wstring dir = data / top;
+  const std::wstring name = top.substr(wcslen(L"vits-piper-"));
+  std::string real;
+  ASSERT_TRUE(ReadFileBytes(dir + L"\\" + name + L".onnx", real));
+  ASSERT_GT(real.size(), 1u << 20);
+  EngineConfig config;
+  config.numThreads = 1;
+  config.modelType = "vits";
+  config.model = data / L"mutated.onnx";
+  config.tokens = dir + L"\\tokens.txt";
+  config.dataDir = dir + L"\\espeak-ng-data";
+  for (const Crafted& c : RealVoiceMutations(real)) {
+    SCOPED_TRACE(c.name);
+    ExpectRefusedWithATextOrLoaded(c, config);
+  }
+  // The voice itself, after all of them.
+  config.model = dir + L"\\" + name + L".onnx";
+  SpeechEngine engine;
+  EXPECT_EQ(LoadModel(engine, config, error), kModelLoaded) << error;
+  EXPECT_EQ(engine.sampleRate, 22050);
+}
 
 // ---- The ONNX metadata reader and writer ------------------------------------------
 

@@ -72,6 +72,20 @@ std::vector<std::wstring> Tree(const std::wstring& dir, const std::wstring& pref
   return names;
 }
 
+// The entries of a model, "key=value;" each, in file order.
+std::string MetadataText(const std::wstring& model) {
+  ModelMetadata metadata;
+  EXPECT_EQ(ReadOnnxMetadata(model, metadata), OnnxFileCode::kOk) << Utf8(model);
+  std::string text;
+  for (const MetadataEntry& entry : metadata) text += entry.key + "=" + entry.value + ";";
+  return text;
+}
+
+// What the import writes, and nothing else.
+const char kImportedMetadata[] =
+    "model_type=vits;comment=piper;language=English;voice=en-us;version=1;"
+    "has_espeak=1;n_speakers=1;sample_rate=22050;";
+
 struct ImportResult {
   ResultCode code = ResultCode::Error;
   std::wstring top;
@@ -119,13 +133,7 @@ TEST_F(PiperImportTest, TheImportedVoiceLoadsAndSpeaksWithTheRealLibrary) {
 
   // The model carries the library's metadata, each key once, and nothing of
   // what it had.
-  ModelMetadata metadata;
-  ASSERT_EQ(ReadOnnxMetadata(dir + L"\\" + kName + L".onnx", metadata), OnnxFileCode::kOk);
-  std::string text;
-  for (const MetadataEntry& entry : metadata) text += entry.key + "=" + entry.value + ";";
-  EXPECT_EQ(text,
-            "model_type=vits;comment=piper;language=English;voice=en-us;version=1;"
-            "has_espeak=1;n_speakers=1;sample_rate=22050;");
+  EXPECT_EQ(MetadataText(dir + L"\\" + kName + L".onnx"), kImportedMetadata);
   // tokens.txt has the generated voice's symbols and ids, the line break left out.
   EXPECT_EQ(Lines(ReadText(dir + L"\\tokens.txt")),
             Lines(ReadText(TestVoicesDir() + L"\\" + kDonor + L"\\tokens.txt")));
@@ -186,13 +194,7 @@ TEST_F(PiperImportTest, EveryKeyTheLibraryReadsComesFromTheImport) {
   const ImportResult r = Import(Variant(kName, json, &model), data_.path());
   ASSERT_EQ(r.code, ResultCode::Ok) << r.error;
   const std::wstring dir = data_ / kInstalled;
-  ModelMetadata metadata;
-  ASSERT_EQ(ReadOnnxMetadata(dir + L"\\" + kName + L".onnx", metadata), OnnxFileCode::kOk);
-  std::string text;
-  for (const MetadataEntry& entry : metadata) text += entry.key + "=" + entry.value + ";";
-  EXPECT_EQ(text,
-            "model_type=vits;comment=piper;language=English;voice=en-us;version=1;"
-            "has_espeak=1;n_speakers=1;sample_rate=22050;");
+  EXPECT_EQ(MetadataText(dir + L"\\" + kName + L".onnx"), kImportedMetadata);
   std::string error;
   ASSERT_EQ(LoadSpeechLibrary(testing_support::SherpaLibraryDir(), error), kLibraryLoaded) << error;
   EngineConfig config;

@@ -167,10 +167,14 @@ bool VitsFrontend(const Model& model, const EngineConfig& config, const std::str
   }
   // The frontends that read a lexicon, the first that applies as the library
   // picks them; each ends the process when there is none.
-  const std::string why = jieba != 0                      ? "jieba=" + LastValue(model, "jieba")
-                          : g2pw != 0                     ? "has_g2pw=" + LastValue(model, "has_g2pw")
-                          : melo && language == "English" ? "a MeloTTS voice in English"
-                                                          : std::string();
+  std::string why;
+  if (jieba != 0) {
+    why = "jieba=" + LastValue(model, "jieba");
+  } else if (g2pw != 0) {
+    why = "has_g2pw=" + LastValue(model, "has_g2pw");
+  } else if (melo && language == "English") {
+    why = "a MeloTTS voice in English";
+  }
   if (!why.empty()) {
     if (!config.lexicon.empty()) return true;
     error = "model " + model.path + " is a " + model.kind + " that needs a lexicon (" + why +

@@ -73,7 +73,8 @@ class ModelStream {
     if (position_ > limit || count > limit - position_) return Fail(Failure::kMalformed);
     while (count > 0) {
       if (next_ == filled_) {
-        if (copy_ == nullptr && count > kBufferBytes) return SeekAhead(count);
+        const bool holding = held != nullptr && held->size() < keep;
+        if (copy_ == nullptr && !holding && count > kBufferBytes) return SeekAhead(count);
         if (!Fill()) return false;
       }
       const size_t n = static_cast<size_t>(std::min<uint64_t>(count, filled_ - next_));

@@ -416,7 +416,9 @@ std::vector<Crafted> CraftedModels() {
             [] { return GoodModel() + Entry("sample_rate", std::string("16000\0", 6) + kMiB); },
             16000),
       Refused("RateValueWrittenAsAVarint",
-              [] { return GoodModel() + EntryWith(Length(1, "sample_rate") + Tag(2, 0) + Varint(5)); },
+              [] {
+                return GoodModel() + EntryWith(Length(1, "sample_rate") + Tag(2, 0) + Varint(5));
+              },
               kLacksRate),
       Refused("KeyGivenTwiceInOneEntryCountsLast",
               [] {
@@ -461,9 +463,9 @@ std::vector<Crafted> CraftedModels() {
       Refused("AnEntryOverrunByItsField",
               [] { return GoodModel() + Tag(14, 2) + Varint(3) + Tag(1, 2) + Varint(5) + "ab"; },
               kCannotBeChecked),
-      Refused("CutInTheMiddle", [] { const std::string m = GoodModel(); return m.substr(0, m.size() / 2); },
+      Refused("CutInTheMiddle", [] { return GoodModel().substr(0, GoodModel().size() / 2); },
               kCannotBeChecked),
-      Refused("CutOneByteShort", [] { const std::string m = GoodModel(); return m.substr(0, m.size() - 1); },
+      Refused("CutOneByteShort", [] { return GoodModel().substr(0, GoodModel().size() - 1); },
               kCannotBeChecked),
       Refused("CutAfterTheFirstByte", [] { return GoodModel().substr(0, 1); }, kCannotBeChecked),
       Refused("Empty", [] { return std::string(); }, kCannotBeChecked),
@@ -562,7 +564,9 @@ std::vector<Crafted> RealVoiceMutations(const std::string& real) {
       Refused("CutOneByteShort", [m] { return m->substr(0, m->size() - 1); }, kCannotBeChecked),
       Refused("AStrayEndOfGroup", [m] { return *m + Tag(100, 4); }, kCannotBeChecked),
       Refused("EmptyRatePaddedWithAMebibyte",
-              [m] { return *m + EntryWith(Length(3, kMiB) + Length(1, "sample_rate") + Length(2, "")); },
+              [m] {
+                return *m + EntryWith(Length(3, kMiB) + Length(1, "sample_rate") + Length(2, ""));
+              },
               kLacksRate),
       Loads("RateRepeatedWithAnotherValue", [m] { return *m + Entry("sample_rate", "16000"); },
             16000),
@@ -708,6 +712,35 @@ TEST(OnnxMetadata, OnlyTheLastValueOfEachWantedKeyIsKept) {
   EXPECT_FALSE(metadata.back().keyWhole);
   EXPECT_TRUE(metadata.back().valueWhole);
   EXPECT_EQ(metadata.back().value, "long key");
+}
+
+// A long value is held in part wherever it stands in the file: its first
+// bytes are kept whether the reading has them at hand or must fetch them.
+TEST(OnnxMetadata, ALongValueIsHeldInPartWhereverItStarts) {
+  ScratchDir scratch;
+  const std::string value = std::string("16000\0", 6) + kMiB;
+  const std::string entry = Entry("sample_rate", value);
+  const size_t valueAt = entry.find(value.substr(0, 6));
+  for (size_t start : {size_t{1} << 16, size_t{2} << 16, size_t{3} << 16}) {
+    for (size_t shift = 0; shift < 8; ++shift) {
+      SCOPED_TRACE(start - 4 + shift);
+      const std::string model = GoodModel();
+      // An unknown field of n bytes takes 5 more here (a 2-byte tag, a 3-byte length).
+      const size_t n = start - 4 + shift - model.size() - valueAt - 5;
+      const std::string bytes = model + Length(300, std::string(n, 'x')) + entry;
+      ASSERT_EQ(bytes.find(value.substr(0, 6)), start - 4 + shift);
+      ASSERT_TRUE(WriteTextFile(scratch / L"m.onnx", bytes));
+      ModelMetadata metadata;
+      const std::vector<std::string> wanted = {"sample_rate"};
+      ASSERT_EQ(ReadOnnxMetadata(scratch / L"m.onnx", metadata, &wanted), OnnxFileCode::kOk);
+      ASSERT_EQ(metadata.size(), 1u);
+      EXPECT_FALSE(metadata[0].valueWhole);
+      // Compared in pieces: a 64 KiB text in a failure says nothing.
+      EXPECT_EQ(metadata[0].value.substr(0, 6), value.substr(0, 6));
+      EXPECT_EQ(metadata[0].value.size(), kMaxHeldMetadataBytes);
+      EXPECT_TRUE(metadata[0].value == value.substr(0, kMaxHeldMetadataBytes));
+    }
+  }
 }
 
 // A model of millions of tiny fields is read front to back in large chunks:

@@ -270,6 +270,28 @@ def make_corrupt(directory):
     write_tokens(os.path.join(directory, "tokens.txt"), CHARACTER_SYMBOLS)
 
 
+def make_damaged_graph(directory):
+    """A character voice whose graph is random bytes: everything around the
+    graph (the metadata above all) reads as it should, so it passes the
+    plug-in's check, and the library throws a C++ exception on the graph."""
+    make_character_vits(directory, 16000, 1)
+    model = onnx.load(os.path.join(directory, "model.onnx"))
+    model.ClearField("graph")
+    garbage = b"\x07" + np.random.RandomState(20240613).bytes(1024)  # field 0: never protobuf
+    graph_field = bytes([7 << 3 | 2]) + varint(len(garbage)) + garbage
+    with open(os.path.join(directory, "model.onnx"), "wb") as f:
+        f.write(model.SerializeToString() + graph_field)
+
+
+def varint(value):
+    out = bytearray()
+    while value >= 0x80:
+        out.append(value & 0x7F | 0x80)
+        value >>= 7
+    out.append(value)
+    return bytes(out)
+
+
 # ---------------------------------------------------------------- Piper's own form
 
 def piper_description(sample_rate, speakers, symbols):
@@ -395,6 +417,10 @@ def broken_voices():
         "kitten-has_espeak-0": lambda d: broken_kitten(d, {"has_espeak": 0}),
         "kitten-speed-priors": lambda d: broken_kitten(d, {"speaker_speed_priors": "1.0,0.9"}),
         "melo-version-1": lambda d: broken_piper(d, {"comment": "melo", "version": 1}),
+        # Frontends that read a lexicon; the library exits when none is given.
+        "piper-jieba": lambda d: broken_piper(d, {"jieba": 1}),
+        "piper-has_g2pw": lambda d: broken_piper(d, {"has_g2pw": 1}),
+        "melo-english": lambda d: broken_piper(d, {"comment": "melo", "version": 2}),
     })
     return voices
 
@@ -426,6 +452,7 @@ VOICES = {
     "kokoro-en-parlix-test": make_kokoro,
     "kitten-nano-en-parlix-test": make_kitten,
     "corrupt-model-parlix-test": make_corrupt,
+    "damaged-graph-parlix-test": make_damaged_graph,
     "piper-original/en_US-parlix-orig": make_piper_original,
 }
 

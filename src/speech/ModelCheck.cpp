@@ -1,18 +1,12 @@
 #include "speech/ModelCheck.h"
 
-#include "util/FileUtil.h"
+#include "speech/ModelCheckFiles.h"
 #include "util/OnnxMetadata.h"
-#include "util/Owners.h"
 #include "util/TextUtil.h"
 
-#include <windows.h>
-
-#include <cctype>
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <set>
 #include <sstream>
 #include <vector>
 
@@ -27,12 +21,22 @@ const char* const kVitsOptionalNumbers[] = {"add_blank", "speaker_id", "version"
                                             "pad_id", "has_g2pw"};
 const char* const kKittenOptionalNumbers[] = {"version", "max_token_len", "start_id", "end_id",
                                               "pad_id", "add_pad_after_end"};
+// The other keys the check reads.
+const char* const kOtherKeys[] = {"sample_rate", "n_speakers", "language", "comment",
+                                  "frontend", "has_espeak", "style_dim", "model_type",
+                                  "speaker_speed_priors"};
 
-// How the library reads the tokens file for a model: the two readers of
-// single-symbol frontends exit on a duplicate; the symbol table of the
-// multi-language Kokoro frontend keeps the first and exits only on a symbol
-// of more than one character.
-enum class TokenReader { kPhonemes, kCharacters, kSymbolTable, kNone };
+// Only these are held while the model is read, each with its last value.
+const std::vector<std::string>& CheckedKeys() {
+  static const std::vector<std::string> keys = [] {
+    std::vector<std::string> all;
+    for (const char* key : kVitsOptionalNumbers) all.push_back(key);
+    for (const char* key : kKittenOptionalNumbers) all.push_back(key);
+    for (const char* key : kOtherKeys) all.push_back(key);
+    return all;
+  }();
+  return keys;
+}
 
 struct Model {
   std::string path;  // UTF-8, for error texts
@@ -41,10 +45,27 @@ struct Model {
 };
 
 // The value the library sees: when a key repeats, the runtime keeps the
-// last one (as measured with the library).
+// last one (as measured with the library), which the reading kept alone.
 std::string LastValue(const Model& model, const char* key) {
-  const std::vector<std::string> values = MetadataValues(model.metadata, key);
-  return values.empty() ? std::string() : values.back();
+  const MetadataEntry* entry = LastMetadataEntry(model.metadata, key);
+  return entry == nullptr ? std::string() : entry->value;
+}
+
+// The library takes each value as a C string: it ends at the first zero
+// byte. A value too long to hold is judged only when such a byte ends it
+// within what was held.
+bool AsTheLibraryReads(Model& model, std::string& error) {
+  for (MetadataEntry& entry : model.metadata) {
+    const size_t end = entry.value.find('\0');
+    if (end != std::string::npos) {
+      entry.value.resize(end);
+    } else if (!entry.valueWhole) {
+      error = "model " + model.path + " cannot be checked: its metadata value '" + entry.key +
+              "' is longer than Parlix reads";
+      return false;
+    }
+  }
+  return true;
 }
 
 bool Required(const Model& model, const char* key, std::string& value, std::string& error) {
@@ -120,123 +141,6 @@ bool StyleDimensions(const Model& model, size_t count, std::vector<int64_t>& dim
   return false;
 }
 
-// The styles of every speaker: floats [speakers][rows][dim], exactly. A
-// count beyond 32 bits (which the library's arithmetic would wrap) never fits.
-bool VoicesFileFits(const std::wstring& voicesFile, int64_t rows, int64_t dim, int64_t speakers,
-                    std::string& error) {
-  uint64_t size = 0;
-  if (!FileSizeBytes(voicesFile, size)) return true;  // the library reports an unreadable file
-  const double floats = static_cast<double>(rows) * static_cast<double>(dim) *
-                        static_cast<double>(speakers);
-  const bool countable = floats >= 0 && floats <= INT32_MAX;
-  const uint64_t expected = countable ? static_cast<uint64_t>(floats) * sizeof(float) : 0;
-  if (countable && size == expected) return true;
-  error = "voices file " + WideToUtf8(voicesFile) + " has " + std::to_string(size) +
-          " bytes, but the model's metadata needs " +
-          (countable ? std::to_string(expected) : std::string("more than the library can count"));
-  return false;
-}
-
-bool SkippedByReader(TokenReader reader, const std::string& symbol) {
-  if (reader == TokenReader::kPhonemes) return symbol == "<BLNK>";
-  if (reader == TokenReader::kCharacters) {
-    return symbol == "<PAD>" || symbol == "<EOS>" || symbol == "<BOS>" || symbol == "<BLNK>";
-  }
-  return false;
-}
-
-std::string TrimmedLine(const std::string& line) {
-  const char* blanks = " \t\n\v\f\r";
-  const size_t first = line.find_first_not_of(blanks);
-  if (first == std::string::npos) return std::string();
-  return line.substr(first, line.find_last_not_of(blanks) - first + 1);
-}
-
-// One line as the library's stream reading takes it: a symbol and a number,
-// or a number alone for the space; anything after the number is fatal.
-bool ReadTokenLine(const std::string& line, std::string& symbol) {
-  std::istringstream in(line);
-  in >> symbol;  // a blank line leaves the previous symbol, and counts as the space
-  if (in.eof()) {
-    symbol = " ";
-    return true;
-  }
-  int32_t id = 0;
-  in >> id;
-  in >> std::ws;
-  return in.eof();
-}
-
-bool TokensAreReadable(const std::wstring& tokensFile, TokenReader reader, std::string& error) {
-  std::string bytes;
-  if (!ReadWholeFile(tokensFile, bytes)) return true;  // the library reports that itself
-  std::istringstream in(bytes);
-  const std::string file = WideToUtf8(tokensFile);
-  std::set<std::string> seen;
-  std::string line;
-  std::string symbol;
-  for (size_t number = 1; std::getline(in, line); ++number) {
-    const std::string where = "tokens file " + file + " line " + std::to_string(number);
-    if (reader == TokenReader::kSymbolTable) line = TrimmedLine(line);
-    if (!ReadTokenLine(line, symbol)) {
-      error = where + " is not a symbol and a number: " + line;
-      return false;
-    }
-    if (SkippedByReader(reader, symbol)) continue;
-    if (CountCodePoints(symbol) != 1) {
-      error = where + ": the symbol " + symbol + " is more than one character";
-      return false;
-    }
-    if (reader == TokenReader::kSymbolTable) continue;
-    if (!seen.insert(symbol).second) {
-      error = where + ": the symbol " + (symbol == " " ? "for the space" : symbol) +
-              " is there twice";
-      return false;
-    }
-  }
-  return true;
-}
-
-// espeak-ng starts from the first eight bytes of its phoneme data: the data
-// version (little-endian) and the sample rate. Another version ends the
-// process inside espeak-ng, another rate inside the library, which expects
-// 22050 Hz of it. A directory without the file the library refuses itself
-// (it returns no engine).
-constexpr uint32_t kEspeakDataVersion = 0x014801;
-constexpr uint32_t kEspeakSampleRate = 22050;
-constexpr size_t kPhondataHeaderBytes = 8;
-
-std::string HexNumber(uint32_t value) {
-  char text[16];
-  FormatText(text, sizeof(text), "0x%06X", value);
-  return text;
-}
-
-bool EspeakDataStarts(const std::wstring& dataDir, std::string& error) {
-  if (dataDir.empty()) return true;
-  FilePtr file(_wfopen((dataDir + L"\\phondata").c_str(), L"rb"));
-  if (!file) return true;
-  unsigned char header[kPhondataHeaderBytes] = {};
-  const size_t count = fread(header, 1, sizeof(header), file.get());
-  uint32_t version = 0;
-  uint32_t rate = 0;
-  for (size_t i = 0; i < 4; ++i) {
-    version |= static_cast<uint32_t>(header[i]) << (8 * i);
-    rate |= static_cast<uint32_t>(header[i + 4]) << (8 * i);
-  }
-  if (count == sizeof(header) && version == kEspeakDataVersion && rate == kEspeakSampleRate) {
-    return true;
-  }
-  const std::string found = count == sizeof(header)
-                                ? "version " + HexNumber(version) + " at " +
-                                      std::to_string(rate) + " Hz"
-                                : std::string("fewer than 8 bytes");
-  error = "espeak-ng data " + WideToUtf8(dataDir) + " is not what the speech library reads: "
-          "its phondata has " + found + ", the library needs version " +
-          HexNumber(kEspeakDataVersion) + " at " + std::to_string(kEspeakSampleRate) + " Hz";
-  return false;
-}
-
 bool Contains(const std::string& text, const char* part) {
   return text.find(part) != std::string::npos;
 }
@@ -261,7 +165,22 @@ bool VitsFrontend(const Model& model, const EngineConfig& config, const std::str
     reader = TokenReader::kCharacters;
     return true;
   }
-  if (jieba != 0 || g2pw != 0 || (melo && language == "English")) return true;
+  // The frontends that read a lexicon, the first that applies as the library
+  // picks them; each ends the process when there is none.
+  std::string why;
+  if (jieba != 0) {
+    why = "jieba=" + LastValue(model, "jieba");
+  } else if (g2pw != 0) {
+    why = "has_g2pw=" + LastValue(model, "has_g2pw");
+  } else if (melo && language == "English") {
+    why = "a MeloTTS voice in English";
+  }
+  if (!why.empty()) {
+    if (!config.lexicon.empty()) return true;
+    error = "model " + model.path + " is a " + model.kind + " that needs a lexicon (" + why +
+            "), and none is configured";
+    return false;
+  }
   const bool phonemes = Contains(comment, "piper") || Contains(comment, "coqui") ||
                         Contains(comment, "icefall") || Contains(comment, "Inflect");
   if (phonemes && !config.dataDir.empty()) {
@@ -393,7 +312,15 @@ bool CheckKitten(Model& model, const EngineConfig& config, TokenReader& reader,
 bool CheckModelForLibrary(const EngineConfig& config, std::string& error) {
   Model model;
   model.path = WideToUtf8(config.model);
-  if (ReadOnnxMetadata(config.model, model.metadata) != OnnxFileCode::kOk) return true;
+  const OnnxFileCode code = ReadOnnxMetadata(config.model, model.metadata, &CheckedKeys());
+  if (code != OnnxFileCode::kOk) {
+    // What cannot be read here to its end might still be read by the library.
+    error = "model " + model.path + " cannot be checked: " +
+            (code == OnnxFileCode::kCannotOpen ? "the file cannot be read"
+                                               : "not an ONNX model Parlix can read");
+    return false;
+  }
+  if (!AsTheLibraryReads(model, error)) return false;
   TokenReader reader = TokenReader::kNone;
   bool fits = false;
   if (config.modelType == "kokoro") {

@@ -62,7 +62,8 @@ class PreparedSpeechTest : public ::testing::Test {
   // A stand-in model in the data directory.
   void WriteModel(const std::string& name, const std::string& behaviour) {
     ASSERT_TRUE(testing_support::WriteTextFile(
-        install().dataDir + L"\\" + std::wstring(name.begin(), name.end()) + L".onnx", behaviour));
+        install().dataDir + L"\\" + std::wstring(name.begin(), name.end()) + L".onnx",
+        testing_support::StandinModel(behaviour)));
     ASSERT_TRUE(testing_support::WriteTextFile(install().dataDir + L"\\tokens.txt", "a 1\n"));
   }
 

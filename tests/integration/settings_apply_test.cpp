@@ -46,9 +46,10 @@ class ApplyTest : public DialogTest {
   // Voices "a" and "b" for the stand-in library; b speaks half a second per
   // character.
   void InstallStandinVoices() {
-    WriteVoiceFile(L"a\\a.onnx", "sample_rate=16000\n");
-    WriteVoiceFile(L"a\\alt.onnx", "sample_rate=16000\n");
-    WriteVoiceFile(L"b\\b.onnx", "sample_rate=16000\nsamples_per_char=8000\n");
+    WriteVoiceFile(L"a\\a.onnx", testing_support::StandinModel("sample_rate=16000\n"));
+    WriteVoiceFile(L"a\\alt.onnx", testing_support::StandinModel("sample_rate=16000\n"));
+    WriteVoiceFile(L"b\\b.onnx",
+                   testing_support::StandinModel("sample_rate=16000\nsamples_per_char=8000\n"));
     WriteVoiceFile(L"a\\tokens.txt", "a 1\n");
     WriteVoiceFile(L"b\\tokens.txt", "a 1\n");
     WriteConfig(ConfigWithVoices(

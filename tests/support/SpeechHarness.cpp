@@ -157,7 +157,7 @@ bool TestEvent::Wait() { return WaitForSingleObject(event_, kSafetyLimitMs) == W
 parlix::VoiceConfig WriteStandinVoice(const std::wstring& directory, const std::string& name,
                                       const std::string& behaviour) {
   MakeDirectories(directory);
-  WriteTextFile(directory + L"\\" + parlix::Utf8ToWide(name) + L".onnx", behaviour);
+  WriteTextFile(directory + L"\\" + parlix::Utf8ToWide(name) + L".onnx", StandinModel(behaviour));
   WriteTextFile(directory + L"\\tokens.txt", "a 1\n");
   parlix::VoiceConfig voice;
   voice.Name = name;

@@ -128,6 +128,32 @@ std::wstring StandinLibraryDir(const std::wstring& variant) {
   return std::wstring(PARLIX_STANDIN_DIR) + L"\\" + variant;
 }
 
+namespace {
+
+std::string Varint(size_t value) {
+  std::string out;
+  for (; value >= 0x80; value >>= 7) out.push_back(static_cast<char>((value & 0x7F) | 0x80));
+  out.push_back(static_cast<char>(value));
+  return out;
+}
+
+std::string LengthField(int number, const std::string& payload) {
+  return static_cast<char>(number << 3 | 2) + Varint(payload.size()) + payload;
+}
+
+}  // namespace
+
+std::string StandinModel(const std::string& behaviour) {
+  const char* const metadata[][2] = {{"comment", "coqui"},       {"language", "English"},
+                                     {"frontend", "characters"}, {"sample_rate", "16000"},
+                                     {"n_speakers", "1"}};
+  std::string model;
+  for (const auto& entry : metadata) {
+    model += LengthField(14, LengthField(1, entry[0]) + LengthField(2, entry[1]));
+  }
+  return model + LengthField(7, "\n" + behaviour + "\n");
+}
+
 std::wstring BinDir() { return PARLIX_BIN_DIR; }
 std::wstring ReleaseUnpackedDir() { return PARLIX_RELEASE_UNPACKED_DIR; }
 

@@ -48,6 +48,12 @@ std::wstring TestVoicesDir();
 // "missing-two" (without SherpaOnnxOfflineTtsNumSpeakers and
 // SherpaOnnxDestroyOfflineTtsGeneratedAudio).
 std::wstring StandinLibraryDir(const std::wstring& variant);
+// A model file for the stand-in library: its behaviour lines (see
+// standin/StandinSherpa.cpp) inside the frame of an ONNX model that the
+// plug-in's model check reads as a character voice (the metadata such a
+// voice needs, and a graph field holding the lines, each on a line of its
+// own, where the stand-in finds them).
+std::string StandinModel(const std::string& behaviour);
 // Makes OutputDebugStringA a no-op for this test program. GoogleTest sends
 // every failure there too, which raises an exception in the calling thread;
 // under the qemu user-mode emulation that runs the tests, an exception on the

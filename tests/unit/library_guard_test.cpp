@@ -68,8 +68,9 @@ TEST(LibraryGuard, DamagedModelIsCaughtAndTheLibraryStaysUsable) {
   std::string error;
   ASSERT_EQ(LoadSpeechLibrary(SherpaLibraryDir(), error), kLibraryLoaded) << error;
 
-  // Random bytes instead of a model: onnxruntime throws while parsing it.
-  const EngineConfig corrupt = VoiceConfig(L"corrupt-model-parlix-test");
+  // Random bytes instead of a graph, around it what the plug-in's check reads:
+  // onnxruntime throws while parsing it.
+  const EngineConfig corrupt = VoiceConfig(L"damaged-graph-parlix-test");
   SpeechEngine engine;
   EXPECT_EQ(LoadModel(engine, corrupt, error), kModelException);
   EXPECT_EQ(error, "failed to load model " + WideToUtf8(corrupt.model) +

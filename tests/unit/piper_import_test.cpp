@@ -72,6 +72,20 @@ std::vector<std::wstring> Tree(const std::wstring& dir, const std::wstring& pref
   return names;
 }
 
+// The entries of a model, "key=value;" each, in file order.
+std::string MetadataText(const std::wstring& model) {
+  ModelMetadata metadata;
+  EXPECT_EQ(ReadOnnxMetadata(model, metadata), OnnxFileCode::kOk) << Utf8(model);
+  std::string text;
+  for (const MetadataEntry& entry : metadata) text += entry.key + "=" + entry.value + ";";
+  return text;
+}
+
+// What the import writes, and nothing else.
+const char kImportedMetadata[] =
+    "model_type=vits;comment=piper;language=English;voice=en-us;version=1;"
+    "has_espeak=1;n_speakers=1;sample_rate=22050;";
+
 struct ImportResult {
   ResultCode code = ResultCode::Error;
   std::wstring top;
@@ -117,15 +131,9 @@ TEST_F(PiperImportTest, TheImportedVoiceLoadsAndSpeaksWithTheRealLibrary) {
   EXPECT_FALSE(r.needsEspeakData);
   const std::wstring dir = data_ / kInstalled;
 
-  // The model carries the library's metadata, each key once; what it had
-  // besides stays.
-  ModelMetadata metadata;
-  ASSERT_EQ(ReadOnnxMetadata(dir + L"\\" + kName + L".onnx", metadata), OnnxFileCode::kOk);
-  std::string text;
-  for (const MetadataEntry& entry : metadata) text += entry.key + "=" + entry.value + ";";
-  EXPECT_EQ(text,
-            "author=parlix;model_type=vits;comment=piper;language=English;voice=en-us;version=1;"
-            "has_espeak=1;n_speakers=1;sample_rate=22050;");
+  // The model carries the library's metadata, each key once, and nothing of
+  // what it had.
+  EXPECT_EQ(MetadataText(dir + L"\\" + kName + L".onnx"), kImportedMetadata);
   // tokens.txt has the generated voice's symbols and ids, the line break left out.
   EXPECT_EQ(Lines(ReadText(dir + L"\\tokens.txt")),
             Lines(ReadText(TestVoicesDir() + L"\\" + kDonor + L"\\tokens.txt")));
@@ -164,6 +172,43 @@ TEST_F(PiperImportTest, TheImportedVoiceLoadsAndSpeaksWithTheRealLibrary) {
       << error;
   EXPECT_GT(*std::max_element(hello.begin(), hello.end()), 8000);
   EXPECT_GT(longer.size(), 2 * hello.size());
+}
+
+// A model that carries, besides, every key the library reads for a VITS voice,
+// with values that would change its frontend or end the process: the
+// imported model has the import's eight entries and nothing else, and speaks.
+TEST_F(PiperImportTest, EveryKeyTheLibraryReadsComesFromTheImport) {
+  std::string model;
+  ASSERT_TRUE(ReadFileBytes(OriginalModel(), model));
+  const ModelMetadata hostile = {
+      {"add_blank", "-1"},   {"speaker_id", "-1"},      {"version", "-1"},
+      {"n_speakers", "-1"},  {"num_emotions", "-1"},    {"punctuation", "xyz"},
+      {"language", ""},      {"voice", "../../zz"},     {"frontend", "characters"},
+      {"jieba", "1"},        {"blank_id", "-1"},        {"bos_id", "-1"},
+      {"eos_id", "-1"},      {"use_eos_bos", "-1"},     {"pad_id", "-1"},
+      {"has_g2pw", "1"},     {"comment", "melo"},       {"sample_rate", ""},
+      {"model_type", "kokoro"}, {"has_espeak", "0"},    {"style_dim", "1,2,3"}};
+  for (const MetadataEntry& entry : hostile) model += EncodeMetadataField(entry);
+  std::string json;
+  ASSERT_TRUE(ReadFileBytes(OriginalModel() + L".json", json));
+  const ImportResult r = Import(Variant(kName, json, &model), data_.path());
+  ASSERT_EQ(r.code, ResultCode::Ok) << r.error;
+  const std::wstring dir = data_ / kInstalled;
+  EXPECT_EQ(MetadataText(dir + L"\\" + kName + L".onnx"), kImportedMetadata);
+  std::string error;
+  ASSERT_EQ(LoadSpeechLibrary(testing_support::SherpaLibraryDir(), error), kLibraryLoaded) << error;
+  EngineConfig config;
+  config.numThreads = 1;
+  config.modelType = "vits";
+  config.model = dir + L"\\" + kName + L".onnx";
+  config.tokens = dir + L"\\tokens.txt";
+  config.dataDir = dir + L"\\espeak-ng-data";
+  SpeechEngine engine;
+  ASSERT_EQ(LoadModel(engine, config, error), kModelLoaded) << error;
+  std::vector<int16_t> samples;
+  ASSERT_EQ(GenerateSpeech(engine, "Hello.", 0, 1.0f, nullptr, samples, error), kGenerateDone)
+      << error;
+  EXPECT_GT(*std::max_element(samples.begin(), samples.end()), 8000);
 }
 
 TEST_F(PiperImportTest, TheDescriptionOrTheFolderChooseTheSameVoice) {
@@ -241,7 +286,21 @@ TEST_F(PiperImportTest, BadInputIsRefusedWithAClearTextAndLeavesNothingBehind) {
       " is not a voice description (JSON): Line 1, Column 1 Syntax error: value, object or array "
       "expected.");
   cases.push_back({"a model that is not ONNX", Variant(L"v-model", Description(good), &notOnnx),
-                   "v-model.onnx is not an ONNX model"});
+                   "v-model.onnx is not an ONNX model Parlix can read"});
+  // An espeak-ng voice that the espeak-ng data does not have, or a path.
+  const std::string espeakData = Utf8(data_ / kDonor + L"\\espeak-ng-data");
+  const struct {
+    const char* json;   // as the description writes it
+    const char* voice;  // as it reads
+  } voices[] = {{"../../zz", "../../zz"}, {"zz", "zz"}, {"gmw/en", "gmw/en"},
+                {"..\\\\en", "..\\en"}, {"en ", "en "}, {"..", ".."}};
+  for (const auto& v : voices) {
+    add("an espeak-ng voice the data lacks", L"v-espeak-" + std::to_wstring(cases.size()),
+        "{\"audio\": {\"sample_rate\": 22050}, \"espeak\": {\"voice\": \"" +
+            std::string(v.json) + "\"}, \"phoneme_id_map\": " + good + "}",
+        ": the espeak-ng voice \"" + std::string(v.voice) + "\" is not in the espeak-ng data " +
+            espeakData);
+  }
   // A model named ".onnx" (no name) or "..onnx" ("." would end the folder's name in a dot).
   for (const wchar_t* name : {L"", L"."}) {
     const std::wstring dir = scratch_ / L"odd";

@@ -63,8 +63,9 @@ TEST(HostDispatch, APartPostedInsideTheFirstFileComesAfterTheKeptParts) {
   TestEvent gate;
   ASSERT_TRUE(testing_support::WriteTextFile(
       install.dataDir + L"\\a.onnx",
-      "sample_rate=16000\nsamples_per_char=100\ngate_at=Ccc\ngate_reached=" + reached.Number() +
-          "\nsentence_gate=" + gate.Number() + "\n"));
+      testing_support::StandinModel("sample_rate=16000\nsamples_per_char=100\ngate_at=Ccc\n"
+                                    "gate_reached=" + reached.Number() +
+                                    "\nsentence_gate=" + gate.Number() + "\n")));
   ASSERT_TRUE(testing_support::WriteTextFile(install.dataDir + L"\\tokens.txt", "a 1\n"));
   const std::string config = testing_support::ConfigWithVoices(
       {testing_support::VoiceJson("A", "a.onnx", "\"Tokens\": \"tokens.txt\"")},

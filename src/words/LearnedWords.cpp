@@ -3,6 +3,8 @@
 #include "util/TextUtil.h"
 #include "util/WordRule.h"
 
+#include <windows.h>
+
 #include <algorithm>
 #include <limits>
 
@@ -44,7 +46,12 @@ void KeepWordBound(LearnedWords& learned) {
   words = std::move(kept);
 }
 
-bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+// A digit of any script ("4", and the Arabic-Indic "\u0664").
+bool IsDigit(wchar_t c) {
+  if (c >= L'0' && c <= L'9') return true;
+  WORD type = 0;
+  return c >= 0x80 && GetStringTypeW(CT_CTYPE1, &c, 1, &type) && (type & C1_DIGIT) != 0;
+}
 
 // A blank, dash or dot between two digits, as in "4111 1111" or "555-1234".
 bool PartsDigits(const std::wstring& text, size_t i) {

@@ -90,6 +90,8 @@ TEST(LearnedWords, NumbersAreNotLearned) {
       {L"account 12345678", {}, {}},
       {L"call 0171-555-1234 or 555.123.4567", {}, {}},
       {L"the code is 123456", {}, {}},
+      {L"PIN \u0664\u0661\u0661\u0661\u0662\u0662 ok", {}, {}},  // digits of any script
+      {L"room \u0664\u0661b", {L"room \u0664\u0661b"}, {L"room"}},
       {L"12345 and 12-34-5 are short", {L"12345 and 12-34-5 are short"}, {L"and", L"are", L"short"}},
       {L"10:30:45:12 on 12/05", {L"10:30:45:12 on 12/05"}, {}},
   };

@@ -58,7 +58,8 @@ bool EndsSentence(const std::basic_string<Char>& text, size_t at) {
   if (mark != '.') return true;
   // The letters and inner full stops before the mark, as one word.
   size_t start = at;
-  while (start > 0 && (IsAsciiLetter(static_cast<wchar_t>(text[start - 1])) || text[start - 1] == '.')) {
+  while (start > 0 && (IsAsciiLetter(static_cast<wchar_t>(text[start - 1])) ||
+                       text[start - 1] == '.')) {
     --start;
   }
   if (start == at || (start > 0 && JoinsWord(text[start - 1]))) return true;

@@ -50,7 +50,8 @@ const Case kCases[] = {
     // not match inside a contraction; a possessive "'s" keeps the name's
     // spelling, and a quote around a word is no part of it.
     {"an apostrophe and a letter continue the word", {{"Don", "Dawn"}},
-     L"I don't know Don, Don's car, 'Don' and don\u2019t", L"I don't know Dawn, Dawn's car, 'Dawn' and don\u2019t"},
+     L"I don't know Don, Don's car, 'Don' and don\u2019t",
+     L"I don't know Dawn, Dawn's car, 'Dawn' and don\u2019t"},
     {"a contraction listed whole", {{"can't", "cannot"}}, L"I can't, can", L"I cannot, can"},
     // A Write in capitals is an abbreviation: it matches only capitals.
     {"capitals match only capitals", {{"US", "U S"}}, L"call us back, the US team, Us and uS",

@@ -84,7 +84,8 @@ TEST(LearnedWords, NumbersAreNotLearned) {
     Texts texts;
     Texts words;
   } cases[] = {
-      {L"pin 1234, code a1b2c, room 12b on the 3rd floor", {L"pin 1234, code a1b2c, room 12b on the 3rd floor"},
+      {L"pin 1234, code a1b2c, room 12b on the 3rd floor",
+       {L"pin 1234, code a1b2c, room 12b on the 3rd floor"},
        {L"pin", L"code", L"room", L"the", L"floor"}},
       {L"Card 4111 1111 1111 1111 expires soon", {}, {}},
       {L"account 12345678", {}, {}},
@@ -92,7 +93,8 @@ TEST(LearnedWords, NumbersAreNotLearned) {
       {L"the code is 123456", {}, {}},
       {L"PIN \u0664\u0661\u0661\u0661\u0662\u0662 ok", {}, {}},  // digits of any script
       {L"room \u0664\u0661b", {L"room \u0664\u0661b"}, {L"room"}},
-      {L"12345 and 12-34-5 are short", {L"12345 and 12-34-5 are short"}, {L"and", L"are", L"short"}},
+      {L"12345 and 12-34-5 are short", {L"12345 and 12-34-5 are short"},
+       {L"and", L"are", L"short"}},
       {L"10:30:45:12 on 12/05", {L"10:30:45:12 on 12/05"}, {}},
   };
   for (const auto& c : cases) {

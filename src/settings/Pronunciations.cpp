@@ -1,6 +1,9 @@
 #include "settings/Pronunciations.h"
 
 #include "util/TextUtil.h"
+#include "util/WordRule.h"
+
+#include <windows.h>
 
 #include <algorithm>
 
@@ -8,17 +11,31 @@ namespace parlix {
 namespace {
 
 struct Replacement {
-  std::wstring write;  // lower case
+  std::wstring write;  // lower case, or as written when exactCase
   std::wstring say;
+  bool exactCase = false;
 };
+
+// A Write in capitals ("US", "NATO") is an abbreviation: it stands only for
+// the same capitals, never for the word of small letters ("us").
+bool WrittenInCapitals(const std::wstring& write) {
+  bool capital = false;
+  for (wchar_t c : write) {
+    if (IsCharLowerW(c)) return false;
+    capital = capital || IsCharUpperW(c);
+  }
+  return capital;
+}
 
 // Longest first, so that "New York" is tried before "New".
 std::vector<Replacement> PrepareReplacements(const std::vector<Pronunciation>& pronunciations) {
   std::vector<Replacement> replacements;
   for (const Pronunciation& pronunciation : pronunciations) {
-    std::wstring write = LowerCase(TrimBlanks(Utf8ToWide(pronunciation.Write)));
+    const std::wstring write = TrimBlanks(Utf8ToWide(pronunciation.Write));
     if (write.empty()) continue;
-    replacements.push_back({std::move(write), Utf8ToWide(pronunciation.Say)});
+    const bool exactCase = WrittenInCapitals(write);
+    replacements.push_back(
+        {exactCase ? write : LowerCase(write), Utf8ToWide(pronunciation.Say), exactCase});
   }
   std::stable_sort(replacements.begin(), replacements.end(),
                    [](const Replacement& a, const Replacement& b) {
@@ -27,13 +44,20 @@ std::vector<Replacement> PrepareReplacements(const std::vector<Pronunciation>& p
   return replacements;
 }
 
-// A match at `at` of `length` units stands alone: it does not begin inside a
-// word nor end inside one. A Write that begins or ends with a sign ("C#")
-// has no word to continue on that side.
+// A possessive "'s" after the match ends the word: "Siobhan's" is spoken
+// with Siobhan's Say.
+bool PossessiveAt(const std::wstring& text, size_t at) {
+  return at + 1 < text.size() && IsApostrophe(text[at]) &&
+         (text[at + 1] == L's' || text[at + 1] == L'S') && !IsWordPartAt(text, at + 2);
+}
+
+// A match at `at` stands alone: it does not begin inside a word nor end
+// inside one (util/WordRule: "Don" is not in "don't"). A Write that begins
+// or ends with a sign ("C#") has no word to continue on that side.
 bool StandsAlone(const std::wstring& text, size_t at, const std::wstring& write) {
   const size_t end = at + write.size();
-  if (IsWordCharacter(write.front()) && at > 0 && IsWordCharacter(text[at - 1])) return false;
-  if (IsWordCharacter(write.back()) && end < text.size() && IsWordCharacter(text[end])) {
+  if (IsWordCharacter(write.front()) && at > 0 && IsWordPartAt(text, at - 1)) return false;
+  if (IsWordCharacter(write.back()) && IsWordPartAt(text, end) && !PossessiveAt(text, end)) {
     return false;
   }
   return true;
@@ -42,7 +66,8 @@ bool StandsAlone(const std::wstring& text, size_t at, const std::wstring& write)
 const Replacement* MatchAt(const std::wstring& lowered, const std::wstring& text, size_t at,
                            const std::vector<Replacement>& replacements) {
   for (const Replacement& replacement : replacements) {
-    if (lowered.compare(at, replacement.write.size(), replacement.write) == 0 &&
+    const std::wstring& compared = replacement.exactCase ? text : lowered;
+    if (compared.compare(at, replacement.write.size(), replacement.write) == 0 &&
         StandsAlone(text, at, replacement.write)) {
       return &replacement;
     }

@@ -12,9 +12,12 @@
 namespace parlix {
 
 // Every whole word (or run of words) of `text` that matches a Write, case
-// ignored, is replaced by its Say. A match must not continue a word on
-// either side; the longest Write wins where several match at one place; what
-// a Say brings in is not matched again. Blank Writes are skipped.
+// ignored, is replaced by its Say; a Write in capitals ("US") matches only
+// the same capitals. A match must not continue a word on either side (an
+// apostrophe before a letter continues it: "Don" is not in "don't"; a
+// possessive "'s" after it does not); the longest Write wins where several
+// match at one place; what a Say brings in is not matched again. Blank
+// Writes are skipped.
 std::wstring ApplyPronunciations(const std::wstring& text,
                                  const std::vector<Pronunciation>& pronunciations);
 

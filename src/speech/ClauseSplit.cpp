@@ -1,18 +1,13 @@
 #include "speech/ClauseSplit.h"
 
+#include "util/SentenceEnd.h"
+
 namespace parlix {
 namespace {
 
 constexpr size_t kMinClauseWords = 2;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-// "." "!" "?" followed by a blank or the end closes a sentence ("3.5" does not).
-bool EndsSentence(const std::string& text, size_t i) {
-  const char c = text[i];
-  if (c != '.' && c != '!' && c != '?') return false;
-  return i + 1 == text.size() || IsBlank(text[i + 1]);
-}
 
 // En dash and em dash in UTF-8: E2 80 93 and E2 80 94.
 size_t DashLength(const std::string& text, size_t i) {
@@ -22,15 +17,19 @@ size_t DashLength(const std::string& text, size_t i) {
   return text[i] == '-' ? 1 : 0;
 }
 
-// A clause mark at i: its length, or 0. A dash counts only between blanks, so
-// that "well-known" stays whole.
+bool BlankOrEndAfter(const std::string& text, size_t end) {
+  return end == text.size() || IsBlank(text[end]);
+}
+
+// A clause mark at i: its length, or 0. A mark counts only with a blank (or
+// the end) after it, so that "2,500", "10:30" and "3,50" stay whole; a dash
+// counts only between blanks, so that "well-known" stays whole.
 size_t ClauseMarkLength(const std::string& text, size_t i) {
   const char c = text[i];
-  if (c == ',' || c == ';' || c == ':') return 1;
+  if (c == ',' || c == ';' || c == ':') return BlankOrEndAfter(text, i + 1) ? 1 : 0;
   const size_t dash = DashLength(text, i);
   if (dash == 0 || i == 0 || !IsBlank(text[i - 1])) return 0;
-  if (i + dash < text.size() && !IsBlank(text[i + dash])) return 0;
-  return dash;
+  return BlankOrEndAfter(text, i + dash) ? dash : 0;
 }
 
 }  // namespace
@@ -54,7 +53,7 @@ size_t FirstClauseEnd(const std::string& text) {
       inWord = true;
       ++words;
     }
-    if (EndsSentence(text, i)) break;
+    if (EndsSentenceAt(text, i)) break;
     i += mark > 0 ? mark - 1 : 0;
   }
   if (words <= kLongSentenceWords || cut == 0) return 0;

@@ -130,6 +130,17 @@ void WithdrawCompletion(HWND inputBox) {
   Forget();
 }
 
+std::wstring TakeCompletionOut(HWND inputBox) {
+  const std::wstring offer = OfferShown(inputBox) ? g_offer.offer : std::wstring();
+  WithdrawCompletion(inputBox);
+  return offer;
+}
+
+void ShowCompletionAgain(HWND inputBox, const std::wstring& offer) {
+  std::wstring before;
+  if (!offer.empty() && TextBeforeCaret(inputBox, before)) Show(inputBox, offer);
+}
+
 std::wstring TypedText(HWND inputBox) {
   std::wstring text = WindowText(inputBox);
   if (OfferShown(inputBox)) text.erase(g_offer.start);

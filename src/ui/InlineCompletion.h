@@ -19,6 +19,13 @@ void CompletionBeforeChar(HWND inputBox);
 void CompletionAfterChar(HWND inputBox, WPARAM character);
 // Takes an offer out of the box, leaving what was typed and accepted.
 void WithdrawCompletion(HWND inputBox);
+// Around an edit of the box under a shown offer (a finished sentence leaving
+// the box before it): the offer is taken out first, and given back, to be
+// offered again after the edit at the caret (when the caret is then at the
+// end with nothing selected), so that it stays known as an offer and never
+// turns into text. Empty when no offer was shown.
+std::wstring TakeCompletionOut(HWND inputBox);
+void ShowCompletionAgain(HWND inputBox, const std::wstring& offer);
 // The box's text without an offer it shows: what Enter would send.
 std::wstring TypedText(HWND inputBox);
 

@@ -82,6 +82,16 @@ void Remember(std::vector<std::wstring>& texts, const std::wstring& text) {
   if (texts.size() > kMaxLearnedTexts) texts.erase(texts.begin());
 }
 
+// True when no file is left at `path`; a failure is logged.
+bool DeleteIfPresent(const std::wstring& path) {
+  if (DeleteFileW(path.c_str())) return true;
+  const DWORD error = GetLastError();
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
+  LogMessage("Failed to delete words file %s, error %lu\n", WideToUtf8(path).c_str(),
+             static_cast<unsigned long>(error));
+  return false;
+}
+
 }  // namespace
 
 std::wstring WordsFilePath(const std::wstring& configPath, const std::wstring& moduleBaseName) {
@@ -123,11 +133,13 @@ bool ForgetLearned() {
   g_learning.recallable.clear();
   g_learning.indexBuilt = false;
   if (g_learning.path.empty()) return true;
-  if (DeleteFileW(g_learning.path.c_str())) return true;
-  const DWORD error = GetLastError();
-  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
-  LogMessage("Failed to delete words file, error %lu\n", static_cast<unsigned long>(error));
-  return false;
+  // The copy of an unusable file and a ".tmp" left by a save cut short hold
+  // learned texts as well.
+  bool gone = true;
+  for (const wchar_t* suffix : {L"", L".bad", L".tmp"}) {
+    gone = DeleteIfPresent(g_learning.path + suffix) && gone;
+  }
+  return gone;
 }
 
 void AskToForgetLearned(HWND owner) {

@@ -20,7 +20,8 @@ void StartLearning(const std::wstring& wordsPath);
 void StopLearning();
 
 // A text was sent from the input box: it can be recalled in this run, and
-// with LearnWords on it is learned and the words file saved.
+// with LearnWords on it is learned and the words file saved (a text with a
+// long number is only recalled, words/LearnedWords).
 void LearnSentText(const std::wstring& text);
 
 // The texts Up brings back, oldest first, with LF line breaks: those kept
@@ -32,7 +33,8 @@ const std::vector<std::wstring>& RecallableTexts();
 std::wstring CompletionAfterTyping(const std::wstring& shown, wchar_t typed,
                                    const std::wstring& textBefore);
 
-// Empties the memory and deletes the words file. True when no file is left.
+// Empties the memory and deletes the words file with its ".bad" copy and a
+// ".tmp" left by a save. True when none of them is left.
 bool ForgetLearned();
 // The menu command: asks first (owned by `owner`), then forgets.
 void AskToForgetLearned(HWND owner);

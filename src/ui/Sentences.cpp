@@ -1,30 +1,26 @@
 #include "ui/Sentences.h"
 
+#include "util/SentenceEnd.h"
+
 namespace parlix {
 namespace {
 
-bool IsSentenceMark(wchar_t c) { return c == L'.' || c == L'?' || c == L'!'; }
-
-// The length of the blank or line break at `at` (CR LF counts as one), or 0.
-size_t SeparatorLength(const std::wstring& text, size_t at) {
-  if (at >= text.size()) return 0;
-  if (text[at] == L' ' || text[at] == L'\n') return 1;
-  if (text[at] != L'\r') return 0;
-  return at + 1 < text.size() && text[at + 1] == L'\n' ? 2 : 1;
+// The length of the blank or line break that ends `text` (CR LF counts as
+// one), or 0. A tab is no sentence break: in the box it is typed on purpose.
+size_t TrailingSeparatorLength(const std::wstring& text) {
+  if (text.empty()) return 0;
+  const wchar_t last = text.back();
+  if (last == L'\n') return text.size() > 1 && text[text.size() - 2] == L'\r' ? 2 : 1;
+  return last == L' ' || last == L'\r' ? 1 : 0;
 }
 
 }  // namespace
 
-size_t FinishedSentenceLength(const std::wstring& text, size_t& restStart) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (!IsSentenceMark(text[i])) continue;
-    const size_t separator = SeparatorLength(text, i + 1);
-    if (separator == 0) continue;
-    restStart = i + 1 + separator;
-    return i + 1;
-  }
-  restStart = 0;
-  return 0;
+size_t SentenceFinishedAtCaret(const std::wstring& beforeCaret) {
+  const size_t separator = TrailingSeparatorLength(beforeCaret);
+  if (separator == 0 || separator == beforeCaret.size()) return 0;
+  const size_t mark = beforeCaret.size() - separator - 1;
+  return EndsSentenceAt(beforeCaret, mark) ? mark + 1 : 0;
 }
 
 }  // namespace parlix

@@ -1,5 +1,7 @@
-// Where a sentence typed into the input box is finished: its mark (".", "?"
-// or "!") followed by a blank or a line break. Plain text; any thread.
+// Where a sentence typed into the input box is finished: the blank or line
+// break just typed at the caret follows a mark that ends a sentence
+// (util/SentenceEnd). A recalled, pasted or edited text finishes nothing by
+// itself. Plain text; any thread.
 #pragma once
 
 #include <cstddef>
@@ -7,9 +9,9 @@
 
 namespace parlix {
 
-// The first finished sentence of `text`: returns its length up to and with
-// its mark (0 when no sentence is finished) and sets `restStart` to where the
-// rest begins, after the blank or line break.
-size_t FinishedSentenceLength(const std::wstring& text, size_t& restStart);
+// `beforeCaret` is the box's text before the caret, ending with the blank or
+// line break just typed (CR LF counts as one). When that finished a
+// sentence, the length of the text up to and with its mark; 0 otherwise.
+size_t SentenceFinishedAtCaret(const std::wstring& beforeCaret);
 
 }  // namespace parlix

@@ -102,29 +102,10 @@ void SendText(const std::wstring& trimmed) {
   LearnSentText(trimmed);
 }
 
-// Each finished sentence is sent, as Enter would send it, and then leaves the
-// box (so that speech made ahead for it is still there when it is sent); the
-// rest stays, with the caret where it was in it.
-void SendFinishedSentences(HWND window) {
-  for (;;) {
-    // Up to the caret: an offered completion after it is not typed text.
-    DWORD caret = 0;
-    SendMessageW(window, EM_GETSEL, reinterpret_cast<WPARAM>(&caret), 0);
-    const std::wstring text = WindowText(window).substr(0, caret);
-    size_t restStart = 0;
-    const size_t length = FinishedSentenceLength(text, restStart);
-    if (length == 0) return;
-    const std::wstring sentence = TrimBlanks(text.substr(0, length));
-    if (!sentence.empty()) SendText(sentence);
-    DWORD selectionEnd = 0;
-    SendMessageW(window, EM_GETSEL, 0, reinterpret_cast<LPARAM>(&selectionEnd));
-    SendMessageW(window, EM_SETSEL, 0, static_cast<LPARAM>(restStart));
-    SendMessageW(window, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
-    const DWORD from = static_cast<DWORD>(restStart);
-    const DWORD start = caret > from ? caret - from : 0;
-    const DWORD end = selectionEnd > from ? selectionEnd - from : 0;
-    SendMessageW(window, EM_SETSEL, start, end);
-  }
+// Characters after which a sentence may be finished: a blank, or a line
+// break (Shift+Enter, or Enter while Enter does not send).
+bool BreaksSentence(WPARAM character) {
+  return character == L' ' || character == L'\r' || character == L'\n';
 }
 
 // Keys that change the text as typing does: characters (a line break and a
@@ -147,10 +128,38 @@ bool IsTypingKey(UINT message, WPARAM key) {
 
 // After the edit has typed a character or pasted: the sentences finished by
 // it go, and a typing key counts as typing.
+
+// The sentence finished by the blank or line break just typed is sent, as
+// Enter would send it, and then leaves the box (so that speech made ahead
+// for it is still there when it is sent); the rest stays, with the caret at
+// its start. An offer after the caret moves with the text.
+void SendSentenceJustFinished(HWND window) {
+  DWORD caret = 0;
+  SendMessageW(window, EM_GETSEL, reinterpret_cast<WPARAM>(&caret), 0);
+  const std::wstring text = WindowText(window).substr(0, caret);
+  const size_t length = SentenceFinishedAtCaret(text);
+  if (length == 0) return;
+  const std::wstring sentence = TrimBlanks(text.substr(0, length));
+  if (!sentence.empty()) SendText(sentence);
+  const std::wstring offer = TakeCompletionOut(window);
+  DWORD selectionEnd = 0;
+  SendMessageW(window, EM_GETSEL, reinterpret_cast<WPARAM>(&caret),
+               reinterpret_cast<LPARAM>(&selectionEnd));
+  SendMessageW(window, EM_SETSEL, 0, static_cast<LPARAM>(text.size()));
+  SendMessageW(window, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
+  const DWORD from = static_cast<DWORD>(text.size());
+  SendMessageW(window, EM_SETSEL, caret > from ? caret - from : 0,
+               selectionEnd > from ? selectionEnd - from : 0);
+  ShowCompletionAgain(window, offer);
+}
+
+// After the edit has typed a character or pasted: a sentence finished by a
+// character typed at the caret goes, and the key counts as typing. Escape
+// is Stop, not typing.
 void AfterEdit(HWND window, UINT message, WPARAM wParam) {
   if (message == WM_KEYDOWN && wParam == VK_ESCAPE) return;
-  if (message != WM_KEYDOWN && CurrentSettings().SpeakEachSentence) {
-    SendFinishedSentences(window);
+  if (message == WM_CHAR && BreaksSentence(wParam) && CurrentSettings().SpeakEachSentence) {
+    SendSentenceJustFinished(window);
   }
   if (IsTypingKey(message, wParam)) NoteInputKey();
 }

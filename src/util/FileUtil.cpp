@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <io.h>
+
 #include <cstdio>
 #include <utility>
 
@@ -13,10 +15,19 @@ namespace {
 
 constexpr size_t kReadChunkBytes = 4096;
 
-// One fwrite, then flush and close; every step must succeed.
+// The C runtime's buffer goes to the system, and the system's to the disk,
+// so that the file is whole on the disk before it replaces the old one: a
+// power cut after the move then finds the new file, not an empty one.
+bool FlushToDisk(FILE* file) {
+  if (fflush(file) != 0) return false;
+  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+  return handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle) != FALSE;
+}
+
+// One fwrite, then flush to the disk and close; every step must succeed.
 bool WriteAndClose(FilePtr file, const std::string& text) {
   const bool written = fwrite(text.data(), 1, text.size(), file.get()) == text.size();
-  const bool flushed = fflush(file.get()) == 0;
+  const bool flushed = written && FlushToDisk(file.get());
   const bool closed = CloseWrittenFile(std::move(file));
   return written && flushed && closed;
 }

@@ -22,8 +22,9 @@ enum WriteFileCode : int32_t { kWriteOk = 0, kWriteNotCreated = 1, kWriteFailed 
 // written file stays on disk.
 WriteFileCode WriteFileBytes(const std::wstring& path, const std::vector<uint8_t>& bytes);
 
-// Writes `text` beside `path` (path + ".tmp") and moves it over `path` in one
-// step, so a failure never leaves a truncated file behind: the old file is
+// Writes `text` beside `path` (path + ".tmp"), flushes it to the disk
+// (FlushFileBuffers) and moves it over `path` in one step, so neither a
+// failure nor a power cut leaves a truncated file behind: the old file is
 // either left as it was or replaced by the complete new one. True when
 // written; a failure is logged with `what` naming the file ("settings file")
 // and the ".tmp" file is deleted.

@@ -1,6 +1,7 @@
 #include "words/Completion.h"
 
 #include "util/TextUtil.h"
+#include "util/WordRule.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -8,30 +9,18 @@
 namespace parlix {
 namespace {
 
-bool IsApostrophe(wchar_t c) { return c == L'\'' || c == 0x2019; }
-
-// Length of the word that `text` ends with (an apostrophe inside it counts).
+// Length of the word that `text` ends with (util/WordRule: an apostrophe
+// inside it counts).
 size_t TrailingWordLength(const std::wstring& text) {
   size_t start = text.size();
-  while (start > 0) {
-    const wchar_t c = text[start - 1];
-    const bool inner = IsApostrophe(c) && start - 1 > 0 && start < text.size() &&
-                       IsWordCharacter(text[start - 2]);
-    if (!IsWordCharacter(c) && !inner) break;
-    --start;
-  }
+  while (start > 0 && IsWordPartAt(text, start - 1)) --start;
   return text.size() - start;
 }
 
 // What of `offer` still belongs to the word being typed.
 std::wstring LeadingWordPart(const std::wstring& offer) {
   size_t end = 0;
-  while (end < offer.size() &&
-         (IsWordCharacter(offer[end]) || (IsApostrophe(offer[end]) && end > 0 &&
-                                          end + 1 < offer.size() &&
-                                          IsWordCharacter(offer[end + 1])))) {
-    ++end;
-  }
+  while (end < offer.size() && IsWordPartAt(offer, end)) ++end;
   return offer.substr(0, end);
 }
 

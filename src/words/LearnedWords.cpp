@@ -1,14 +1,15 @@
 #include "words/LearnedWords.h"
 
 #include "util/TextUtil.h"
+#include "util/WordRule.h"
+
+#include <windows.h>
 
 #include <algorithm>
 #include <limits>
 
 namespace parlix {
 namespace {
-
-bool IsApostrophe(wchar_t c) { return c == L'\'' || c == 0x2019; }
 
 // The position of the word in the list, or npos.
 size_t FindWord(const LearnedWords& learned, const std::wstring& key) {
@@ -25,15 +26,38 @@ void KeepTextBound(LearnedWords& learned) {
 }
 
 // Of the least often sent words the least recent goes (the list runs from
-// least to most recent, so the first with the lowest count).
+// least to most recent, so of equal counts the first). One sort finds all
+// that go, however many: a large file is bounded in O(n log n).
 void KeepWordBound(LearnedWords& learned) {
   std::vector<LearnedWord>& words = learned.words;
-  while (words.size() > kMaxLearnedWords) {
-    const auto fewest = std::min_element(
-        words.begin(), words.end(),
-        [](const LearnedWord& a, const LearnedWord& b) { return a.count < b.count; });
-    words.erase(fewest);
+  if (words.size() <= kMaxLearnedWords) return;
+  std::vector<size_t> order(words.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&words](size_t a, size_t b) {
+    return words[a].count < words[b].count;
+  });
+  std::vector<bool> goes(words.size(), false);
+  for (size_t i = 0; i < words.size() - kMaxLearnedWords; ++i) goes[order[i]] = true;
+  std::vector<LearnedWord> kept;
+  kept.reserve(kMaxLearnedWords);
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (!goes[i]) kept.push_back(std::move(words[i]));
   }
+  words = std::move(kept);
+}
+
+// A digit of any script ("4", and the Arabic-Indic "\u0664").
+bool IsDigit(wchar_t c) {
+  if (c >= L'0' && c <= L'9') return true;
+  WORD type = 0;
+  return c >= 0x80 && GetStringTypeW(CT_CTYPE1, &c, 1, &type) && (type & C1_DIGIT) != 0;
+}
+
+// A blank, dash or dot between two digits, as in "4111 1111" or "555-1234".
+bool PartsDigits(const std::wstring& text, size_t i) {
+  const wchar_t c = text[i];
+  return (c == L' ' || c == L'-' || c == L'.') && i > 0 && i + 1 < text.size() &&
+         IsDigit(text[i - 1]) && IsDigit(text[i + 1]);
 }
 
 }  // namespace
@@ -55,18 +79,33 @@ std::vector<std::wstring> SplitAllWords(const std::wstring& text) {
     word.clear();
   };
   for (size_t i = 0; i < text.size(); ++i) {
-    const wchar_t c = text[i];
-    if (IsWordCharacter(c)) {
-      word += c;
-    } else if (IsApostrophe(c) && !word.empty() && i + 1 < text.size() &&
-               IsWordCharacter(text[i + 1])) {
-      word += c;
+    if (IsWordPartAt(text, i)) {
+      word += text[i];
     } else {
       finish();
     }
   }
   finish();
   return words;
+}
+
+bool HoldsDigit(const std::wstring& text) {
+  for (wchar_t c : text) {
+    if (IsDigit(c)) return true;
+  }
+  return false;
+}
+
+bool HoldsLongNumber(const std::wstring& text) {
+  size_t run = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (IsDigit(text[i])) {
+      if (++run >= kMinKeptOffNumberDigits) return true;
+    } else if (!PartsDigits(text, i)) {
+      run = 0;
+    }
+  }
+  return false;
 }
 
 std::vector<std::wstring> SplitWords(const std::wstring& text) {
@@ -97,11 +136,13 @@ void CountWord(LearnedWords& learned, const std::wstring& word, uint32_t times) 
 
 void LearnText(LearnedWords& learned, const std::wstring& text) {
   const std::wstring kept = NormalizeSentText(text);
-  if (kept.empty()) return;
+  if (kept.empty() || HoldsLongNumber(kept)) return;
   std::vector<std::wstring>& texts = learned.texts;
   texts.erase(std::remove(texts.begin(), texts.end(), kept), texts.end());
   texts.push_back(kept);
-  for (const std::wstring& word : SplitWords(kept)) CountWord(learned, word, 1);
+  for (const std::wstring& word : SplitWords(kept)) {
+    if (!HoldsDigit(word)) CountWord(learned, word, 1);
+  }
   KeepBounds(learned);
 }
 

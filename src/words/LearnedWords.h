@@ -29,6 +29,11 @@ struct LearnedWords {
   std::vector<LearnedWord> words;
 };
 
+// Numbers said to a caller (card, account, phone numbers) are not kept: a
+// text with a run of this many digits or more (a blank, dash or dot may
+// stand between two of them) is not learned at all.
+constexpr size_t kMinKeptOffNumberDigits = 6;
+
 // The text as it is kept: CR removed, blanks trimmed at both ends.
 std::wstring NormalizeSentText(const std::wstring& text);
 
@@ -38,9 +43,15 @@ std::vector<std::wstring> SplitAllWords(const std::wstring& text);
 // Only those of kMinLearnedWordLength or more.
 std::vector<std::wstring> SplitWords(const std::wstring& text);
 
+// True when `text` holds a digit; such a word is never learned ("a1b2", "3rd").
+bool HoldsDigit(const std::wstring& text);
+// True when `text` holds a run of kMinKeptOffNumberDigits digits or more.
+bool HoldsLongNumber(const std::wstring& text);
+
 // Appends a sent text (a repeat moves to the newest place) and counts its
 // words, then keeps the bounds: the oldest texts go first, and of the words
-// the least often sent (of equal counts the least recent).
+// the least often sent (of equal counts the least recent). A text that
+// HoldsLongNumber is not learned, and no word that HoldsDigit is counted.
 void LearnText(LearnedWords& learned, const std::wstring& text);
 // Counts one word `times` more (a new word starts at `times`). No bounds.
 void CountWord(LearnedWords& learned, const std::wstring& word, uint32_t times);

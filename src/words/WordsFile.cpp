@@ -12,12 +12,18 @@
 namespace parlix {
 namespace {
 
+// A words file within the bounds is far smaller (500 texts, 5,000 words); a
+// larger one is not read into memory but set aside as unusable.
+constexpr uint64_t kMaxWordsFileBytes = 4u << 20;
+
 void ReadTexts(const Json::Value& texts, LearnedWords& learned) {
   if (!texts.isArray()) return;
   for (Json::ArrayIndex i = 0; i < texts.size(); ++i) {
     if (!texts[i].isString()) continue;
+    // A number that an older version kept is dropped, so the next save
+    // leaves it out.
     const std::wstring text = NormalizeSentText(Utf8ToWide(texts[i].asString()));
-    if (!text.empty()) learned.texts.push_back(text);
+    if (!text.empty() && !HoldsLongNumber(text)) learned.texts.push_back(text);
   }
 }
 
@@ -34,7 +40,7 @@ void ReadWords(const Json::Value& words, LearnedWords& learned) {
     if (!word.isString() || !countKind || !count.isUInt() || count.asUInt() == 0) continue;
     LearnedWord entry;
     entry.word = TrimBlanks(Utf8ToWide(word.asString()));
-    if (entry.word.empty()) continue;
+    if (entry.word.empty() || HoldsDigit(entry.word)) continue;
     entry.key = LowerCase(entry.word);
     entry.count = count.asUInt();
     const auto known = positions.find(entry.key);
@@ -52,6 +58,8 @@ void ReadWords(const Json::Value& words, LearnedWords& learned) {
 
 WordsFileCode LoadWordsFile(const std::wstring& path, LearnedWords& learned) {
   learned = LearnedWords();
+  uint64_t sizeBytes = 0;
+  if (FileSizeBytes(path, sizeBytes) && sizeBytes > kMaxWordsFileBytes) return kWordsInvalid;
   std::string bytes;
   if (!ReadWholeFile(path, bytes)) return kWordsNotOpened;
   Json::Value root;

@@ -15,7 +15,8 @@ enum WordsFileCode : int32_t { kWordsRead = 0, kWordsNotOpened = 1, kWordsInvali
 
 // Reads the file into `learned` (emptied first), within the bounds. Texts
 // that are not strings and words without a string "Word" or a positive
-// integer "Count" are skipped.
+// integer "Count" are skipped, and so are the numbers that are never kept
+// (LearnText). A file over 4 MiB is not read: kWordsInvalid.
 WordsFileCode LoadWordsFile(const std::wstring& path, LearnedWords& learned);
 
 // What the file holds: nothing when it is missing; nothing, a ".bad" copy

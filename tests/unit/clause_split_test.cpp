@@ -41,6 +41,23 @@ const Case kCases[] = {
     {"I would like to book a table for two at eight tonight if you still can. Yes, please.", ""},
     // The mark must leave two words after it in the sentence.
     {"I would like to book a table for two at eight tonight if you still can, yes.", ""},
+    // A mark counts only with a blank after it: never inside a number, and
+    // the clause after a number is cut where a blank follows the mark.
+    {"The invoice for 2,500 dollars was sent to your office on Monday morning by the courier",
+     ""},
+    {"The meeting at 10:30 tomorrow is in the small room next to the kitchen, as it always is.",
+     "The meeting at 10:30 tomorrow is in the small room next to the kitchen,"},
+    {"The coffee costs 3,50 euros in the little shop by the station, and more at the airport.",
+     "The coffee costs 3,50 euros in the little shop by the station,"},
+    {"We will pay 1,200,000 dollars for the old house at 10:30:15 on Friday if the bank agrees",
+     ""},
+    {"At 10:30, the doctor will see you in the small room next to the kitchen on the left.",
+     "At 10:30,"},
+    // An abbreviation's full stop does not end the first sentence.
+    {"Please ask Dr. Smith to call me back, because the test results came in this morning.",
+     "Please ask Dr. Smith to call me back,"},
+    {"Mr. and Mrs. J. Brown will come at noon with their son, who has just come back from Rome.",
+     "Mr. and Mrs. J. Brown will come at noon with their son,"},
     {"", ""},
     {",,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,", ""},
 };

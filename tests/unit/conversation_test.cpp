@@ -136,31 +136,39 @@ TEST(TypingCueSound, IsWrittenAsA16BitMonoWav) {
 // ---- Finished sentences ------------------------------------------------------------
 
 TEST(FinishedSentence, EndsWithAMarkBeforeABlankOrALineBreak) {
+  // The text before the caret, ending with the blank or line break just
+  // typed, and the length of the sentence that it finished.
   const struct {
-    const wchar_t* text;
+    const wchar_t* beforeCaret;
     size_t length;
-    size_t restStart;
   } cases[] = {
-      {L"Hello. How", 6, 7},
-      {L"Really? yes", 7, 8},
-      {L"Stop! now", 5, 6},
-      {L"Hello.\r\nNext", 6, 8},
-      {L"Hello.\nNext", 6, 7},
-      {L"Hello.\r", 6, 7},
-      {L"Wait... what", 7, 8},
-      {L"What?! No", 6, 7},
-      {L"Pi is 3.14 today", 0, 0},
-      {L"Hello.", 0, 0},  // not finished until a blank or a line break follows
-      {L"Hello.\tx", 0, 0},
-      {L"No mark here ", 0, 0},
-      {L"", 0, 0},
-      {L"One. Two. ", 4, 5},  // the first one only
-      {L". x", 1, 2},
+      {L"Hello. ", 6},
+      {L"Really? ", 7},
+      {L"Stop! ", 5},
+      {L"Hello.\r\n", 6},
+      {L"Hello.\n", 6},
+      {L"Hello.\r", 6},
+      {L"Wait... ", 7},
+      {L"What?! ", 6},
+      {L"Pi is 3.14 ", 0},
+      {L"Hello.", 0},  // not finished until a blank or a line break follows
+      {L"Hello.\t", 0},
+      {L"No mark here ", 0},
+      {L"", 0},
+      {L" ", 0},
+      {L"Hello.  ", 0},  // the second blank finishes nothing
+      {L"One. Two. ", 9},  // what the box held before the caret goes with it
+      {L". ", 1},
+      // Abbreviations and initials do not end a sentence; "I" is a word.
+      {L"Please ask Dr. ", 0},
+      {L"Ask J. ", 0},
+      {L"e.g. ", 0},
+      {L"So do I. ", 8},
+      {L"It costs 3. ", 11},
   };
   for (const auto& c : cases) {
-    size_t rest = 99;
-    EXPECT_EQ(FinishedSentenceLength(c.text, rest), c.length) << std::wstring(c.text).size();
-    EXPECT_EQ(rest, c.restStart);
+    SCOPED_TRACE(c.beforeCaret);
+    EXPECT_EQ(SentenceFinishedAtCaret(c.beforeCaret), c.length);
   }
 }
 

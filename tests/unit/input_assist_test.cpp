@@ -93,6 +93,26 @@ class InputAssistTest : public ::testing::Test {
     return texts.empty() ? std::wstring() : texts.back();
   }
 
+  void SpeakEachSentence() {
+    ChangeSettings([](Settings& s) { s.SpeakEachSentence = true; });
+  }
+  // Pastes `text` through the clipboard, as Ctrl+V does.
+  void Paste(const std::wstring& text) {
+    ASSERT_TRUE(OpenClipboard(Box()));
+    EmptyClipboard();
+    const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    ASSERT_NE(memory, nullptr);
+    memcpy(GlobalLock(memory), text.c_str(), bytes);
+    GlobalUnlock(memory);
+    ASSERT_NE(SetClipboardData(CF_UNICODETEXT, memory), nullptr);
+    CloseClipboard();
+    SendMessageW(Box(), WM_PASTE, 0, 0);
+  }
+  bool FileLeft(const std::wstring& path) const {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+
   testing_support::FakeHost host_;
   ScratchDir dir_;
   std::unique_ptr<TestMainWindow> window_;
@@ -254,7 +274,126 @@ TEST_F(InputAssistTest, AnOfferNotAcceptedIsNeverSent) {
   }
 }
 
+// A finished sentence that leaves the box while an offer follows it: the
+// offer moves with the text and stays an offer, so Enter does not send it.
+TEST_F(InputAssistTest, AnOfferStaysAnOfferWhenASentenceLeavesTheBoxBeforeIt) {
+  SpeakEachSentence();
+  const struct {
+    const char* name;
+    const wchar_t* typedOn;  // after the sentence left, before Enter
+    Selection selection;
+    const wchar_t* sent;     // by Enter; empty: nothing
+  } cases[] = {
+      {"Enter at once", L"", {0, 12}, L""},
+      {"typing on over it", L"Not", {3, 12}, L"Not"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ForgetLearned();
+    Send(L"Yes. Not thursday");
+    Type(L"Ye");
+    ASSERT_EQ(BoxText(), L"Yes. Not thursday");
+    Type(L"s. ");  // each letter typed over the offer keeps the rest of it
+    EXPECT_EQ(LastSent(), L"Yes.");
+    Type(c.typedOn);
+    EXPECT_EQ(BoxText(), L"Not thursday");
+    EXPECT_EQ(BoxSelection(), c.selection) << "still offered, after the caret";
+    Enter();
+    EXPECT_EQ(BoxText(), L"");
+    EXPECT_EQ(LastSent(), *c.sent ? c.sent : L"Yes.");
+    EXPECT_EQ(RecallableTexts().size(), *c.sent ? 3u : 2u);
+  }
+}
+
+// ---- Each finished sentence -------------------------------------------------------
+
+// Only a sentence end typed at the caret sends a sentence; an abbreviation
+// or an initial is no sentence end.
+TEST_F(InputAssistTest, OnlyASentenceEndTypedNowIsSent) {
+  SpeakEachSentence();
+  const struct {
+    const wchar_t* typed;
+    const wchar_t* left;
+    Texts sent;
+  } cases[] = {
+      {L"Please ask Dr. Smith", L"Please ask Dr. Smith", {}},
+      {L"Mr. and Mrs. Jones, Ms. Lee of St. Mary's", L"Mr. and Mrs. Jones, Ms. Lee of St. Mary's",
+       {}},
+      {L"It is No. 5, e.g. blue, i.e. not red, pens etc. and cats vs. dogs",
+       L"It is No. 5, e.g. blue, i.e. not red, pens etc. and cats vs. dogs", {}},
+      {L"Ask J. R. Smith", L"Ask J. R. Smith", {}},
+      {L"So do I. Call Dr. Lee. Now", L"Now", {L"So do I.", L"Call Dr. Lee."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ForgetLearned();
+    SetWindowTextW(Box(), L"");
+    Type(c.typed);
+    EXPECT_EQ(BoxText(), c.left);
+    EXPECT_EQ(RecallableTexts(), c.sent);
+  }
+}
+
+// A recalled, pasted or edited text sends nothing until a sentence end is
+// typed at the caret.
+TEST_F(InputAssistTest, ARecalledPastedOrEditedTextSendsNoSentence) {
+  SpeakEachSentence();
+  Send(L"Hello. World");
+  Press(VK_UP);
+  ASSERT_EQ(BoxText(), L"Hello. World");
+  Press(VK_BACK);
+  EXPECT_EQ(BoxText(), L"Hello. Worl");
+  Press(VK_BACK);
+  EXPECT_EQ(RecallableTexts(), (Texts{L"Hello. World"}));
+
+  SetWindowTextW(Box(), L"");
+  Paste(L"Good. Morning. ");
+  EXPECT_EQ(BoxText(), L"Good. Morning. ");
+  // An edit in the middle that leaves a sentence end elsewhere.
+  SendMessageW(Box(), EM_SETSEL, 0, 0);
+  Type(L"x");
+  Press(VK_DELETE);
+  EXPECT_EQ(BoxText(), L"xood. Morning. ");
+  EXPECT_EQ(RecallableTexts(), (Texts{L"Hello. World"}));
+
+  // Typed at the end, the blank finishes what the box holds before it.
+  SetWindowTextW(Box(), L"Hello. World");
+  SendMessageW(Box(), EM_SETSEL, 12, 12);
+  Type(L"! ");
+  EXPECT_EQ(BoxText(), L"");
+  EXPECT_EQ(LastSent(), L"Hello. World!");
+}
+
 // ---- What is kept -------------------------------------------------------------
+
+// Numbers said to a caller stay off the disk: a word with a digit is never
+// learned, and a text with a run of six or more digits (a card, an account,
+// a phone number, written with or without blanks or dashes) is recalled in
+// this run only.
+TEST_F(InputAssistTest, NumbersAreNotKept) {
+  const Texts numbers = {L"My card is 4111 1111 1111 1111", L"Account 12345678 please",
+                         L"Call 555-123-4567", L"the code is 123456"};
+  Send(L"Room 12b at 10:30 with Anna");
+  for (const std::wstring& text : numbers) Send(text);
+  Texts recallable = {L"Room 12b at 10:30 with Anna"};
+  recallable.insert(recallable.end(), numbers.begin(), numbers.end());
+  EXPECT_EQ(RecallableTexts(), recallable) << "this run recalls them all";
+  LearnedWords kept;
+  ASSERT_EQ(LoadWordsFile(WordsPath(), kept), kWordsRead);
+  EXPECT_EQ(kept.texts, (Texts{L"Room 12b at 10:30 with Anna"}));
+  for (const LearnedWord& word : kept.words) {
+    SCOPED_TRACE(word.word);
+    EXPECT_EQ(word.word.find_first_of(L"0123456789"), std::wstring::npos);
+  }
+  std::string file;
+  ASSERT_TRUE(testing_support::ReadFileBytes(WordsPath(), file));
+  for (const char* digits : {"4111", "12345678", "555", "123456"}) {
+    EXPECT_EQ(file.find(digits), std::string::npos) << digits;
+  }
+  End();
+  Begin(true);
+  EXPECT_EQ(RecallableTexts(), (Texts{L"Room 12b at 10:30 with Anna"}));
+}
 
 TEST_F(InputAssistTest, SentTextsAreKeptButNothingUnsent) {
   Send(L"Can you hear me?");
@@ -299,6 +438,21 @@ TEST_F(InputAssistTest, ForgetDeletesTheFileAndTheMemory) {
   Type(L"thu");
   EXPECT_EQ(BoxText(), L"thu");
   EXPECT_TRUE(ForgetLearned()) << "no file is no failure";
+}
+
+// The copy of an unusable file and a ".tmp" left by a save cut short hold
+// learned texts too: Forget removes them with the file.
+TEST_F(InputAssistTest, ForgetRemovesTheCopiesOfTheFileToo) {
+  Send(L"Thursday");
+  const std::wstring copies[] = {WordsPath(), WordsPath() + L".bad", WordsPath() + L".tmp"};
+  ASSERT_TRUE(WriteTextFile(copies[1], "{\"Texts\": [\"set aside\""));
+  ASSERT_TRUE(WriteTextFile(copies[2], "{\"Texts\": [\"half saved\"]}"));
+  EXPECT_TRUE(ForgetLearned());
+  for (const std::wstring& path : copies) EXPECT_FALSE(FileLeft(path)) << WideToUtf8(path);
+  // Only copies left behind: they go too.
+  ASSERT_TRUE(WriteTextFile(copies[1], "x"));
+  EXPECT_TRUE(ForgetLearned());
+  EXPECT_FALSE(FileLeft(copies[1]));
 }
 
 // The menu command asks first: No keeps everything, Yes forgets.

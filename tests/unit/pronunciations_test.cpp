@@ -46,6 +46,17 @@ const Case kCases[] = {
     {"what Say brings in is not matched again", {{"Al", "Al Al"}, {"Al Al", "no"}}, L"Al",
      L"Al Al"},
     {"a sign at the edge of Write", {{"C#", "C sharp"}}, L"C# and C#x and aC#", L"C sharp and C sharpx and aC#"},
+    // An apostrophe followed by a letter continues the word, so a Write does
+    // not match inside a contraction; a possessive "'s" keeps the name's
+    // spelling, and a quote around a word is no part of it.
+    {"an apostrophe and a letter continue the word", {{"Don", "Dawn"}},
+     L"I don't know Don, Don's car, 'Don' and don\u2019t",
+     L"I don't know Dawn, Dawn's car, 'Dawn' and don\u2019t"},
+    {"a contraction listed whole", {{"can't", "cannot"}}, L"I can't, can", L"I cannot, can"},
+    // A Write in capitals is an abbreviation: it matches only capitals.
+    {"capitals match only capitals", {{"US", "U S"}}, L"call us back, the US team, Us and uS",
+     L"call us back, the U S team, Us and uS"},
+    {"a Write with small letters ignores case", {{"Nasa", "nassa"}}, L"NASA nasa", L"nassa nassa"},
     {"an emoji next to a word does not join it", kSiobhan, L"Siobhan\U0001F600", L"Shivawn\U0001F600"},
 };
 

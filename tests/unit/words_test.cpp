@@ -1,23 +1,28 @@
 // What Parlix learns from the texts sent: the bounded record, the words file
 // (atomic, lenient, a corrupt file set aside) and the completion offered
 // from it and from the quick texts.
+#include "settings/SettingsFile.h"
+#include "util/FileUtil.h"
 #include "util/TextUtil.h"
 #include "words/Completion.h"
 #include "words/LearnedWords.h"
 #include "words/WordsFile.h"
 
 #include "FakeHost.h"
+#include "ImportPatch.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 using namespace parlix;
 using testing_support::FakeHost;
+using testing_support::ImportPatch;
 using testing_support::ReadFileBytes;
 using testing_support::ScratchDir;
 using testing_support::WriteTextFile;
@@ -69,6 +74,38 @@ TEST(LearnedWords, WordsKeepTheirLastFormAndApostrophes) {
   ASSERT_EQ(learned.words.size(), 1u);
   EXPECT_EQ(learned.words[0].word, L"Anna");
   EXPECT_EQ(learned.words[0].count, 3u);
+}
+
+// Numbers said to a caller are not kept: no word with a digit, and no text
+// with a run of six or more digits (blanks, dashes or dots may part them).
+TEST(LearnedWords, NumbersAreNotLearned) {
+  const struct {
+    const wchar_t* text;
+    Texts texts;
+    Texts words;
+  } cases[] = {
+      {L"pin 1234, code a1b2c, room 12b on the 3rd floor",
+       {L"pin 1234, code a1b2c, room 12b on the 3rd floor"},
+       {L"pin", L"code", L"room", L"the", L"floor"}},
+      {L"Card 4111 1111 1111 1111 expires soon", {}, {}},
+      {L"account 12345678", {}, {}},
+      {L"call 0171-555-1234 or 555.123.4567", {}, {}},
+      {L"the code is 123456", {}, {}},
+      {L"PIN \u0664\u0661\u0661\u0661\u0662\u0662 ok", {}, {}},  // digits of any script
+      {L"room \u0664\u0661b", {L"room \u0664\u0661b"}, {L"room"}},
+      {L"12345 and 12-34-5 are short", {L"12345 and 12-34-5 are short"},
+       {L"and", L"are", L"short"}},
+      {L"10:30:45:12 on 12/05", {L"10:30:45:12 on 12/05"}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    LearnedWords learned;
+    LearnText(learned, c.text);
+    EXPECT_EQ(learned.texts, c.texts);
+    Texts words;
+    for (const LearnedWord& word : learned.words) words.push_back(word.word);
+    EXPECT_EQ(words, c.words);
+  }
 }
 
 TEST(LearnedWords, BoundedToTheNewestTextsAndTheMostUsedWords) {
@@ -137,6 +174,74 @@ TEST_F(WordsFileTest, ReadLenientlyAndWithinTheBounds) {
   EXPECT_EQ(read.words[0].count, 6u) << "a word listed twice counts once, with both counts";
 }
 
+// A file written before numbers were kept off the disk: they are dropped
+// when it is read, so the next save leaves them out.
+TEST_F(WordsFileTest, NumbersInAnOlderFileAreDropped) {
+  ASSERT_TRUE(WriteTextFile(
+      path_, "{\"Texts\": [\"call me on 0123456789\", \"fine at 10:30\"], \"Words\": ["
+             "{\"Word\": \"a1b\", \"Count\": 2}, {\"Word\": \"0123456789\", \"Count\": 1},"
+             "{\"Word\": \"fine\", \"Count\": 1}]}"));
+  LearnedWords read;
+  ASSERT_EQ(LoadWordsFile(path_, read), kWordsRead);
+  EXPECT_EQ(read.texts, (Texts{L"fine at 10:30"}));
+  ASSERT_EQ(read.words.size(), 1u);
+  EXPECT_EQ(read.words[0].word, L"fine");
+}
+
+// A file beyond 4 MiB is not read: it is set aside like a corrupt one.
+TEST_F(WordsFileTest, AFileBeyondTheSizeLimitIsSetAside) {
+  const size_t limit = 4u << 20;
+  for (const size_t size : {limit, limit + 1}) {
+    SCOPED_TRACE(size);
+    std::string content = "{\"Texts\": [\"kept\"]}";
+    content.append(size - content.size(), ' ');
+    ASSERT_TRUE(WriteTextFile(path_, content));
+    DeleteFileW(badPath_.c_str());
+    log_.Clear();
+    LearnedWords read;
+    const WordsFileCode code = LoadWordsFile(path_, read);
+    const LearnedWords learned = LoadLearnedWords(path_);
+    if (size == limit) {
+      EXPECT_EQ(code, kWordsRead);
+      EXPECT_EQ(learned.texts, (Texts{L"kept"}));
+      EXPECT_EQ(GetFileAttributesW(badPath_.c_str()), INVALID_FILE_ATTRIBUTES);
+    } else {
+      EXPECT_EQ(code, kWordsInvalid);
+      EXPECT_TRUE(learned.texts.empty());
+      uint64_t copied = 0;
+      ASSERT_TRUE(FileSizeBytes(badPath_, copied));
+      EXPECT_EQ(copied, size);
+      EXPECT_EQ(log_.lines().size(), 1u);
+    }
+  }
+}
+
+// A file as large as may be read, of many different words: the bounds keep
+// the most often sent words, of equal counts the most recent, in their
+// order. (Bounded by one sort, this takes well under a second; dropping the
+// words one at a time took minutes.)
+TEST_F(WordsFileTest, ALargeFileIsBoundedToTheMostUsedWords) {
+  const size_t wordCount = 120000;
+  std::string content = "{\"Words\": [";
+  for (size_t i = 0; i < wordCount; ++i) {
+    // Every 20th word was sent twice; the rest once.
+    content += (i == 0 ? "" : ",") + std::string("{\"Word\":\"") + WideToUtf8(LetterWord(i)) +
+               "\",\"Count\":" + (i % 20 == 0 ? "2" : "1") + "}";
+  }
+  content += "]}";
+  ASSERT_LT(content.size(), 4u << 20);
+  ASSERT_TRUE(WriteTextFile(path_, content));
+  LearnedWords read;
+  ASSERT_EQ(LoadWordsFile(path_, read), kWordsRead);
+  ASSERT_EQ(read.words.size(), kMaxLearnedWords);
+  // 6,000 words were sent twice: the newest 5,000 of them stay, in order.
+  const size_t firstKept = (wordCount / 20 - kMaxLearnedWords) * 20;
+  for (size_t k = 0; k < kMaxLearnedWords; ++k) {
+    ASSERT_EQ(read.words[k].word, LetterWord(firstKept + 20 * k)) << k;
+    ASSERT_EQ(read.words[k].count, 2u);
+  }
+}
+
 TEST_F(WordsFileTest, ACorruptFileIsSetAsideAndGivesNothing) {
   const char* cases[] = {"", "[\"a list\"]", "{\"Texts\": [\"cut short\"", "\"text\"", "null"};
   for (const char* content : cases) {
@@ -187,6 +292,62 @@ TEST_F(WordsFileTest, AFailedSaveLeavesTheOldFile) {
   ASSERT_EQ(log_.lines().size(), 1u);
   EXPECT_EQ(log_.lines()[0].rfind("Parlix: Failed to replace words file, error ", 0), 0u);
   EXPECT_EQ(GetFileAttributesW((directory + L".tmp").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// ---- Flushed before the move ---------------------------------------------------
+
+// What reached the disk when, seen through the program's imports of the two
+// calls: a flush with the size of the flushed file, and the move.
+std::vector<std::string> g_diskSteps;
+
+using FlushFn = BOOL(WINAPI*)(HANDLE);
+using MoveFn = BOOL(WINAPI*)(LPCWSTR, LPCWSTR, DWORD);
+
+void* Kernel32Function(const char* name) {
+  return reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), name));
+}
+FlushFn RealFlush() { return reinterpret_cast<FlushFn>(Kernel32Function("FlushFileBuffers")); }
+MoveFn RealMove() { return reinterpret_cast<MoveFn>(Kernel32Function("MoveFileExW")); }
+
+BOOL WINAPI RecordingFlush(HANDLE file) {
+  LARGE_INTEGER size = {};
+  GetFileSizeEx(file, &size);
+  g_diskSteps.push_back("flush " + std::to_string(size.QuadPart));
+  return RealFlush()(file);
+}
+
+BOOL WINAPI RecordingMove(LPCWSTR from, LPCWSTR to, DWORD flags) {
+  g_diskSteps.push_back("move");
+  return RealMove()(from, to, flags);
+}
+
+// Both files are flushed whole to the disk before the ".tmp" file replaces
+// the old one, so a power cut leaves either the old or the new file.
+TEST_F(WordsFileTest, BothFilesAreFlushedBeforeTheMove) {
+  LearnedWords learned;
+  LearnText(learned, L"Can you hear me?");
+  const std::wstring settingsPath = dir_ / L"Parlix.cfg";
+  const struct {
+    const char* name;
+    std::wstring path;
+    std::function<bool()> save;
+  } cases[] = {
+      {"words file", path_, [&] { return SaveLearnedWords(learned, path_); }},
+      {"settings file", settingsPath, [&] { return SaveSettings(Settings(), settingsPath); }},
+  };
+  ImportPatch flush("FlushFileBuffers", reinterpret_cast<const void*>(&RecordingFlush));
+  ImportPatch move("MoveFileExW", reinterpret_cast<const void*>(&RecordingMove));
+  ASSERT_TRUE(move.applied());
+  ASSERT_TRUE(flush.applied()) << "nothing is flushed";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_diskSteps.clear();
+    ASSERT_TRUE(c.save());
+    uint64_t size = 0;
+    ASSERT_TRUE(FileSizeBytes(c.path, size));
+    EXPECT_GT(size, 0u);
+    EXPECT_EQ(g_diskSteps, (std::vector<std::string>{"flush " + std::to_string(size), "move"}));
+  }
 }
 
 // ---- Completion ------------------------------------------------------------

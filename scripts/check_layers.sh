@@ -8,8 +8,17 @@
 #   rank 2  voices, speech, download
 #   rank 3  hostapi      the host's tables and the host method wire
 #   rank 4  playback
-#   rank 5  ui
-#   rank 6  plugin       the frame: entry, start and stop, message window
+#   rank 5  controls     reaching the window's controls: lookup, layout, DPI,
+#                        accessible names, keyboard navigation
+#   rank 6  typing       typing aids: completion, recall, learning, sentences
+#   rank 7  conversation what is spoken and what is said about it: speak
+#                        requests, speech made ahead, greeting and hold
+#                        phrase, history, status lines, the events
+#   rank 8  entry        the input box, the quick texts, the voice selector
+#   rank 9  dialogs      settings, pronunciations, download, conversation
+#   rank 10 window       the window itself: forms, placement, menus and
+#                        commands, embedding; applying the settings
+#   rank 11 plugin       the frame: entry, start and stop, message window
 #
 # Usage: check_layers.sh [SRC_DIR]   (default: the repository's src/)
 set -euo pipefail
@@ -21,8 +30,13 @@ declare -A RANK=(
   [voices]=2 [speech]=2 [download]=2
   [hostapi]=3
   [playback]=4
-  [ui]=5
-  [plugin]=6
+  [controls]=5
+  [typing]=6
+  [conversation]=7
+  [entry]=8
+  [dialogs]=9
+  [window]=10
+  [plugin]=11
 )
 LEAF=resources
 

@@ -3,7 +3,7 @@
 #include "playback/TypingCue.h"
 #include "playback/TypingCueSound.h"
 #include "speech/Wav.h"
-#include "ui/Sentences.h"
+#include "typing/Sentences.h"
 
 #include <gtest/gtest.h>
 

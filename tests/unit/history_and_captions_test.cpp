@@ -4,9 +4,9 @@
 #include "playback/PartFiles.h"
 #include "playback/PlaybackController.h"
 #include "settings/Settings.h"
-#include "ui/History.h"
-#include "ui/QuickTexts.h"
-#include "ui/VoiceSelector.h"
+#include "conversation/History.h"
+#include "entry/QuickTexts.h"
+#include "entry/VoiceSelector.h"
 
 #include "TestMainWindow.h"
 #include "TestSupport.h"

@@ -3,9 +3,9 @@
 // had, at other DPIs it is the same layout scaled, and no two controls meet.
 #include "resources/resource.h"
 #include "settings/Settings.h"
-#include "ui/ControlNames.h"
-#include "ui/Dpi.h"
-#include "ui/MainLayout.h"
+#include "controls/ControlNames.h"
+#include "controls/Dpi.h"
+#include "controls/MainLayout.h"
 
 #include "MainLayout96.h"
 

@@ -6,8 +6,8 @@
 #include "playback/PlaybackController.h"
 #include "settings/CurrentSettings.h"
 #include "speech/SpeechWorker.h"
-#include "ui/History.h"
-#include "ui/StatusLines.h"
+#include "conversation/History.h"
+#include "conversation/StatusLines.h"
 #include "util/RunningPlugin.h"
 #include "util/TextUtil.h"
 

@@ -1,7 +1,7 @@
 #include "controls/KeyboardNavigation.h"
 
 #include "resources/resource.h"
-#include "window/MainWindow.h"
+#include "controls/MainControls.h"
 #include "util/Log.h"
 
 namespace parlix {

@@ -7,7 +7,7 @@
 #include "controls/ControlNames.h"
 #include "conversation/Conversation.h"
 #include "conversation/History.h"
-#include "window/MainWindow.h"
+#include "controls/MainControls.h"
 #include "util/TextUtil.h"
 
 #include <windows.h>

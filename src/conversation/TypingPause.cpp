@@ -3,7 +3,7 @@
 #include "resources/resource.h"
 #include "settings/CurrentSettings.h"
 #include "typing/InlineCompletion.h"
-#include "window/MainWindow.h"
+#include "controls/MainControls.h"
 #include "conversation/PreparedSpeech.h"
 #include "util/Log.h"
 #include "util/TextUtil.h"

@@ -3,7 +3,7 @@
 #include "resources/resource.h"
 #include "settings/CurrentSettings.h"
 #include "settings/SettingsFile.h"
-#include "window/MainWindow.h"
+#include "controls/MainControls.h"
 #include "dialogs/SettingsEdits.h"
 #include "util/WindowText.h"
 #include "util/Log.h"

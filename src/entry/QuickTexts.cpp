@@ -8,7 +8,7 @@
 #include "controls/ControlNames.h"
 #include "conversation/Conversation.h"
 #include "conversation/History.h"
-#include "window/MainWindow.h"
+#include "controls/MainControls.h"
 #include "conversation/SpeakRequests.h"
 #include "util/WindowText.h"
 #include "util/Log.h"

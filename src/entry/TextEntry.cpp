@@ -7,7 +7,7 @@
 #include "typing/InlineCompletion.h"
 #include "controls/KeyboardNavigation.h"
 #include "typing/Learning.h"
-#include "window/MainWindow.h"
+#include "controls/MainControls.h"
 #include "entry/QuickTexts.h"
 #include "typing/Sentences.h"
 #include "typing/Recall.h"

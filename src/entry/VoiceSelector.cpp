@@ -2,7 +2,7 @@
 
 #include "resources/resource.h"
 #include "settings/CurrentSettings.h"
-#include "window/MainWindow.h"
+#include "controls/MainControls.h"
 #include "conversation/SpeakRequests.h"
 #include "util/RunningPlugin.h"
 #include "util/TextUtil.h"

@@ -13,6 +13,7 @@
 #include "window/ApplySettings.h"
 #include "conversation/Conversation.h"
 #include "typing/Learning.h"
+#include "window/Embedding.h"
 #include "window/MainWindow.h"
 #include "conversation/PreparedSpeech.h"
 #include "conversation/SpeakRequests.h"

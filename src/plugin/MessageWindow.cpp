@@ -4,7 +4,7 @@
 #include "playback/PlaybackController.h"
 #include "playback/TypingCue.h"
 #include "speech/SpeechWorker.h"
-#include "window/MainWindow.h"
+#include "window/Embedding.h"
 #include "conversation/PreparedSpeech.h"
 #include "conversation/TypingPause.h"
 #include "util/Json.h"

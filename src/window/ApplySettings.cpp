@@ -6,6 +6,7 @@
 #include "settings/SettingsFile.h"
 #include "speech/SpeechWorker.h"
 #include "window/MainWindow.h"
+#include "window/Placement.h"
 #include "dialogs/SettingsEdits.h"
 #include "conversation/SpeakRequests.h"
 #include "conversation/TypingPause.h"

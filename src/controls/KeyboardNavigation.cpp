@@ -18,8 +18,6 @@ KeyboardState g_keys;
 
 constexpr LPARAM kAltDownBit = 1 << 29;  // context code of WM_SYSKEYDOWN
 
-bool KeyHeld(int key) { return GetKeyState(key) < 0; }
-
 bool BelongsToMainWindow(HWND window) {
   HWND main = MainWindowHandle();
   return main != nullptr && window != nullptr && (window == main || IsChild(main, window));
@@ -162,6 +160,8 @@ LRESULT CALLBACK GetMessageHook(int code, WPARAM removal, LPARAM lParam) {
 }
 
 }  // namespace
+
+bool KeyHeld(int key) { return GetKeyState(key) < 0; }
 
 void StartKeyboardNavigation() {
   if (g_keys.hook != nullptr) return;

@@ -28,6 +28,10 @@
 
 namespace parlix {
 
+// Whether `key` (VK_SHIFT, VK_CONTROL, VK_MENU ...) is down as of the
+// message being handled.
+bool KeyHeld(int key);
+
 // While the main window exists (created / destroyed).
 void StartKeyboardNavigation();
 void StopKeyboardNavigation();

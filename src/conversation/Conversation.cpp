@@ -1,7 +1,7 @@
 #include "conversation/Conversation.h"
 
+#include "playback/CallState.h"
 #include "playback/PlaybackController.h"
-#include "playback/TypingCue.h"
 #include "settings/CurrentSettings.h"
 #include "conversation/SpeakRequests.h"
 #include "util/TextUtil.h"
@@ -32,18 +32,20 @@ void SpeakSetting(const std::string& text, uint32_t intoCall = 0) {
 
 void Greet(uint32_t uid) { SpeakSetting(CurrentSettings().Greeting, uid); }
 
-void OnCallEstablished(uint32_t uid) {
+bool SomethingSpoken() {
+  return CurrentPlaybackState() != PlaybackState::Idle || QueuedItemCount() != 0 ||
+         ExpectedSpeechCount() != 0;
+}
+
+}  // namespace
+
+void GreetNewCall(uint32_t uid) {
   if (!CurrentSettings().GreetOnCall) return;
   if (g_conversation.voiceLoaded) {
     Greet(uid);
   } else {
     g_conversation.awaitingGreeting.insert(uid);
   }
-}
-
-bool SomethingSpoken() {
-  return CurrentPlaybackState() != PlaybackState::Idle || QueuedItemCount() != 0 ||
-         ExpectedSpeechCount() != 0;
 }
 
 // The clock runs from the first key in an established call while nothing is
@@ -63,14 +65,6 @@ void CheckHoldPhrase() {
   SpeakSetting(CurrentSettings().HoldPhrase);
 }
 
-}  // namespace
-
-CallSink ConversationCallSink() {
-  CallSink sink;
-  sink.callEstablished = &OnCallEstablished;
-  return sink;
-}
-
 void ResetConversation() { g_conversation = Conversation(); }
 
 void NoteVoiceLoadRequested() { g_conversation.voiceLoaded = false; }
@@ -86,11 +80,6 @@ void NoteVoiceLoaded() {
 }
 
 void SpeakGreeting() { Greet(0); }
-
-void NoteInputKey() {
-  NoteTypingKey();
-  CheckHoldPhrase();
-}
 
 void NoteTextSent() {
   g_conversation.holdSpoken = false;

@@ -6,14 +6,12 @@
 // is loaded, and the hold phrase's clock. UI thread only.
 #pragma once
 
-#include "playback/CallState.h"
-
 #include <cstdint>
 
 namespace parlix {
 
-// What the calls report (installed by start).
-CallSink ConversationCallSink();
+// A call came up: greeted now when the voice has loaded, else once it has.
+void GreetNewCall(uint32_t uid);
 // Start and stop: no call waits for a greeting, no voice is loaded, the hold
 // phrase may be spoken.
 void ResetConversation();
@@ -25,8 +23,9 @@ void NoteVoiceLoaded();
 // The "Speak greeting" command.
 void SpeakGreeting();
 
-// A key in the input box: the typing cue and the hold phrase's clock.
-void NoteInputKey();
+// A key in the input box: the hold phrase's clock runs, and the phrase is
+// spoken when it has run out.
+void CheckHoldPhrase();
 // The user sent a text (typed or a quick text): the hold phrase may come
 // again.
 void NoteTextSent();

@@ -4,11 +4,10 @@
 #include "settings/CurrentSettings.h"
 #include "settings/Pronunciations.h"
 #include "speech/SpeechWorker.h"
-#include "conversation/Conversation.h"
+#include "conversation/Events.h"
 #include "conversation/History.h"
 #include "conversation/PreparedSpeech.h"
 #include "conversation/StatusLines.h"
-#include "conversation/TypingPause.h"
 #include "util/RunningPlugin.h"
 #include "util/TextUtil.h"
 
@@ -29,10 +28,9 @@ void LoadCurrentVoice() {
   // Without a running worker the request is dropped there; the status still
   // says loading, as the engine line will report the outcome.
   const EngineConfig config = request.config;
-  NoteVoiceLoadRequested();
-  NoteVoiceLoading(SubmitSpeechRequest(std::move(request)), config);
+  const uint32_t id = SubmitSpeechRequest(std::move(request));
   SetStatusText(L"Loading...");
-  RefreshPreparedSpeech();  // what was made with another voice goes
+  OnVoiceLoadRequested(id, config);
 }
 
 bool BuildSpeakRequest(const std::wstring& text, int32_t voiceIndex, SpeechRequest& request,

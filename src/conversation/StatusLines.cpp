@@ -5,7 +5,7 @@
 #include "resources/resource.h"
 #include "controls/AccessibleNames.h"
 #include "controls/ControlNames.h"
-#include "conversation/Conversation.h"
+#include "conversation/Events.h"
 #include "conversation/History.h"
 #include "controls/MainControls.h"
 #include "util/TextUtil.h"
@@ -51,7 +51,7 @@ void OnEngineStatus(EngineStatus status, const std::string& error) {
   switch (status) {
     case EngineStatus::Loaded:
       SetStatusText(std::wstring());
-      NoteVoiceLoaded();
+      OnVoiceLoaded();
       break;
     case EngineStatus::Failed: ShowEngineError(error); break;
     case EngineStatus::Spoke:

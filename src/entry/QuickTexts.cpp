@@ -6,7 +6,7 @@
 #include "conversation/PreparedSpeech.h"
 #include "controls/AccessibleNames.h"
 #include "controls/ControlNames.h"
-#include "conversation/Conversation.h"
+#include "conversation/Events.h"
 #include "conversation/History.h"
 #include "controls/MainControls.h"
 #include "conversation/SpeakRequests.h"
@@ -211,7 +211,7 @@ void SendQuickText(int index) {
       return;
     }
   }
-  NoteTextSent();
+  OnTextSent();
   SpeakText(Utf8ToWide(quickText->Text), voice);
 }
 

@@ -3,7 +3,7 @@
 #include "playback/PlaybackController.h"
 #include "resources/resource.h"
 #include "settings/CurrentSettings.h"
-#include "conversation/Conversation.h"
+#include "conversation/Events.h"
 #include "typing/InlineCompletion.h"
 #include "controls/KeyboardNavigation.h"
 #include "typing/Learning.h"
@@ -23,8 +23,6 @@ namespace {
 WNDPROC g_editProc = nullptr;
 // The tab character that follows a Tab key handled below is not typed.
 bool g_tabHandled = false;
-
-bool KeyHeld(int key) { return GetKeyState(key) < 0; }
 
 bool EnterSends() { return CurrentSettings().SendOnEnter && !KeyHeld(VK_SHIFT); }
 
@@ -96,7 +94,7 @@ LRESULT TypeCharacter(HWND window, WPARAM character, LPARAM lParam) {
 // prepared for its text) and before it is learned (writing the words file
 // must not delay the speech).
 void SendText(const std::wstring& trimmed) {
-  NoteTextSent();
+  OnTextSent();
   SpeakText(trimmed, -1);
   ResetRecall();
   LearnSentText(trimmed);
@@ -134,7 +132,7 @@ void AfterEdit(HWND window, UINT message, WPARAM wParam) {
   if (message != WM_KEYDOWN && CurrentSettings().SpeakEachSentence) {
     SendFinishedSentences(window);
   }
-  NoteInputKey();
+  OnInputKey();
 }
 
 LRESULT CALLBACK InputBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

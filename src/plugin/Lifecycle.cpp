@@ -12,6 +12,7 @@
 #include "speech/Wav.h"
 #include "window/ApplySettings.h"
 #include "conversation/Conversation.h"
+#include "conversation/Events.h"
 #include "typing/Learning.h"
 #include "window/Embedding.h"
 #include "window/MainWindow.h"
@@ -114,7 +115,7 @@ int32_t StartPlugin() {
   StartPlayback(window, WindowPlaybackSink());
   StartTypingCue(window);
   ResetConversation();
-  SetCallSink(ConversationCallSink());
+  SetCallSink(EventsCallSink());
   SetPluginStarted(true);
 
   StartEngine(window);

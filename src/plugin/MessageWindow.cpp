@@ -6,7 +6,7 @@
 #include "speech/SpeechWorker.h"
 #include "window/Embedding.h"
 #include "conversation/PreparedSpeech.h"
-#include "conversation/TypingPause.h"
+#include "conversation/Events.h"
 #include "util/Json.h"
 #include "util/Log.h"
 #include "util/PathUtil.h"
@@ -40,7 +40,7 @@ void OnSpeechResult(std::unique_ptr<SpeechResult> result) {
   if (!result) return;
   const bool voiceLoaded = result->kind == kRequestLoad && CurrentVoiceLoaded();
   HandleSpeechResult(std::move(result));
-  if (voiceLoaded && IsPluginStarted()) RefreshPreparedSpeech();
+  if (voiceLoaded && IsPluginStarted()) OnCurrentVoiceReady();
 }
 
 void OnTimer(UINT_PTR id) {

@@ -1,5 +1,6 @@
 #include "typing/InlineCompletion.h"
 
+#include "controls/KeyboardNavigation.h"
 #include "typing/Learning.h"
 #include "util/WindowText.h"
 #include "util/TextUtil.h"
@@ -19,8 +20,6 @@ struct OfferState {
 
 OfferState g_offer;
 
-bool KeyHeld(int key) { return GetKeyState(key) < 0; }
-
 void Selection(HWND box, DWORD& start, DWORD& end) {
   SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
 }
@@ -37,7 +36,7 @@ bool OfferShown(HWND box) {
          text.compare(start, g_offer.shown.size(), g_offer.shown) == 0;
 }
 
-void Forget() { g_offer = OfferState(); }
+void ForgetOffer() { g_offer = OfferState(); }
 
 // The text before the caret, when the caret is at the end of the text with
 // nothing selected; otherwise nothing is offered.
@@ -87,20 +86,20 @@ bool KeepsOffer(WPARAM key) {
 
 bool CompletionKeyDown(HWND inputBox, WPARAM key) {
   if (!OfferShown(inputBox)) {
-    Forget();
+    ForgetOffer();
     return false;
   }
   if ((key == VK_RIGHT || key == VK_END) && !KeyHeld(VK_SHIFT)) {
     const DWORD end = g_offer.start + static_cast<DWORD>(g_offer.shown.size());
     SendMessageW(inputBox, EM_SETSEL, end, end);
     SendMessageW(inputBox, EM_SCROLLCARET, 0, 0);
-    Forget();
+    ForgetOffer();
     return true;
   }
   if (key == VK_RIGHT || key == VK_END) {
     WithdrawCompletion(inputBox);
   } else if (key == VK_BACK || key == VK_DELETE) {
-    Forget();  // the edit control deletes the selection, which is the offer
+    ForgetOffer();  // the edit control deletes the selection, which is the offer
   } else if (!KeepsOffer(key)) {
     WithdrawCompletion(inputBox);
   }
@@ -109,7 +108,7 @@ bool CompletionKeyDown(HWND inputBox, WPARAM key) {
 
 void CompletionBeforeChar(HWND inputBox) {
   const std::wstring offer = OfferShown(inputBox) ? g_offer.offer : std::wstring();
-  Forget();
+  ForgetOffer();
   g_offer.keptOffer = offer;
 }
 
@@ -127,7 +126,7 @@ void WithdrawCompletion(HWND inputBox) {
   if (OfferShown(inputBox)) {
     SendMessageW(inputBox, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
   }
-  Forget();
+  ForgetOffer();
 }
 
 std::wstring TypedText(HWND inputBox) {

@@ -3,7 +3,7 @@
 #include "controls/KeyboardNavigation.h"
 #include "controls/MainControls.h"
 #include "conversation/Conversation.h"
-#include "conversation/TypingPause.h"
+#include "conversation/Events.h"
 #include "conversation/History.h"
 #include "dialogs/ConversationDialog.h"
 #include "entry/QuickTexts.h"
@@ -138,7 +138,7 @@ bool OnMainCommand(WORD id, WORD notification) {
       return true;
     case IDC_INPUT_BOX:
       if (notification != EN_CHANGE) return false;
-      NoteInputChanged();
+      OnInputChanged();
       return true;
     case IDC_MENU_BUTTON: ShowMainMenu(); return true;
     // The commands that act on what is spoken leave the keyboard where the

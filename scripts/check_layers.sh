@@ -10,12 +10,13 @@
 #   rank 4  playback
 #   rank 5  controls     reaching the window's controls: lookup, layout, DPI,
 #                        accessible names, keyboard navigation
-#   rank 6  typing       typing aids: completion, recall, learning, sentences
-#   rank 7  conversation what is spoken and what is said about it: speak
+#   rank 6  dialogs      settings, pronunciations, download, quick text and
+#                        conversation dialogs
+#   rank 7  typing       typing aids: completion, recall, learning, sentences
+#   rank 8  conversation what is spoken and what is said about it: speak
 #                        requests, speech made ahead, greeting and hold
 #                        phrase, history, status lines, the events
-#   rank 8  entry        the input box, the quick texts, the voice selector
-#   rank 9  dialogs      settings, pronunciations, download, conversation
+#   rank 9  entry        the input box, the quick texts, the voice selector
 #   rank 10 window       the window itself: forms, placement, menus and
 #                        commands, embedding; applying the settings
 #   rank 11 plugin       the frame: entry, start and stop, message window
@@ -31,10 +32,10 @@ declare -A RANK=(
   [hostapi]=3
   [playback]=4
   [controls]=5
-  [typing]=6
-  [conversation]=7
-  [entry]=8
-  [dialogs]=9
+  [dialogs]=6
+  [typing]=7
+  [conversation]=8
+  [entry]=9
   [window]=10
   [plugin]=11
 )

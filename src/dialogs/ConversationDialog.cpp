@@ -1,5 +1,6 @@
 #include "dialogs/ConversationDialog.h"
 
+#include "dialogs/DialogParts.h"
 #include "resources/resource.h"
 #include "settings/CurrentSettings.h"
 #include "settings/SettingsFile.h"
@@ -19,10 +20,6 @@ namespace {
 constexpr wchar_t kWarningCaption[] = L"Parlix";
 constexpr wchar_t kHoldSecondsWarning[] = L"Hold phrase after: 0 (off) or 5...120 seconds";
 
-struct CheckField {
-  int id;
-  bool Settings::*field;
-};
 const CheckField kChecks[] = {
     {IDC_CONV_GREET_ON_CALL, &Settings::GreetOnCall},
     {IDC_CONV_TYPING_CUE, &Settings::TypingCue},
@@ -40,9 +37,7 @@ const TextField kTexts[] = {
 
 BOOL OnInit(HWND dialog, Settings* edited) {
   SetWindowLongPtrW(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(edited));
-  for (const CheckField& check : kChecks) {
-    CheckDlgButton(dialog, check.id, edited->*check.field ? BST_CHECKED : BST_UNCHECKED);
-  }
+  ShowCheckFields(dialog, kChecks, *edited);
   for (const TextField& text : kTexts) {
     SetDlgItemTextW(dialog, text.id, WithCrLf(Utf8ToWide(edited->*text.field)).c_str());
   }
@@ -60,9 +55,7 @@ void OnOk(HWND dialog, Settings& edited) {
     return;  // the dialog stays open
   }
   edited.HoldPhraseSeconds = seconds;
-  for (const CheckField& check : kChecks) {
-    edited.*check.field = IsDlgButtonChecked(dialog, check.id) == BST_CHECKED;
-  }
+  ReadCheckFields(dialog, kChecks, edited);
   for (const TextField& text : kTexts) {
     edited.*text.field =
         WideToUtf8(WithoutCarriageReturns(TrimBlanks(DialogItemText(dialog, text.id))));
@@ -76,22 +69,11 @@ INT_PTR CALLBACK ConversationDialogProc(HWND dialog, UINT message, WPARAM wParam
     auto* edited = reinterpret_cast<Settings*>(GetWindowLongPtrW(dialog, DWLP_USER));
     switch (message) {
       case WM_INITDIALOG: return OnInit(dialog, reinterpret_cast<Settings*>(lParam));
-      case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK && edited != nullptr) {
-          OnOk(dialog, *edited);
-          return TRUE;
-        }
-        if (LOWORD(wParam) == IDCANCEL) {
-          EndDialog(dialog, IDCANCEL);
-          return TRUE;
-        }
-        return FALSE;
+      case WM_COMMAND: return OnOkOrCancel(dialog, wParam, edited, &OnOk);
       default: return FALSE;
     }
   } catch (...) {
-    LogMessage("Unexpected error in the conversation dialog\n");
-    EndDialog(dialog, IDCANCEL);
-    return TRUE;
+    return CancelAfterError(dialog, "conversation dialog");
   }
 }
 

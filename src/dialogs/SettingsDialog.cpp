@@ -1,11 +1,11 @@
 #include "dialogs/SettingsDialog.h"
 
+#include "dialogs/DialogParts.h"
 #include "resources/resource.h"
 #include "dialogs/DownloadDialog.h"
 #include "dialogs/FileDialogs.h"
 #include "dialogs/PronunciationsDialog.h"
 #include "dialogs/SettingsEdits.h"
-#include "entry/VoiceSelector.h"
 #include "util/WindowText.h"
 #include "util/Log.h"
 #include "util/TextUtil.h"
@@ -69,10 +69,6 @@ const TextField kVoiceTextFields[] = {
     {IDC_SET_LANG, &VoiceConfig::Lang},
 };
 
-struct CheckField {
-  int id;
-  bool Settings::*field;
-};
 const CheckField kCheckFields[] = {
     {IDC_SET_ALWAYS_ON_TOP, &Settings::AlwaysOnTop},
     {IDC_SET_SEND_ON_ENTER, &Settings::SendOnEnter},
@@ -219,9 +215,7 @@ void OnDownloadVoices(HWND dialog, SettingsDialogState& state) {
 void OnOk(HWND dialog, SettingsDialogState& state) {
   StoreVoiceEditor(dialog, state);
   Settings& edited = Edited(state);
-  for (const CheckField& check : kCheckFields) {
-    edited.*check.field = IsDlgButtonChecked(dialog, check.id) == BST_CHECKED;
-  }
+  ReadCheckFields(dialog, kCheckFields, edited);
   const int32_t embed = ReadNumberText(DialogItemText(dialog, IDC_SET_EMBED_BUTTON_ID), 0);
   edited.EmbedButtonId = embed < 0 ? 0 : embed;
   const int32_t threads =
@@ -279,9 +273,7 @@ bool OnCommand(HWND dialog, SettingsDialogState& state, WORD id, WORD notificati
 BOOL OnInitDialog(HWND dialog, SettingsDialogState* state) {
   SetWindowLongPtrW(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(state));
   Settings& edited = Edited(*state);
-  for (const CheckField& check : kCheckFields) {
-    CheckDlgButton(dialog, check.id, edited.*check.field ? BST_CHECKED : BST_UNCHECKED);
-  }
+  ShowCheckFields(dialog, kCheckFields, edited);
   SetNumberField(dialog, IDC_SET_EMBED_BUTTON_ID, edited.EmbedButtonId);
   SetNumberField(dialog, IDC_SET_NUM_THREADS, edited.NumThreads);
   SetField(dialog, IDC_SET_LIBRARY_DIR, Utf8ToWide(edited.LibraryDir));
@@ -314,9 +306,7 @@ INT_PTR CALLBACK SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
     }
   } catch (...) {
     // Nothing half-edited is applied; voices already installed are kept.
-    LogMessage("Unexpected error in the settings dialog\n");
-    EndDialog(dialog, IDCANCEL);
-    return TRUE;
+    return CancelAfterError(dialog, "settings dialog");
   }
 }
 

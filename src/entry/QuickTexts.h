@@ -27,9 +27,4 @@ void ClearQuickText(int index);
 // WM_CONTEXTMENU on button `index`; lParam as the message carries it.
 void ShowQuickTextMenu(int index, LPARAM lParam);
 
-// The quick text dialog (resource 400) on a copy of `quickText`; true after OK
-// with the record updated, false with it untouched.
-bool RunQuickTextDialog(HINSTANCE instance, HWND owner, QuickText& quickText,
-                        const std::vector<VoiceConfig>& voices);
-
 }  // namespace parlix

@@ -12,12 +12,6 @@
 
 namespace parlix {
 
-std::wstring VoiceDisplayName(const VoiceConfig& voice, const std::wstring& dataDirectory) {
-  std::wstring name = voice.Name.empty() ? L"(unnamed)" : Utf8ToWide(voice.Name);
-  if (!ModelFileExists(dataDirectory, voice)) name += L" (missing)";
-  return name;
-}
-
 void FillVoiceCombo() {
   HWND combo = MainWindowControl(IDC_VOICE_COMBO);
   if (combo == nullptr) return;

@@ -111,4 +111,10 @@ bool ModelFileExists(const std::wstring& dataDirectory, const VoiceConfig& voice
   return FileExists(ResolvePath(dataDirectory, Utf8ToWide(voice.Model)));
 }
 
+std::wstring VoiceDisplayName(const VoiceConfig& voice, const std::wstring& dataDirectory) {
+  std::wstring name = voice.Name.empty() ? L"(unnamed)" : Utf8ToWide(voice.Name);
+  if (!ModelFileExists(dataDirectory, voice)) name += L" (missing)";
+  return name;
+}
+
 }  // namespace parlix

@@ -6,7 +6,7 @@
 #include "settings/Settings.h"
 #include "conversation/History.h"
 #include "entry/QuickTexts.h"
-#include "entry/VoiceSelector.h"
+#include "voices/ModelDirectory.h"
 
 #include "TestMainWindow.h"
 #include "TestSupport.h"

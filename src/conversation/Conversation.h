@@ -1,5 +1,5 @@
 // What keeps the caller from waiting in silence, besides the typing cue
-// (playback/TypingCue): the greeting spoken into a call that comes up, and
+// (playback/cue/TypingCue): the greeting spoken into a call that comes up, and
 // the hold phrase spoken once when the user has been typing for a while with
 // nothing said. Both are spoken as normal texts (history line, Stop,
 // Repeat). It owns which calls still wait for their greeting, whether a voice

@@ -3,7 +3,7 @@
 #include "conversation/Conversation.h"
 #include "conversation/PreparedSpeech.h"
 #include "conversation/TypingPause.h"
-#include "playback/TypingCue.h"
+#include "playback/cue/TypingCue.h"
 
 namespace parlix {
 

@@ -2,7 +2,7 @@
 
 #include "download/SafeNames.h"
 #include "download/TarReader.h"
-#include "util/DirectoryTree.h"
+#include "util/files/DirectoryTree.h"
 #include "util/Owners.h"
 #include "util/TextUtil.h"
 

@@ -2,11 +2,11 @@
 
 #include "download/ArchiveInstaller.h"
 #include "download/SafeNames.h"
-#include "util/DirectoryTree.h"
-#include "util/FileUtil.h"
-#include "util/FindFiles.h"
+#include "util/files/DirectoryTree.h"
+#include "util/files/FileUtil.h"
+#include "util/files/FindFiles.h"
 #include "util/Json.h"
-#include "util/OnnxMetadata.h"
+#include "util/files/OnnxMetadata.h"
 #include "util/PathUtil.h"
 #include "util/TextUtil.h"
 

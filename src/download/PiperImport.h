@@ -1,7 +1,7 @@
 // Installs a Piper voice in the form Piper publishes it, NAME.onnx with its
 // description NAME.onnx.json, as a voice the speech library can use: the
 // directory "vits-piper-NAME" in the data directory, holding the model with
-// the library's metadata appended (util/OnnxMetadata.h), a tokens.txt made
+// the library's metadata appended (util/files/OnnxMetadata.h), a tokens.txt made
 // from the description's phoneme map, the description itself and a copy of
 // an espeak-ng data directory that the data directory already has.
 //

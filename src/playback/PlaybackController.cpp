@@ -4,7 +4,7 @@
 #include "playback/CallState.h"
 #include "playback/PlaybackReports.h"
 #include "playback/TextEnd.h"
-#include "playback/TypingCue.h"
+#include "playback/cue/TypingCue.h"
 #include "util/RunningPlugin.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "hostapi/HostMethods.h"
 #include "playback/CallState.h"
 #include "playback/PlaybackController.h"
-#include "playback/TypingCue.h"
+#include "playback/cue/TypingCue.h"
 #include "plugin/MessageWindow.h"
 #include "settings/CurrentSettings.h"
 #include "settings/SettingsFile.h"

@@ -2,7 +2,7 @@
 
 #include "playback/CallState.h"
 #include "playback/PlaybackController.h"
-#include "playback/TypingCue.h"
+#include "playback/cue/TypingCue.h"
 #include "speech/SpeechWorker.h"
 #include "window/Embedding.h"
 #include "conversation/PreparedSpeech.h"

@@ -1,6 +1,6 @@
 #include "settings/SettingsFile.h"
 
-#include "util/FileUtil.h"
+#include "util/files/FileUtil.h"
 #include "util/Json.h"
 #include "util/Log.h"
 #include "util/TextUtil.h"

@@ -1,7 +1,7 @@
 #include "speech/ModelCheck.h"
 
-#include "util/FileUtil.h"
-#include "util/OnnxMetadata.h"
+#include "util/files/FileUtil.h"
+#include "util/files/OnnxMetadata.h"
 #include "util/Owners.h"
 #include "util/TextUtil.h"
 

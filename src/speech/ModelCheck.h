@@ -6,7 +6,7 @@
 // multi-language Kokoro voice with neither a lexicon nor a language, a tokens
 // file with a duplicate symbol or an unreadable line, espeak-ng data of
 // another version or sample rate. The model's metadata is read from the
-// file's top-level entries (util/OnnxMetadata.h) without loading its graph.
+// file's top-level entries (util/files/OnnxMetadata.h) without loading its graph.
 // Speech worker thread (any thread in tests); no state.
 #pragma once
 

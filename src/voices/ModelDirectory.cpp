@@ -1,6 +1,6 @@
 #include "voices/ModelDirectory.h"
 
-#include "util/FindFiles.h"
+#include "util/files/FindFiles.h"
 #include "util/PathUtil.h"
 #include "util/TextUtil.h"
 

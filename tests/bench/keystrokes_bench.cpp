@@ -22,7 +22,7 @@
 #include "typing/Learning.h"
 #include "window/MainWindow.h"
 #include "entry/TextEntry.h"
-#include "util/FileUtil.h"
+#include "util/files/FileUtil.h"
 #include "util/RunningPlugin.h"
 #include "util/TextUtil.h"
 #include "words/Completion.h"

@@ -13,7 +13,7 @@
 #include "ArchiveBuilder.h"
 #include "DownloadTestSupport.h"
 #include "TestSupport.h"
-#include "util/DirectoryTree.h"
+#include "util/files/DirectoryTree.h"
 #include "util/PathUtil.h"
 #include "util/TextUtil.h"
 

@@ -1,7 +1,7 @@
 // The pieces of the conversation features that are plain rules: when the
 // typing cue plays, the cue's sound, and where a typed sentence is finished.
-#include "playback/TypingCue.h"
-#include "playback/TypingCueSound.h"
+#include "playback/cue/TypingCue.h"
+#include "playback/cue/TypingCueSound.h"
 #include "speech/Wav.h"
 #include "typing/Sentences.h"
 

@@ -1,7 +1,7 @@
 // The pure parts of the window's texts: history trimming, quick text
 // captions and tips, the padded WAV of a playback item, the voice names shown
 // in lists.
-#include "playback/PartFiles.h"
+#include "playback/parts/PartFiles.h"
 #include "playback/PlaybackController.h"
 #include "settings/Settings.h"
 #include "conversation/History.h"

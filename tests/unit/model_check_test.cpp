@@ -7,7 +7,7 @@
 // tested here too, on the generated models.
 #include "speech/ModelCheck.h"
 #include "speech/SpeechEngine.h"
-#include "util/OnnxMetadata.h"
+#include "util/files/OnnxMetadata.h"
 #include "util/TextUtil.h"
 
 #include "TestSupport.h"

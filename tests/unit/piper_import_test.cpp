@@ -8,7 +8,7 @@
 #include "download/ArchiveInstaller.h"
 #include "download/PiperImport.h"
 #include "speech/SpeechEngine.h"
-#include "util/OnnxMetadata.h"
+#include "util/files/OnnxMetadata.h"
 #include "voices/ModelDirectory.h"
 #include "util/TextUtil.h"
 

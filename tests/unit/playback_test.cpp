@@ -2,7 +2,7 @@
 // the clock and the sound device replaced in the program's import slots, so
 // every end-of-playback rule is exercised at exact times.
 #include "playback/CallState.h"
-#include "playback/EndRules.h"
+#include "playback/parts/EndRules.h"
 #include "playback/PlaybackController.h"
 #include "settings/CurrentSettings.h"
 #include "speech/SpeechWorker.h"

@@ -1,4 +1,4 @@
-#include "util/FindFiles.h"
+#include "util/files/FindFiles.h"
 
 #include "util/Owners.h"
 

@@ -1,6 +1,6 @@
-#include "util/DirectoryTree.h"
+#include "util/files/DirectoryTree.h"
 
-#include "util/FindFiles.h"
+#include "util/files/FindFiles.h"
 #include "util/PathUtil.h"
 
 #include <windows.h>

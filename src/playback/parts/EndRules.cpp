@@ -1,4 +1,4 @@
-#include "playback/EndRules.h"
+#include "playback/parts/EndRules.h"
 
 #include <algorithm>
 

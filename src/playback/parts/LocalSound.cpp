@@ -1,7 +1,7 @@
-#include "playback/LocalSound.h"
+#include "playback/parts/LocalSound.h"
 
-#include "playback/EndRules.h"
-#include "playback/PartFiles.h"
+#include "playback/parts/EndRules.h"
+#include "playback/parts/PartFiles.h"
 
 #include <windows.h>
 #include <mmsystem.h>

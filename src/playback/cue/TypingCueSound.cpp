@@ -1,4 +1,4 @@
-#include "playback/TypingCueSound.h"
+#include "playback/cue/TypingCueSound.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
-#include "playback/TypingCue.h"
+#include "playback/cue/TypingCue.h"
 
 #include "playback/CallChoice.h"
 #include "playback/CallState.h"
 #include "playback/PlaybackController.h"
-#include "playback/TypingCueSound.h"
+#include "playback/cue/TypingCueSound.h"
 #include "settings/CurrentSettings.h"
 #include "speech/Wav.h"
 #include "util/Log.h"

@@ -1,4 +1,4 @@
-#include "util/FileUtil.h"
+#include "util/files/FileUtil.h"
 
 #include "util/Log.h"
 #include "util/Owners.h"

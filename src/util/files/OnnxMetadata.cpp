@@ -1,4 +1,4 @@
-#include "util/OnnxMetadata.h"
+#include "util/files/OnnxMetadata.h"
 
 #include "util/Owners.h"
 

@@ -4,7 +4,7 @@
 // as long as the DLL). Message window thread only.
 #pragma once
 
-#include "playback/SpokenText.h"
+#include "playback/parts/SpokenText.h"
 
 #include <cstdint>
 #include <string>

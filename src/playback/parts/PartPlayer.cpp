@@ -1,10 +1,10 @@
-#include "playback/PartPlayer.h"
+#include "playback/parts/PartPlayer.h"
 
 #include "playback/CallChoice.h"
 #include "playback/CallState.h"
-#include "playback/EndRules.h"
-#include "playback/LocalSound.h"
-#include "playback/PartFiles.h"
+#include "playback/parts/EndRules.h"
+#include "playback/parts/LocalSound.h"
+#include "playback/parts/PartFiles.h"
 #include "util/Log.h"
 #include "util/TextUtil.h"
 

@@ -1,8 +1,8 @@
-#include "playback/PartFiles.h"
+#include "playback/parts/PartFiles.h"
 
-#include "playback/EndRules.h"
+#include "playback/parts/EndRules.h"
 #include "speech/Wav.h"
-#include "util/FileUtil.h"
+#include "util/files/FileUtil.h"
 #include "util/RunningPlugin.h"
 #include "util/TextUtil.h"
 

@@ -7,7 +7,7 @@
 // reference into playback's texts across a host call.
 #pragma once
 
-#include "playback/SpokenText.h"
+#include "playback/parts/SpokenText.h"
 
 #include <windows.h>
 

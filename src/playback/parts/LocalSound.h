@@ -3,7 +3,7 @@
 // untouched until the sound is stopped. Message window thread only.
 #pragma once
 
-#include "playback/SpokenText.h"
+#include "playback/parts/SpokenText.h"
 
 #include <cstdint>
 

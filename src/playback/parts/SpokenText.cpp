@@ -1,4 +1,4 @@
-#include "playback/SpokenText.h"
+#include "playback/parts/SpokenText.h"
 
 #include <utility>
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "settings/Settings.h"
+#include "util/Log.h"
 
 #include <windows.h>
 
@@ -18,15 +19,17 @@ struct CheckField {
 };
 
 // Each check box shows its setting; each setting takes its check box's state.
-void ShowCheckFields(HWND dialog, const CheckField* fields, size_t count, const Settings& settings);
-void ReadCheckFields(HWND dialog, const CheckField* fields, size_t count, Settings& settings);
 template <size_t N>
 void ShowCheckFields(HWND dialog, const CheckField (&fields)[N], const Settings& settings) {
-  ShowCheckFields(dialog, fields, N, settings);
+  for (const CheckField& check : fields) {
+    CheckDlgButton(dialog, check.id, settings.*check.field ? BST_CHECKED : BST_UNCHECKED);
+  }
 }
 template <size_t N>
 void ReadCheckFields(HWND dialog, const CheckField (&fields)[N], Settings& settings) {
-  ReadCheckFields(dialog, fields, N, settings);
+  for (const CheckField& check : fields) {
+    settings.*check.field = IsDlgButtonChecked(dialog, check.id) == BST_CHECKED;
+  }
 }
 
 // WM_COMMAND of a dialog with OK and Cancel: OK hands the dialog's state to
@@ -48,6 +51,10 @@ INT_PTR OnOkOrCancel(HWND dialog, WPARAM wParam, State* state, void (*onOk)(HWND
 // A dialog procedure caught an exception: logged ("Unexpected error in the "
 // and `dialogName`), and the dialog ends as if cancelled, so nothing
 // half-edited is applied.
-INT_PTR CancelAfterError(HWND dialog, const char* dialogName);
+inline INT_PTR CancelAfterError(HWND dialog, const char* dialogName) {
+  LogMessage("Unexpected error in the %s\n", dialogName);
+  EndDialog(dialog, IDCANCEL);
+  return TRUE;
+}
 
 }  // namespace parlix

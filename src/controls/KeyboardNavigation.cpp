@@ -1,7 +1,7 @@
 #include "controls/KeyboardNavigation.h"
 
-#include "resources/resource.h"
 #include "controls/MainControls.h"
+#include "resources/resource.h"
 #include "util/Log.h"
 
 namespace parlix {

@@ -1,8 +1,8 @@
 #include "controls/MainLayout.h"
 
+#include "controls/Dpi.h"
 #include "resources/resource.h"
 #include "settings/Settings.h"
-#include "controls/Dpi.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "conversation/History.h"
 
-#include "resources/resource.h"
 #include "controls/MainControls.h"
+#include "resources/resource.h"
 #include "util/TextUtil.h"
 
 #include <windows.h>

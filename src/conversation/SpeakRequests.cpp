@@ -1,13 +1,13 @@
 #include "conversation/SpeakRequests.h"
 
-#include "playback/PlaybackController.h"
-#include "settings/CurrentSettings.h"
-#include "settings/Pronunciations.h"
-#include "speech/SpeechWorker.h"
 #include "conversation/Events.h"
 #include "conversation/History.h"
 #include "conversation/PreparedSpeech.h"
 #include "conversation/StatusLines.h"
+#include "playback/PlaybackController.h"
+#include "settings/CurrentSettings.h"
+#include "settings/Pronunciations.h"
+#include "speech/SpeechWorker.h"
 #include "util/RunningPlugin.h"
 #include "util/TextUtil.h"
 

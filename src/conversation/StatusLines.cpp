@@ -1,13 +1,13 @@
 #include "conversation/StatusLines.h"
 
 
-#include "playback/PlaybackController.h"
-#include "resources/resource.h"
 #include "controls/AccessibleNames.h"
 #include "controls/ControlNames.h"
+#include "controls/MainControls.h"
 #include "conversation/Events.h"
 #include "conversation/History.h"
-#include "controls/MainControls.h"
+#include "playback/PlaybackController.h"
+#include "resources/resource.h"
 #include "util/TextUtil.h"
 
 #include <windows.h>

@@ -1,16 +1,16 @@
 #include "dialogs/ConversationDialog.h"
 
+#include "controls/MainControls.h"
 #include "dialogs/DialogParts.h"
+#include "dialogs/SettingsEdits.h"
 #include "resources/resource.h"
 #include "settings/CurrentSettings.h"
 #include "settings/SettingsFile.h"
-#include "controls/MainControls.h"
-#include "dialogs/SettingsEdits.h"
-#include "util/WindowText.h"
 #include "util/Log.h"
 #include "util/PathUtil.h"
 #include "util/RunningPlugin.h"
 #include "util/TextUtil.h"
+#include "util/WindowText.h"
 
 #include <string>
 

@@ -1,14 +1,14 @@
 #include "dialogs/DownloadDialog.h"
 
+#include "dialogs/FileDialogs.h"
 #include "download/DownloadWorker.h"
 #include "resources/resource.h"
-#include "dialogs/FileDialogs.h"
-#include "util/WindowText.h"
 #include "util/Log.h"
 #include "util/Owners.h"
 #include "util/PathUtil.h"
 #include "util/PostedPayload.h"
 #include "util/TextUtil.h"
+#include "util/WindowText.h"
 
 #include <commctrl.h>
 

@@ -1,9 +1,9 @@
 #include "dialogs/PronunciationsDialog.h"
 
 #include "resources/resource.h"
-#include "util/WindowText.h"
 #include "util/Log.h"
 #include "util/TextUtil.h"
+#include "util/WindowText.h"
 
 namespace parlix {
 namespace {

@@ -1,9 +1,9 @@
 #include "entry/VoiceSelector.h"
 
-#include "resources/resource.h"
-#include "settings/CurrentSettings.h"
 #include "controls/MainControls.h"
 #include "conversation/SpeakRequests.h"
+#include "resources/resource.h"
+#include "settings/CurrentSettings.h"
 #include "util/RunningPlugin.h"
 #include "util/TextUtil.h"
 #include "voices/ModelDirectory.h"

@@ -1,17 +1,17 @@
 #include "plugin/MessageWindow.h"
 
+#include "conversation/Events.h"
+#include "conversation/PreparedSpeech.h"
 #include "playback/CallState.h"
 #include "playback/PlaybackController.h"
 #include "playback/cue/TypingCue.h"
 #include "speech/SpeechWorker.h"
-#include "window/Embedding.h"
-#include "conversation/PreparedSpeech.h"
-#include "conversation/Events.h"
 #include "util/Json.h"
 #include "util/Log.h"
 #include "util/PathUtil.h"
 #include "util/PostedPayload.h"
 #include "util/RunningPlugin.h"
+#include "window/Embedding.h"
 
 #include <mutex>
 

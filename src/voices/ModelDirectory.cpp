@@ -1,8 +1,8 @@
 #include "voices/ModelDirectory.h"
 
-#include "util/files/FindFiles.h"
 #include "util/PathUtil.h"
 #include "util/TextUtil.h"
+#include "util/files/FindFiles.h"
 
 #include <windows.h>
 

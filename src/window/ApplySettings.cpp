@@ -1,17 +1,17 @@
 #include "window/ApplySettings.h"
 
+#include "conversation/SpeakRequests.h"
+#include "conversation/TypingPause.h"
+#include "dialogs/SettingsEdits.h"
 #include "playback/CallState.h"
 #include "playback/PlaybackController.h"
 #include "settings/CurrentSettings.h"
 #include "settings/SettingsFile.h"
 #include "speech/SpeechWorker.h"
-#include "window/MainWindow.h"
-#include "window/Placement.h"
-#include "dialogs/SettingsEdits.h"
-#include "conversation/SpeakRequests.h"
-#include "conversation/TypingPause.h"
 #include "util/PathUtil.h"
 #include "util/RunningPlugin.h"
+#include "window/MainWindow.h"
+#include "window/Placement.h"
 
 #include <utility>
 

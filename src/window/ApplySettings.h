@@ -3,8 +3,8 @@
 // are when it closes, and then to the running plug-in. UI thread only.
 #pragma once
 
-#include "settings/Settings.h"
 #include "dialogs/SettingsDialog.h"
+#include "settings/Settings.h"
 
 #include <windows.h>
 

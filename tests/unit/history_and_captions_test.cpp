@@ -1,11 +1,11 @@
 // The pure parts of the window's texts: history trimming, quick text
 // captions and tips, the padded WAV of a playback item, the voice names shown
 // in lists.
-#include "playback/parts/PartFiles.h"
-#include "playback/PlaybackController.h"
-#include "settings/Settings.h"
 #include "conversation/History.h"
 #include "entry/QuickTexts.h"
+#include "playback/PlaybackController.h"
+#include "playback/parts/PartFiles.h"
+#include "settings/Settings.h"
 #include "voices/ModelDirectory.h"
 
 #include "TestMainWindow.h"

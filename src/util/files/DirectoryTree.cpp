@@ -1,7 +1,7 @@
 #include "util/files/DirectoryTree.h"
 
-#include "util/files/FindFiles.h"
 #include "util/PathUtil.h"
+#include "util/files/FindFiles.h"
 
 #include <windows.h>
 

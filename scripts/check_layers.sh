@@ -8,8 +8,18 @@
 #   rank 2  voices, speech, download
 #   rank 3  hostapi      the host's tables and the host method wire
 #   rank 4  playback
-#   rank 5  ui
-#   rank 6  plugin       the frame: entry, start and stop, message window
+#   rank 5  controls     reaching the window's controls: lookup, layout, DPI,
+#                        accessible names, keyboard navigation
+#   rank 6  dialogs      settings, pronunciations, download, quick text and
+#                        conversation dialogs
+#   rank 7  typing       typing aids: completion, recall, learning, sentences
+#   rank 8  conversation what is spoken and what is said about it: speak
+#                        requests, speech made ahead, greeting and hold
+#                        phrase, history, status lines, the events
+#   rank 9  entry        the input box, the quick texts, the voice selector
+#   rank 10 window       the window itself: forms, placement, menus and
+#                        commands, embedding; applying the settings
+#   rank 11 plugin       the frame: entry, start and stop, message window
 #
 # Usage: check_layers.sh [SRC_DIR]   (default: the repository's src/)
 set -euo pipefail
@@ -21,8 +31,13 @@ declare -A RANK=(
   [voices]=2 [speech]=2 [download]=2
   [hostapi]=3
   [playback]=4
-  [ui]=5
-  [plugin]=6
+  [controls]=5
+  [dialogs]=6
+  [typing]=7
+  [conversation]=8
+  [entry]=9
+  [window]=10
+  [plugin]=11
 )
 LEAF=resources
 

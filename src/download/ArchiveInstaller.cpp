@@ -2,9 +2,9 @@
 
 #include "download/SafeNames.h"
 #include "download/TarReader.h"
-#include "util/DirectoryTree.h"
+#include "util/files/DirectoryTree.h"
 #include "util/Owners.h"
-#include "util/TextUtil.h"
+#include "util/text/TextUtil.h"
 
 #include <windows.h>
 

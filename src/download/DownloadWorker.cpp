@@ -1,11 +1,11 @@
 #include "download/DownloadWorker.h"
 
 #include "download/ArchiveInstaller.h"
-#include "download/PiperImport.h"
+#include "download/piper/PiperImport.h"
 #include "util/Log.h"
 #include "util/PathUtil.h"
 #include "util/PostedPayload.h"
-#include "util/TextUtil.h"
+#include "util/text/TextUtil.h"
 
 #include <exception>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "download/HttpClient.h"
 
 #include "util/Owners.h"
-#include "util/TextUtil.h"
+#include "util/text/TextUtil.h"
 
 #include <windows.h>
 #include <winhttp.h>

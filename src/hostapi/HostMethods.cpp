@@ -2,7 +2,7 @@
 
 #include "hostapi/HostInterface.h"
 #include "util/Log.h"
-#include "util/TextUtil.h"
+#include "util/text/TextUtil.h"
 
 #include <cstdlib>
 

@@ -4,7 +4,7 @@
 #include "settings/CurrentSettings.h"
 #include "util/Log.h"
 #include "util/RunningPlugin.h"
-#include "util/TextUtil.h"
+#include "util/text/TextUtil.h"
 
 #include <windows.h>
 

@@ -4,7 +4,7 @@
 // controller's lists, handed to it; owns nothing. Message window thread only.
 #pragma once
 
-#include "playback/SpokenText.h"
+#include "playback/parts/SpokenText.h"
 
 #include <cstdint>
 #include <deque>

@@ -5,7 +5,7 @@
 #include "playback/CallTexts.h"
 #include "playback/PlaybackReports.h"
 #include "playback/TextEnd.h"
-#include "playback/TypingCue.h"
+#include "playback/cue/TypingCue.h"
 #include "util/Log.h"
 #include "util/RunningPlugin.h"
 

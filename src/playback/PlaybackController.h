@@ -12,9 +12,9 @@
 // Message window thread (the host's UI thread) only.
 #pragma once
 
-#include "playback/PartPlayer.h"
+#include "playback/parts/PartPlayer.h"
 #include "playback/PlaybackSink.h"
-#include "playback/SpokenText.h"
+#include "playback/parts/SpokenText.h"
 #include "speech/SpeechWorker.h"
 
 #include <windows.h>

@@ -6,7 +6,7 @@
 // Message window thread only.
 #pragma once
 
-#include "playback/SpokenText.h"
+#include "playback/parts/SpokenText.h"
 
 namespace parlix {
 

@@ -1,27 +1,29 @@
 #include "plugin/Lifecycle.h"
 
+#include "conversation/Conversation.h"
+#include "conversation/Events.h"
+#include "conversation/PreparedSpeech.h"
+#include "conversation/SpeakRequests.h"
+#include "conversation/StatusLines.h"
 #include "hostapi/HostInterface.h"
 #include "hostapi/HostMethods.h"
 #include "playback/CallState.h"
 #include "playback/PlaybackController.h"
-#include "playback/TypingCue.h"
+#include "playback/cue/TypingCue.h"
 #include "plugin/MessageWindow.h"
 #include "settings/CurrentSettings.h"
 #include "settings/SettingsFile.h"
 #include "speech/SpeechWorker.h"
 #include "speech/Wav.h"
-#include "ui/ApplySettings.h"
-#include "ui/Conversation.h"
-#include "ui/Learning.h"
-#include "ui/MainWindow.h"
-#include "ui/PreparedSpeech.h"
-#include "ui/SpeakRequests.h"
-#include "ui/StatusLines.h"
+#include "typing/Learning.h"
 #include "util/Log.h"
 #include "util/PathUtil.h"
 #include "util/RunningPlugin.h"
-#include "util/TextUtil.h"
+#include "util/text/TextUtil.h"
 #include "voices/InstalledVoices.h"
+#include "window/ApplySettings.h"
+#include "window/Embedding.h"
+#include "window/MainWindow.h"
 
 #include <commctrl.h>
 
@@ -113,7 +115,7 @@ int32_t StartPlugin() {
   StartPlayback(window, WindowPlaybackSink());
   StartTypingCue(window);
   ResetConversation();
-  SetCallSink(ConversationCallSink());
+  SetCallSink(EventsCallSink());
   SetPluginStarted(true);
 
   StartEngine(window);

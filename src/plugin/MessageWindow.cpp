@@ -1,17 +1,17 @@
 #include "plugin/MessageWindow.h"
 
+#include "conversation/Events.h"
+#include "conversation/PreparedSpeech.h"
 #include "playback/CallState.h"
 #include "playback/PlaybackController.h"
-#include "playback/TypingCue.h"
+#include "playback/cue/TypingCue.h"
 #include "speech/SpeechWorker.h"
-#include "ui/MainWindow.h"
-#include "ui/PreparedSpeech.h"
-#include "ui/TypingPause.h"
 #include "util/Json.h"
 #include "util/Log.h"
 #include "util/PathUtil.h"
 #include "util/PostedPayload.h"
 #include "util/RunningPlugin.h"
+#include "window/Embedding.h"
 
 #include <mutex>
 
@@ -40,7 +40,7 @@ void OnSpeechResult(std::unique_ptr<SpeechResult> result) {
   if (!result) return;
   const bool voiceLoaded = result->kind == kRequestLoad && CurrentVoiceLoaded();
   HandleSpeechResult(std::move(result));
-  if (voiceLoaded && IsPluginStarted()) RefreshPreparedSpeech();
+  if (voiceLoaded && IsPluginStarted()) OnCurrentVoiceReady();
 }
 
 void OnTimer(UINT_PTR id) {

@@ -1,7 +1,7 @@
 #include "settings/Pronunciations.h"
 
-#include "util/TextUtil.h"
-#include "util/WordRule.h"
+#include "util/text/TextUtil.h"
+#include "util/text/WordRule.h"
 
 #include <windows.h>
 

@@ -1,9 +1,9 @@
 #include "settings/SettingsFile.h"
 
-#include "util/FileUtil.h"
+#include "util/files/FileUtil.h"
 #include "util/Json.h"
 #include "util/Log.h"
-#include "util/TextUtil.h"
+#include "util/text/TextUtil.h"
 
 #include <windows.h>
 

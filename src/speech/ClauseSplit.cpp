@@ -1,6 +1,6 @@
 #include "speech/ClauseSplit.h"
 
-#include "util/SentenceEnd.h"
+#include "util/text/SentenceEnd.h"
 
 namespace parlix {
 namespace {

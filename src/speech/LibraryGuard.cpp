@@ -10,7 +10,7 @@
 // handler frame is built by hand there (as Wine's own exception.h does).
 #include "speech/SpeechLibrary.h"
 
-#include "util/TextUtil.h"
+#include "util/text/TextUtil.h"
 
 #include <windows.h>
 

@@ -1,10 +1,10 @@
 #include "speech/SpeechEngine.h"
 
-#include "speech/ModelCheck.h"
+#include "speech/check/ModelCheck.h"
 #include "speech/SherpaOnnxRecords.h"
 #include "util/Log.h"
 #include "util/PathUtil.h"
-#include "util/TextUtil.h"
+#include "util/text/TextUtil.h"
 
 #include <windows.h>
 

@@ -3,7 +3,7 @@
 #include "util/Log.h"
 #include "util/Owners.h"
 #include "util/PathUtil.h"
-#include "util/TextUtil.h"
+#include "util/text/TextUtil.h"
 
 #include <windows.h>
 

@@ -6,7 +6,7 @@
 #include "util/Owners.h"
 #include "util/PathUtil.h"
 #include "util/PostedPayload.h"
-#include "util/TextUtil.h"
+#include "util/text/TextUtil.h"
 
 #include <float.h>
 

@@ -2,7 +2,7 @@
 // stored with WriteFileBytes. Any thread.
 #pragma once
 
-#include "util/FileUtil.h"
+#include "util/files/FileUtil.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #include "util/Log.h"
 
-#include "util/TextUtil.h"
+#include "util/text/TextUtil.h"
 
 #include <windows.h>
 

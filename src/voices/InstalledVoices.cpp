@@ -1,6 +1,6 @@
 #include "voices/InstalledVoices.h"
 
-#include "util/FindFiles.h"
+#include "util/files/FindFiles.h"
 #include "voices/ModelDirectory.h"
 
 #include <windows.h>

@@ -1,8 +1,8 @@
 #include "voices/ModelDirectory.h"
 
-#include "util/FindFiles.h"
 #include "util/PathUtil.h"
-#include "util/TextUtil.h"
+#include "util/text/TextUtil.h"
+#include "util/files/FindFiles.h"
 
 #include <windows.h>
 
@@ -109,6 +109,12 @@ bool FindFileByName(const std::wstring& directory, const std::wstring& name, std
 bool ModelFileExists(const std::wstring& dataDirectory, const VoiceConfig& voice) {
   if (voice.Model.empty()) return false;
   return FileExists(ResolvePath(dataDirectory, Utf8ToWide(voice.Model)));
+}
+
+std::wstring VoiceDisplayName(const VoiceConfig& voice, const std::wstring& dataDirectory) {
+  std::wstring name = voice.Name.empty() ? L"(unnamed)" : Utf8ToWide(voice.Name);
+  if (!ModelFileExists(dataDirectory, voice)) name += L" (missing)";
+  return name;
 }
 
 }  // namespace parlix

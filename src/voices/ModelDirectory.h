@@ -22,5 +22,8 @@ bool FindFileByName(const std::wstring& directory, const std::wstring& name, std
 // True when the voice's model file exists (relative paths resolved against
 // the data directory).
 bool ModelFileExists(const std::wstring& dataDirectory, const VoiceConfig& voice);
+// A voice's name for lists ("(unnamed)" when empty), with " (missing)" when
+// its model file is not there.
+std::wstring VoiceDisplayName(const VoiceConfig& voice, const std::wstring& dataDirectory);
 
 }  // namespace parlix

@@ -1,7 +1,7 @@
 #include "words/Completion.h"
 
-#include "util/TextUtil.h"
-#include "util/WordRule.h"
+#include "util/text/TextUtil.h"
+#include "util/text/WordRule.h"
 
 #include <algorithm>
 #include <unordered_map>

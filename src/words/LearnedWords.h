@@ -1,6 +1,6 @@
 // What Parlix learns from the texts a person sends: the recent texts and the
 // words with how often each was sent. A plain record with bounded growth;
-// its owner (ui/Learning) decides when to learn and where to keep it.
+// its owner (typing/Learning) decides when to learn and where to keep it.
 // Any thread; no state.
 #pragma once
 

@@ -17,10 +17,10 @@
 #include "download/ArchiveInstaller.h"
 #include "download/HttpClient.h"
 #include "resources/resource.h"
-#include "util/DirectoryTree.h"
+#include "util/files/DirectoryTree.h"
 #include "util/Owners.h"
 #include "util/PathUtil.h"
-#include "util/TextUtil.h"
+#include "util/text/TextUtil.h"
 
 #include "DialogScript.h"
 #include "DownloadTestSupport.h"

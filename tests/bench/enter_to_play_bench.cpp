@@ -21,7 +21,7 @@
 #include "resource.h"
 
 #include "speech/SpeechWorker.h"
-#include "util/TextUtil.h"
+#include "util/text/TextUtil.h"
 
 #include <windows.h>
 

@@ -9,8 +9,8 @@
 //   parlix-history-bench [APPENDS]
 #include "BenchTiming.h"
 #include "resources/resource.h"
-#include "ui/History.h"
-#include "ui/MainWindow.h"
+#include "conversation/History.h"
+#include "window/MainWindow.h"
 
 #include <windows.h>
 

@@ -11,7 +11,7 @@
 #include "speech/SpeechEngine.h"
 #include "speech/SpeechLibrary.h"
 #include "speech/SpeechWorker.h"
-#include "util/TextUtil.h"
+#include "util/text/TextUtil.h"
 #include "voices/ModelDirectory.h"
 
 #include <windows.h>

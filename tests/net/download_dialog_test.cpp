@@ -7,11 +7,11 @@
 // recorded; assertions come after the dialog has closed and the worker has
 // ended (see the note in SpeechHarness.h).
 #include "download/ArchiveInstaller.h"
-#include "ui/DownloadDialog.h"
+#include "dialogs/DownloadDialog.h"
 #include "resources/resource.h"
 #include "util/Log.h"
 #include "util/PathUtil.h"
-#include "util/TextUtil.h"
+#include "util/text/TextUtil.h"
 
 #include "ArchiveBuilder.h"
 #include "DialogScript.h"

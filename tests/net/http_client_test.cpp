@@ -8,7 +8,7 @@
 
 #include "DownloadTestSupport.h"
 #include "TestSupport.h"
-#include "util/TextUtil.h"
+#include "util/text/TextUtil.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "DialogScript.h"
 
-#include "ui/DownloadDialog.h"
+#include "dialogs/DownloadDialog.h"
 #include "resources/resource.h"
 
 #include <commctrl.h>

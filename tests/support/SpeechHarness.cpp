@@ -1,7 +1,7 @@
 #include "SpeechHarness.h"
 
 #include "TestSupport.h"
-#include "util/TextUtil.h"
+#include "util/text/TextUtil.h"
 
 #include <algorithm>
 #include <cstdio>

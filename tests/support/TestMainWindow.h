@@ -5,7 +5,7 @@
 #pragma once
 
 #include "resources/resource.h"
-#include "ui/MainWindow.h"
+#include "window/MainWindow.h"
 
 #include <windows.h>
 

@@ -7,10 +7,10 @@
 //
 // Runs under tests/net/run_with_servers.py in an X display;
 // scripts/download_screenshots.sh converts the pictures to PNG.
-#include "ui/DownloadDialog.h"
+#include "dialogs/DownloadDialog.h"
 #include "resources/resource.h"
 #include "util/PathUtil.h"
-#include "util/TextUtil.h"
+#include "util/text/TextUtil.h"
 
 #include "ArchiveBuilder.h"
 #include "DialogScript.h"

@@ -13,9 +13,9 @@
 #include "ArchiveBuilder.h"
 #include "DownloadTestSupport.h"
 #include "TestSupport.h"
-#include "util/DirectoryTree.h"
+#include "util/files/DirectoryTree.h"
 #include "util/PathUtil.h"
-#include "util/TextUtil.h"
+#include "util/text/TextUtil.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The pieces of the conversation features that are plain rules: when the
 // typing cue plays, the cue's sound, and where a typed sentence is finished.
-#include "playback/TypingCue.h"
-#include "playback/TypingCueSound.h"
+#include "playback/cue/TypingCue.h"
+#include "playback/cue/TypingCueSound.h"
 #include "speech/Wav.h"
-#include "ui/Sentences.h"
+#include "typing/Sentences.h"
 
 #include <gtest/gtest.h>
 

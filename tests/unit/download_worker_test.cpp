@@ -13,7 +13,7 @@
 #include "TestSupport.h"
 #include "util/PathUtil.h"
 #include "util/PostedPayload.h"
-#include "util/TextUtil.h"
+#include "util/text/TextUtil.h"
 
 #include <gtest/gtest.h>
 

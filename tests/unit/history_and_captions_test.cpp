@@ -1,12 +1,12 @@
 // The pure parts of the window's texts: history trimming, quick text
 // captions and tips, the padded WAV of a playback item, the voice names shown
 // in lists.
-#include "playback/PartFiles.h"
+#include "conversation/History.h"
+#include "entry/QuickTexts.h"
 #include "playback/PlaybackController.h"
+#include "playback/parts/PartFiles.h"
 #include "settings/Settings.h"
-#include "ui/History.h"
-#include "ui/QuickTexts.h"
-#include "ui/VoiceSelector.h"
+#include "voices/ModelDirectory.h"
 
 #include "TestMainWindow.h"
 #include "TestSupport.h"

@@ -3,12 +3,12 @@
 // completion offered inline as the selection, what is kept in the words file.
 // Keys come as a keyboard delivers them to the box (UiDriver).
 #include "settings/CurrentSettings.h"
-#include "ui/History.h"
-#include "ui/Learning.h"
-#include "ui/StatusLines.h"
-#include "ui/TextEntry.h"
+#include "conversation/History.h"
+#include "typing/Learning.h"
+#include "conversation/StatusLines.h"
+#include "entry/TextEntry.h"
 #include "util/RunningPlugin.h"
-#include "util/TextUtil.h"
+#include "util/text/TextUtil.h"
 #include "words/WordsFile.h"
 
 #include "FakeHost.h"

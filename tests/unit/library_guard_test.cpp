@@ -3,7 +3,7 @@
 // in order in this program: LibraryExceptionSeen stays set once it is set.
 #include "speech/SpeechEngine.h"
 #include "speech/SpeechLibrary.h"
-#include "util/TextUtil.h"
+#include "util/text/TextUtil.h"
 
 #include "FakeHost.h"
 #include "TestSupport.h"

@@ -1,11 +1,11 @@
 // The main window's layout and the names its controls carry, as plain
 // arithmetic and text: the layout at 96 DPI is the one the window has always
 // had, at other DPIs it is the same layout scaled, and no two controls meet.
+#include "controls/ControlNames.h"
+#include "controls/Dpi.h"
+#include "controls/MainLayout.h"
 #include "resources/resource.h"
 #include "settings/Settings.h"
-#include "ui/ControlNames.h"
-#include "ui/Dpi.h"
-#include "ui/MainLayout.h"
 
 #include "MainLayout96.h"
 

@@ -6,12 +6,12 @@
 // (test-voices\broken\<name>); crafted models are made here from the
 // generated ones, and from a real voice when tests/real/model_check_real.py
 // runs this program. The ONNX metadata reader and writer are tested here too.
-#include "download/PiperImport.h"
-#include "speech/ModelCheck.h"
+#include "download/piper/PiperImport.h"
+#include "speech/check/ModelCheck.h"
 #include "speech/SpeechEngine.h"
-#include "util/FileUtil.h"
-#include "util/OnnxMetadata.h"
-#include "util/TextUtil.h"
+#include "util/files/FileUtil.h"
+#include "util/files/OnnxMetadata.h"
+#include "util/text/TextUtil.h"
 
 #include "TestSupport.h"
 

@@ -6,11 +6,11 @@
 // a Piper-style model without the library's metadata, with entries that
 // clash with it.
 #include "download/ArchiveInstaller.h"
-#include "download/PiperImport.h"
+#include "download/piper/PiperImport.h"
 #include "speech/SpeechEngine.h"
-#include "util/OnnxMetadata.h"
+#include "util/files/OnnxMetadata.h"
 #include "voices/ModelDirectory.h"
-#include "util/TextUtil.h"
+#include "util/text/TextUtil.h"
 
 #include "TestSupport.h"
 

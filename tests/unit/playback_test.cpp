@@ -2,14 +2,14 @@
 // the clock and the sound device replaced in the program's import slots, so
 // every end-of-playback rule is exercised at exact times.
 #include "playback/CallState.h"
-#include "playback/EndRules.h"
+#include "playback/parts/EndRules.h"
 #include "playback/PlaybackController.h"
 #include "settings/CurrentSettings.h"
 #include "speech/SpeechWorker.h"
-#include "ui/History.h"
-#include "ui/StatusLines.h"
+#include "conversation/History.h"
+#include "conversation/StatusLines.h"
 #include "util/RunningPlugin.h"
-#include "util/TextUtil.h"
+#include "util/text/TextUtil.h"
 
 #include "FakeHost.h"
 #include "ImportPatch.h"

@@ -11,10 +11,10 @@
 #include "SpeechHarness.h"
 #include "TestSupport.h"
 #include "settings/CurrentSettings.h"
-#include "ui/PreparedSpeech.h"
-#include "ui/SpeakRequests.h"
+#include "conversation/PreparedSpeech.h"
+#include "conversation/SpeakRequests.h"
 #include "util/RunningPlugin.h"
-#include "util/TextUtil.h"
+#include "util/text/TextUtil.h"
 
 #include <gtest/gtest.h>
 

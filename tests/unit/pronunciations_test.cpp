@@ -1,7 +1,7 @@
 // How typed texts are spelt for the voice: whole words only, case ignored,
 // punctuation around words, letters of every script.
 #include "settings/Pronunciations.h"
-#include "util/TextUtil.h"
+#include "util/text/TextUtil.h"
 
 #include <gtest/gtest.h>
 

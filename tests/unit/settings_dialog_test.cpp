@@ -4,11 +4,11 @@
 // result landing on the settings as they are when it closes.
 #include "settings/CurrentSettings.h"
 #include "settings/SettingsFile.h"
-#include "ui/ApplySettings.h"
-#include "ui/PronunciationsDialog.h"
-#include "ui/SettingsDialog.h"
+#include "window/ApplySettings.h"
+#include "dialogs/PronunciationsDialog.h"
+#include "dialogs/SettingsDialog.h"
 #include "util/RunningPlugin.h"
-#include "util/TextUtil.h"
+#include "util/text/TextUtil.h"
 
 #include "DialogDriver.h"
 #include "SettingsPrinters.h"

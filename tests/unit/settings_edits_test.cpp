@@ -1,8 +1,8 @@
 // The settings dialog's rules on plain records: numbers and speeds typed into
 // fields, removing a voice, voices from model directories and downloads, the
 // start directory of a file browser, and which changes reload what.
-#include "ui/SettingsEdits.h"
-#include "util/TextUtil.h"
+#include "dialogs/SettingsEdits.h"
+#include "util/text/TextUtil.h"
 
 #include "SettingsPrinters.h"
 #include "TestSupport.h"

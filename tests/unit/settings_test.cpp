@@ -2,7 +2,7 @@
 // lenient read rules, the ".bad" copy, the written text and the atomic save.
 #include "settings/Settings.h"
 #include "settings/SettingsFile.h"
-#include "util/TextUtil.h"
+#include "util/text/TextUtil.h"
 
 #include "FakeHost.h"
 #include "SettingsPrinters.h"

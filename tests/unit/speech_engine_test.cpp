@@ -5,7 +5,7 @@
 // to see the exact records the engine hands over.
 #include "speech/SpeechEngine.h"
 #include "speech/SpeechLibrary.h"
-#include "util/TextUtil.h"
+#include "util/text/TextUtil.h"
 
 #include "FakeHost.h"
 #include "TestSupport.h"

@@ -7,7 +7,7 @@
 // (speech_library_versions_test.cpp).
 #include "speech/SpeechEngine.h"
 #include "speech/SpeechLibrary.h"
-#include "util/TextUtil.h"
+#include "util/text/TextUtil.h"
 
 #include "FakeHost.h"
 #include "TestSupport.h"

@@ -2,7 +2,7 @@
 // under Wine on this bench, loading the 1.13.8 pair in a process where another
 // version had been loaded and released crashes inside Wine.
 #include "speech/SpeechLibrary.h"
-#include "util/TextUtil.h"
+#include "util/text/TextUtil.h"
 
 #include "TestSupport.h"
 

@@ -6,7 +6,7 @@
 
 #include "SpeechHarness.h"
 #include "TestSupport.h"
-#include "util/TextUtil.h"
+#include "util/text/TextUtil.h"
 
 #include <gtest/gtest.h>
 

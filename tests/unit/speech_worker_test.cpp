@@ -9,7 +9,7 @@
 #include "ImportPatch.h"
 #include "SpeechHarness.h"
 #include "TestSupport.h"
-#include "util/TextUtil.h"
+#include "util/text/TextUtil.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #include "playback/PlaybackController.h"
 #include "settings/CurrentSettings.h"
 #include "speech/SpeechWorker.h"
-#include "ui/History.h"
-#include "ui/SpeakRequests.h"
-#include "ui/StatusLines.h"
+#include "conversation/History.h"
+#include "conversation/SpeakRequests.h"
+#include "conversation/StatusLines.h"
 #include "util/RunningPlugin.h"
 
 #include "FakeHost.h"

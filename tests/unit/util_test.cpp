@@ -1,6 +1,6 @@
 // Text encoding and path helpers.
 #include "util/PathUtil.h"
-#include "util/TextUtil.h"
+#include "util/text/TextUtil.h"
 
 #include "TestSupport.h"
 

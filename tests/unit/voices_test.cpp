@@ -1,6 +1,6 @@
 // Model directory detection and the installed voice scan, on small fixture
 // directories of empty files (detection looks at names only).
-#include "util/TextUtil.h"
+#include "util/text/TextUtil.h"
 #include "voices/InstalledVoices.h"
 #include "voices/ModelDirectory.h"
 

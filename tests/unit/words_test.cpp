@@ -2,8 +2,8 @@
 // (atomic, lenient, a corrupt file set aside) and the completion offered
 // from it and from the quick texts.
 #include "settings/SettingsFile.h"
-#include "util/FileUtil.h"
-#include "util/TextUtil.h"
+#include "util/files/FileUtil.h"
+#include "util/text/TextUtil.h"
 #include "words/Completion.h"
 #include "words/LearnedWords.h"
 #include "words/WordsFile.h"

@@ -1,0 +1,157 @@
+#include "typing/Learning.h"
+
+#include "settings/CurrentSettings.h"
+#include "typing/Recall.h"
+#include "util/Log.h"
+#include "util/PathUtil.h"
+#include "util/text/TextUtil.h"
+#include "words/Completion.h"
+#include "words/WordsFile.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+namespace parlix {
+namespace {
+
+struct LearningState {
+  std::wstring path;
+  // What is kept in the file: read while LearnWords is on (at start, or
+  // when it is switched on), changed only while it is on.
+  LearnedWords learned;
+  bool loaded = false;
+  // What Up recalls: the kept texts, then every text sent in this run.
+  std::vector<std::wstring> recallable;
+  // The completion sources and what they were built from.
+  CompletionIndex index;
+  bool indexBuilt = false;
+  bool indexLearnWords = false;
+  std::vector<std::wstring> indexQuickTexts;
+};
+
+LearningState g_learning;
+
+// The file is read before anything is learned, so that a save never drops
+// what earlier runs kept. Its texts join the recallable ones, before those of
+// this run.
+void EnsureLoaded() {
+  if (g_learning.loaded || g_learning.path.empty()) return;
+  g_learning.loaded = true;
+  g_learning.learned = LoadLearnedWords(g_learning.path);
+  std::vector<std::wstring> recallable = g_learning.learned.texts;
+  for (const std::wstring& text : g_learning.recallable) {
+    recallable.erase(std::remove(recallable.begin(), recallable.end(), text), recallable.end());
+    recallable.push_back(text);
+  }
+  if (recallable.size() > kMaxLearnedTexts) {
+    recallable.erase(recallable.begin(), recallable.end() - kMaxLearnedTexts);
+  }
+  g_learning.recallable = std::move(recallable);
+  g_learning.indexBuilt = false;
+}
+
+std::vector<std::wstring> QuickTextsOf(const Settings& settings) {
+  std::vector<std::wstring> texts;
+  for (const QuickText& quickText : settings.QuickTexts) {
+    texts.push_back(Utf8ToWide(quickText.Text));
+  }
+  return texts;
+}
+
+// Rebuilt when what it is built from has changed: a text learned, the quick
+// texts edited, learning switched.
+const CompletionIndex& CurrentIndex() {
+  const Settings& settings = CurrentSettings();
+  if (settings.LearnWords) EnsureLoaded();
+  std::vector<std::wstring> quickTexts = QuickTextsOf(settings);
+  if (!g_learning.indexBuilt || g_learning.indexLearnWords != settings.LearnWords ||
+      g_learning.indexQuickTexts != quickTexts) {
+    g_learning.index = BuildCompletionIndex(settings.LearnWords ? &g_learning.learned : nullptr,
+                                            quickTexts);
+    g_learning.indexLearnWords = settings.LearnWords;
+    g_learning.indexQuickTexts = std::move(quickTexts);
+    g_learning.indexBuilt = true;
+  }
+  return g_learning.index;
+}
+
+void Remember(std::vector<std::wstring>& texts, const std::wstring& text) {
+  texts.erase(std::remove(texts.begin(), texts.end(), text), texts.end());
+  texts.push_back(text);
+  if (texts.size() > kMaxLearnedTexts) texts.erase(texts.begin());
+}
+
+// True when no file is left at `path`; a failure is logged.
+bool DeleteIfPresent(const std::wstring& path) {
+  if (DeleteFileW(path.c_str())) return true;
+  const DWORD error = GetLastError();
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
+  LogMessage("Failed to delete words file %s, error %lu\n", WideToUtf8(path).c_str(),
+             static_cast<unsigned long>(error));
+  return false;
+}
+
+}  // namespace
+
+std::wstring WordsFilePath(const std::wstring& configPath, const std::wstring& moduleBaseName) {
+  const size_t separator = FindLastSeparator(configPath);
+  const std::wstring directory =
+      separator == std::wstring::npos ? std::wstring() : configPath.substr(0, separator + 1);
+  return directory + moduleBaseName + L"_words.json";
+}
+
+void StartLearning(const std::wstring& wordsPath) {
+  g_learning = LearningState();
+  g_learning.path = wordsPath;
+  if (CurrentSettings().LearnWords) EnsureLoaded();
+}
+
+void StopLearning() { g_learning = LearningState(); }
+
+void LearnSentText(const std::wstring& text) {
+  const std::wstring kept = NormalizeSentText(text);
+  if (kept.empty()) return;
+  Remember(g_learning.recallable, kept);
+  if (!CurrentSettings().LearnWords) return;
+  EnsureLoaded();
+  LearnText(g_learning.learned, kept);
+  g_learning.indexBuilt = false;
+  if (!g_learning.path.empty()) SaveLearnedWords(g_learning.learned, g_learning.path);
+}
+
+const std::vector<std::wstring>& RecallableTexts() { return g_learning.recallable; }
+
+std::wstring CompletionAfterTyping(const std::wstring& shown, wchar_t typed,
+                                   const std::wstring& textBefore) {
+  return OfferAfterTyping(CurrentIndex(), shown, typed, textBefore);
+}
+
+bool ForgetLearned() {
+  g_learning.learned = LearnedWords();
+  g_learning.loaded = true;  // nothing left to read
+  g_learning.recallable.clear();
+  g_learning.indexBuilt = false;
+  if (g_learning.path.empty()) return true;
+  // The copy of an unusable file and a ".tmp" left by a save cut short hold
+  // learned texts as well.
+  bool gone = true;
+  for (const wchar_t* suffix : {L"", L".bad", L".tmp"}) {
+    gone = DeleteIfPresent(g_learning.path + suffix) && gone;
+  }
+  return gone;
+}
+
+void AskToForgetLearned(HWND owner) {
+  const int answer = MessageBoxW(
+      owner,
+      L"Forget every text and word that Parlix learned from what you sent?\r\n\r\n"
+      L"Up will no longer bring back earlier texts, and words will be completed only from "
+      L"the quick texts until you send new ones.",
+      L"Forget what Parlix learned", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+  if (answer != IDYES) return;
+  ForgetLearned();
+  ResetRecall();
+}
+
+}  // namespace parlix

@@ -4,6 +4,7 @@
 #include "UiDriver.h"
 #include "resource.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -13,27 +14,16 @@ namespace {
 
 constexpr char kQuickPrefix[] = "quick:";
 
-std::string EndName(PlayEnd end) {
-  switch (end) {
-    case PlayEnd::kPlaying: return "playing";
-    case PlayEnd::kCompleted: return "completed";
-    case PlayEnd::kCut: return "cut";
-    case PlayEnd::kInputRestored: return "input restored";
-    case PlayEnd::kCallClosed: return "call closed";
-  }
-  return "unknown";
-}
-
 int64_t Now() {
   LARGE_INTEGER now;
   QueryPerformanceCounter(&now);
   return now.QuadPart;
 }
 
-double CounterMs(int64_t ticks) {
+int64_t CountsPerSecond() {
   LARGE_INTEGER frequency;
   QueryPerformanceFrequency(&frequency);
-  return 1000.0 * static_cast<double>(ticks) / static_cast<double>(frequency.QuadPart);
+  return frequency.QuadPart;
 }
 
 int CountLines(const std::string& text) {
@@ -129,25 +119,20 @@ std::vector<SpokenItem> SpeakList(HostSimulator& host, HWND window, uint32_t cal
     const std::string now = history();
     result.history = CountLines(now) > linesBefore ? LastHistoryLine(now) : std::string();
     result.spoken = !result.history.empty() && result.history.compare(0, 2, "! ") != 0;
-    const std::vector<HostRequest> plays = host.RequestsFor("PlayAudioFile");
-    if (plays.size() > requestsBefore) {
-      result.enterToFirstPlayMs = CounterMs(plays[requestsBefore].arrival - sentAt);
-    }
+    std::vector<HostRequest> plays = host.RequestsFor("PlayAudioFile");
+    plays.erase(plays.begin(),
+                plays.begin() + static_cast<std::ptrdiff_t>(std::min(requestsBefore, plays.size())));
+    std::vector<PlayedFile> played;
     if (const std::optional<CallRecord> record = host.Call(call)) {
-      for (size_t i = playedBefore; i < record->played.size(); ++i) {
-        const PlayedFile& played = record->played[i];
-        SpokenPart part;
-        part.file = played.name;
-        part.start = played.recordingStart;
-        part.samples = played.sampleRate == 0 ? 0
-                           : static_cast<size_t>(static_cast<uint64_t>(played.playedSamples) *
-                                                 kRecordingRate / played.sampleRate);
-        part.fileMs = played.durationMs;
-        part.end = EndName(played.end);
-        result.parts.push_back(part);
-      }
+      const size_t from = std::min(playedBefore, record->played.size());
+      played.assign(record->played.begin() + static_cast<std::ptrdiff_t>(from),
+                    record->played.end());
     }
-    std::printf("%s: %s, %u part(s), Enter to the first \"PlayAudioFile\" %.0f ms\n",
+    TextInCall heard = ReadTextInCall(played, plays, sentAt, CountsPerSecond());
+    result.enterToFirstPlayMs = heard.enterToFirstPlayMs;
+    result.parts = std::move(heard.parts);
+    std::printf("%s: %s, %u speech part(s), Enter to the first \"PlayAudioFile\" of its speech "
+                "%.0f ms\n",
                 result.spoken ? "spoken" : "not spoken", result.history.c_str(),
                 static_cast<unsigned>(result.parts.size()), result.enterToFirstPlayMs);
     results.push_back(result);

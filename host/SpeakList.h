@@ -4,13 +4,15 @@
 // next starts when the history shows the one before it as spoken. What each
 // text became in the call is written as a manifest that scripts read with the
 // call's recording: the parts (files) it was played in, where each lies in the
-// recording and how it ended, and the time from Enter (or the click) to its
-// first "PlayAudioFile" request.
+// recording and how it ended, and the time from Enter (or the click) to the
+// first "PlayAudioFile" request for its speech; the typing sound and the
+// silence played around it are no parts of it.
 //
 // Thread: the host's UI thread (it drives the plug-in's window).
 #pragma once
 
 #include "HostSim.h"
+#include "SpokenParts.h"
 
 #include <windows.h>
 
@@ -31,21 +33,12 @@ struct SpeakItem {
 // reason when the file cannot be read or names no quick text 1 to 6.
 bool ReadSpeakList(const std::wstring& path, std::vector<SpeakItem>& items, std::string* error);
 
-// One part of a spoken text as the call heard it.
-struct SpokenPart {
-  std::string file;
-  size_t start = 0;    // first sample in the call's recording (kRecordingRate)
-  size_t samples = 0;  // samples of it that reached the call
-  uint32_t fileMs = 0; // length of the whole file
-  std::string end;     // "completed", "cut", "input restored", "call closed", "playing"
-};
-
 struct SpokenItem {
   SpeakItem item;
   bool spoken = false;         // the history shows it (no error line came)
   std::string history;         // the history line it got, without time stamp
-  double enterToFirstPlayMs = -1;  // -1: no "PlayAudioFile" came
-  std::vector<SpokenPart> parts;
+  double enterToFirstPlayMs = -1;  // -1: no "PlayAudioFile" of a speech file came
+  std::vector<SpokenPart> parts;   // its speech files (see SpokenParts.h)
 };
 
 // Speaks every item into call `call` (established) through the plug-in's

@@ -5,9 +5,9 @@
 #   2. Enter in the plug-in's window to the host's "PlayAudioFile" request
 #      against the bare library synthesis (Piper-style voice, REPEATS runs),
 #   3. the first words of a six-sentence text: Enter to its first
-#      "PlayAudioFile" against its first sentence alone and against the bare
-#      synthesis of the whole text, and the pauses between its sentences in
-#      the call (the heavy Piper-style voice, REPEATS runs),
+#      "PlayAudioFile" of speech against its first sentence alone and against
+#      the bare synthesis of the whole text, and the pauses between its speech
+#      parts in the call (the heavy Piper-style voice, REPEATS runs),
 #   4. a history line appended to a full log against a short one,
 #   5. downloading and installing a large generated voice archive from the
 #      local servers of the download tests (which need root, see
@@ -34,6 +34,11 @@
 #
 #   bash scripts/bench.sh [VOICE] [REPEATS] [SOAK_TEXTS]
 #
+# The plug-in runs with the settings a user has: the typing sound, speech
+# prepared ahead and the cut after a long first sentence's first clause are
+# on. Only the plug-in's speech files count as a text's parts: the typing
+# sound and the silence it plays around them are not measured as speech.
+#
 # PARLIX_BENCH_ONLY=NAME runs one of them: speech, enter, first-words,
 # history, download, prepare, keystrokes, soak or real.
 set -euo pipefail
@@ -54,7 +59,9 @@ if [ -z "${PARLIX_BENCH_DISPLAY:-}" ]; then
     bash "${BASH_SOURCE[0]}" "$@"
 fi
 winpath() { local p="${1//\//\\}"; echo "Z:$p"; }
-export PARLIX_WINEPREFIX="$BUILD/wineprefix"
+# A prefix of its own (PARLIX_WINEPREFIX) lets the benchmarks run beside the
+# tests, which use the build's.
+export PARLIX_WINEPREFIX="${PARLIX_WINEPREFIX:-$BUILD/wineprefix}"
 LIBRARY="$(winpath "$ROOT/.cache/npm/sherpa-onnx-win-ia32-1.13.8/package")"
 PIPER="$(winpath "$BUILD/test-voices/vits-piper-en_US-parlix-test")"
 HEAVY="$(winpath "$BUILD/test-voices/vits-piper-en_US-parlix-heavy")"

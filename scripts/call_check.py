@@ -57,7 +57,7 @@ def sentences(text):
 # clause (src/speech/ClauseSplit.cpp), with at least two words on each side.
 LONG_SENTENCE_WORDS = 12
 MIN_CLAUSE_WORDS = 2
-CLAUSE_MARK = re.compile(r'[,;:]|(?<=\s)(?:-|\u2013|\u2014)(?=\s|$)')
+CLAUSE_MARK = re.compile(r'[,;:](?=\s|$)|(?<=\s)(?:-|\u2013|\u2014)(?=\s|$)')
 
 
 def first_clause(sentence):

@@ -99,8 +99,10 @@ def first_words(build, voice_dir, repeats):
 def bench_voice(voice, args, recogniser):
     print(f'== {voice}: installed through "Install from file...", {TEXTS} into a call', flush=True)
     work = os.path.join(args.work, voice)
+    # The user's settings: the typing sound on (the manifest holds the speech
+    # parts alone), speech prepared ahead and a long first sentence cut.
     code, output, session = real_voice_call.run(voice, work, TEXTS, args.build, memory=True,
-                                                echo=False)
+                                                echo=False, typing_cue=True)
     figures = {'voice': voice, 'ok': code == 0}
     if code != 0:
         print(output)

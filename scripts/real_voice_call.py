@@ -50,19 +50,21 @@ def windows_path(path):
     return 'Z:' + os.path.abspath(path).replace('/', '\\')
 
 
-def settings_json():
+def settings_json(typing_cue=False):
     import json
     quick = [{'Caption': caption, 'Text': text} for caption, text in QUICK_TEXTS]
-    # Without the typing sound: the call's files and recording hold the speech
-    # alone, part by part, for the recogniser and the checks of the parts.
-    return json.dumps({'Tts': {'QuickTexts': quick}, 'Conversation': {'TypingCue': False}},
+    # The tests speak without the typing sound: the recording then holds the
+    # speech alone, for the recogniser and the checks of the parts. The
+    # benchmarks keep it on, as a user has it.
+    return json.dumps({'Tts': {'QuickTexts': quick}, 'Conversation': {'TypingCue': typing_cue}},
                       indent=1)
 
 
 class Session:
     """The folders and files of one run."""
 
-    def __init__(self, work, build):
+    def __init__(self, work, build, typing_cue=False):
+        self.typing_cue = typing_cue
         self.work = os.path.abspath(work)
         self.build = os.path.abspath(build)
         self.plugins = os.path.join(self.work, 'vrel', 'plugins')
@@ -86,7 +88,7 @@ class Session:
         shutil.copytree(os.path.join(self.build, 'test-voices', GENERATED_VOICE),
                         os.path.join(self.data, GENERATED_VOICE))
         with open(os.path.join(self.profile, 'Parlix.cfg'), 'w', encoding='utf-8') as f:
-            f.write(settings_json())
+            f.write(settings_json(self.typing_cue))
 
     def host_command(self, model, list_path, memory):
         command = [os.path.join(ROOT, 'scripts', 'wine-run.sh'),
@@ -99,9 +101,9 @@ class Session:
         return command + (['--memory'] if memory else [])
 
 
-def run(voice, work, list_path, build=None, memory=False, echo=True):
+def run(voice, work, list_path, build=None, memory=False, echo=True, typing_cue=False):
     """Runs the host; (exit code, the simulator's output, the Session)."""
-    session = Session(work, build or os.path.join(ROOT, 'build'))
+    session = Session(work, build or os.path.join(ROOT, 'build'), typing_cue)
     session.prepare()
     model = hub_voices.fetch_voice(voice, session.downloads)  # HubUnavailable propagates
     process = subprocess.run(session.host_command(model, list_path, memory),

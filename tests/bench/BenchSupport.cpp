@@ -1,6 +1,7 @@
 #include "BenchSupport.h"
 
 #include "ProcessCounts.h"
+#include "SpokenParts.h"
 #include "UiDriver.h"
 
 #include <psapi.h>
@@ -401,7 +402,7 @@ void PluginBench::Stop() {
 
 int64_t PluginBench::SpeechFileArrival() const {
   for (const hostsim::HostRequest& request : host_.RequestsFor("PlayAudioFile")) {
-    if (request.params.find("silence") == std::string::npos) return request.arrival;
+    if (hostsim::IsSpeechFileName(hostsim::RequestedFile(request))) return request.arrival;
   }
   return 0;
 }

@@ -163,7 +163,8 @@ class PluginBench {
   const std::wstring& DataDir() const { return dataDir_; }
   hostsim::HostSimulator& Host() { return host_; }
   // The arrival (performance counter) of the first "PlayAudioFile" request
-  // for a speech file since the records were last cleared; 0 for none.
+  // for a speech file since the records were last cleared; 0 for none. The
+  // silence and the typing sound are no speech files.
   int64_t SpeechFileArrival() const;
 
  private:

@@ -82,10 +82,16 @@ struct ResultWatch {
   }
 };
 
-// The arrival of the first request of the method since the records were cleared.
-double FirstArrival(bench::PluginBench& plugin, const char* method) {
-  const std::vector<hostsim::HostRequest> requests = plugin.Host().RequestsFor(method);
-  return requests.empty() ? 0.0 : bench::CounterToMs(requests.front().arrival);
+// The arrival of the "GetCallAudioState" request that chose the call for the
+// speech: the last one before the speech file's "PlayAudioFile". The typing
+// sound asks for the call's state too, while the text is typed.
+double CallChosenArrival(bench::PluginBench& plugin) {
+  const int64_t speech = plugin.SpeechFileArrival();
+  double chosen = 0;
+  for (const hostsim::HostRequest& request : plugin.Host().RequestsFor("GetCallAudioState")) {
+    if (request.arrival <= speech) chosen = bench::CounterToMs(request.arrival);
+  }
+  return chosen;
 }
 
 // Types the text, presses Enter and measures until the host got
@@ -113,7 +119,7 @@ PluginRun RunThroughPlugin(bench::PluginBench& plugin, MessageLoop& loop) {
   run.total = bench::CounterToMs(plugin.SpeechFileArrival()) - enter;
   run.resultPosted = watch.posted;
   run.resultTaken = watch.taken;
-  run.callChosen = FirstArrival(plugin, "GetCallAudioState") - enter;
+  run.callChosen = CallChosenArrival(plugin) - enter;
   HWND stop = plugin.Control(IDC_STOP_BUTTON);
   hostsim::ClickButton(stop);
   if (!loop.RunUntil([&] { return !IsWindowEnabled(stop) && watch.lastPartSeen; },

@@ -17,6 +17,7 @@
 //   parlix-first-words-bench PARLIX_DLL LIBRARY_DIR VOICE_DIR [REPEATS]
 #include "BareSynthesis.h"
 #include "BenchSupport.h"
+#include "SpokenParts.h"
 #include "UiDriver.h"
 #include "resource.h"
 
@@ -44,14 +45,14 @@ constexpr wchar_t kFirstSentence[] = L"Hello, this is Anna speaking through my c
 constexpr size_t kSentences = 6;
 constexpr double kRestMs = 300;
 constexpr double kRunTimeoutMs = 180000;  // guards hangs only
-// Shorter stretches of zeros occur inside speech (where a sine crosses 0).
-constexpr uint32_t kMinPauseMs = 5;
 
 // One text through the plug-in: Enter to the first speech file, and the
 // pauses between its parts in the call's recording.
 struct SpokenRun {
   double firstFileMs = -1;
-  std::vector<double> pausesMs;  // between its sounds, in order
+  size_t parts = 0;              // speech files played
+  size_t otherFiles = 0;         // the typing sound, the silence: no parts
+  std::vector<double> pausesMs;  // between the sounds of its parts, in order
   // For each pause: the next part had reached the plug-in before the file
   // before it ended. Otherwise the pause holds the wait for the synthesis
   // (the machine was too busy for the voice to keep up), which is not a
@@ -85,18 +86,14 @@ std::vector<bool> PartsReady(const std::vector<hostsim::PlayedFile>& files,
   return ready;
 }
 
-// The stretches of silence between the first and the last sound of what the
-// call heard from `from` on.
-std::vector<double> PausesBetweenSounds(const std::vector<int16_t>& recording, size_t from) {
-  const std::vector<int16_t> heard(recording.begin() + static_cast<std::ptrdiff_t>(from),
-                                   recording.end());
-  std::vector<double> pauses;
-  for (const hostsim::SilentStretch& silence : hostsim::FindSilences(heard, kMinPauseMs)) {
-    const bool first = silence.start == 0;
-    const bool last = silence.start + silence.length == heard.size();
-    if (!first && !last) pauses.push_back(silence.length * 1000.0 / hostsim::kRecordingRate);
+// The text's speech files among those the call played: the typing sound (and
+// the silence) the plug-in plays around a text are none of its parts.
+std::vector<hostsim::PlayedFile> SpeechFiles(const std::vector<hostsim::PlayedFile>& files) {
+  std::vector<hostsim::PlayedFile> speech;
+  for (const hostsim::PlayedFile& file : files) {
+    if (hostsim::IsSpeechFileName(file.name)) speech.push_back(file);
   }
-  return pauses;
+  return speech;
 }
 
 // Types the text, presses Enter, measures until the host got "PlayAudioFile"
@@ -106,9 +103,8 @@ SpokenRun SpeakThroughPlugin(bench::PluginBench& plugin, MessageLoop& loop, cons
   HWND input = plugin.Control(IDC_INPUT_BOX);
   HWND stop = plugin.Control(IDC_STOP_BUTTON);
   plugin.Host().ClearRecords();
-  const size_t heardBefore = plugin.Host().Call(bench::PluginBench::kCall)->recording.size();
-  // As a paste puts it in: typing key by key is slow under emulation.
   const size_t filesBefore = plugin.Host().Call(bench::PluginBench::kCall)->played.size();
+  // As a paste puts it in: typing key by key is slow under emulation.
   SendMessageW(input, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text));
   PartWatch watch;
   loop.SetObserver([&watch](const MSG& msg) { watch.Observe(msg); });
@@ -121,9 +117,13 @@ SpokenRun SpeakThroughPlugin(bench::PluginBench& plugin, MessageLoop& loop, cons
   loop.SetObserver(nullptr);
   if (!ended) return run;
   const hostsim::CallRecord call = *plugin.Host().Call(bench::PluginBench::kCall);
-  run.pausesMs = PausesBetweenSounds(call.recording, heardBefore);
-  const std::vector<hostsim::PlayedFile> files(
+  const std::vector<hostsim::PlayedFile> heardFiles(
       call.played.begin() + static_cast<std::ptrdiff_t>(filesBefore), call.played.end());
+  const std::vector<hostsim::PlayedFile> files = SpeechFiles(heardFiles);
+  run.otherFiles = heardFiles.size() - files.size();
+  const hostsim::TextInCall heard = hostsim::ReadTextInCall(files, {}, 0, 0);
+  run.parts = heard.parts.size();
+  run.pausesMs = hostsim::PausesBetweenParts(call.recording, heard.parts);
   run.partReady = PartsReady(files, watch.arrivals);
   run.firstFileMs = firstFile;
   return run;
@@ -175,6 +175,7 @@ int wmain(int argc, wchar_t** argv) {
   std::vector<double> waitedPauses;  // the next part was still being made
   std::vector<double> libraryPauses;
   size_t speechSamples = 0;
+  size_t otherFiles = 0;
   for (int i = 0; i <= repeats; ++i) {  // the first turn warms everything up
     loop.RunFor(kRestMs);
     const SpokenRun six = SpeakThroughPlugin(plugin, loop, kSixSentences);
@@ -183,10 +184,12 @@ int wmain(int argc, wchar_t** argv) {
     loop.RunFor(kRestMs);
     const bench::BareRun direct = bare.Run(text);
     if (six.firstFileMs < 0 || first.firstFileMs < 0 || direct.totalMs < 0 ||
-        direct.sentences.size() != kSentences || six.pausesMs.size() != kSentences - 1 ||
-        six.partReady.size() != kSentences - 1) {
-      std::fprintf(stderr, "run %d failed (%u pauses heard, %u sentences made): %s\n%s", i,
-                   static_cast<unsigned>(six.pausesMs.size()),
+        direct.sentences.size() != kSentences || six.parts != kSentences ||
+        six.pausesMs.size() != kSentences - 1 || six.partReady.size() != kSentences - 1) {
+      std::fprintf(stderr,
+                   "run %d failed (%u speech parts played, %u pauses heard between them, %u "
+                   "sentences made): %s\n%s",
+                   i, static_cast<unsigned>(six.parts), static_cast<unsigned>(six.pausesMs.size()),
                    static_cast<unsigned>(direct.sentences.size()), bare.Error().c_str(),
                    plugin.Host().LogText().c_str());
       return 1;
@@ -199,6 +202,7 @@ int wmain(int argc, wchar_t** argv) {
     ratios.push_back(six.firstFileMs / first.firstFileMs);
     sooner.push_back(direct.totalMs / six.firstFileMs);
     speechSamples = bench::TotalSamples(direct);
+    otherFiles += six.otherFiles + first.otherFiles;
     for (size_t k = 0; k < six.pausesMs.size(); ++k) {
       const double own =
           LibraryPauseMs(direct.sentences[k], direct.sentences[k + 1], bare.SampleRate());
@@ -240,6 +244,9 @@ int wmain(int argc, wchar_t** argv) {
               "the library's own: largest %.1f ms\n",
               static_cast<unsigned>(addedPauses.size()), bench::Median(addedPauses),
               Largest(addedPauses), Largest(libraryPauses));
+  std::printf("other files the call heard with these texts (the typing sound, the silence; no "
+              "parts, their pauses not counted): %u\n",
+              static_cast<unsigned>(otherFiles));
   if (!waitedPauses.empty()) {
     PrintRuns("pauses while the next sentence was still being made (the voice did not keep up), "
               "ms:",

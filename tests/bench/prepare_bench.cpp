@@ -190,10 +190,8 @@ void PrintRatio(const char* label, const std::vector<double>& on, const std::vec
 
 bool RunVoice(const std::wstring& dll, const std::wstring& library, const std::wstring& voice,
               int repeats) {
-  // Without the typing sound: its files would be taken for the first speech
-  // the call hears.
-  const std::string settings = "{\"Conversation\": {\"TypingCue\": false}, "
-                               "\"Tts\": {\"QuickTexts\": [{\"Caption\": \"\", \"Text\": \"" +
+  // The user's settings (the typing sound on) with one quick text.
+  const std::string settings = "{\"Tts\": {\"QuickTexts\": [{\"Caption\": \"\", \"Text\": \"" +
                                hostsim::ToUtf8(kQuickText) + "\", \"Voice\": \"\"}]}}";
   MessageLoop loop;
   bench::Ticker ticker;

@@ -4,6 +4,7 @@
 #include "playback/PlaybackController.h"
 #include "playback/TypingCue.h"
 #include "speech/SpeechWorker.h"
+#include "ui/Conversation.h"
 #include "ui/MainWindow.h"
 #include "ui/PreparedSpeech.h"
 #include "ui/TypingPause.h"
@@ -34,13 +35,17 @@ void OnHostEvent(std::unique_ptr<std::string> text) {
 }
 
 // Speech made ahead stays with its keeper until it is asked for. Once the
-// current voice has loaded, preparing can start.
+// current voice has loaded, preparing can start and waiting calls are
+// greeted.
 void OnSpeechResult(std::unique_ptr<SpeechResult> result) {
+  if (!result) return;
+  const bool voiceLoaded = NoteLoadResult(*result);
   result = KeepPreparedSpeech(std::move(result));
   if (!result) return;
-  const bool voiceLoaded = result->kind == kRequestLoad && CurrentVoiceLoaded();
   HandleSpeechResult(std::move(result));
-  if (voiceLoaded && IsPluginStarted()) RefreshPreparedSpeech();
+  if (!voiceLoaded || !IsPluginStarted()) return;
+  RefreshPreparedSpeech();
+  GreetWaitingCalls();
 }
 
 void OnTimer(UINT_PTR id) {

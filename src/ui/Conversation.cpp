@@ -4,6 +4,7 @@
 #include "playback/TypingCue.h"
 #include "settings/CurrentSettings.h"
 #include "ui/SpeakRequests.h"
+#include "ui/VoiceLoaded.h"
 #include "util/TextUtil.h"
 
 #include <windows.h>
@@ -15,7 +16,6 @@ namespace parlix {
 namespace {
 
 struct Conversation {
-  bool voiceLoaded = false;
   // Calls that came up before the voice was loaded: greeted once it is.
   std::set<uint32_t> awaitingGreeting;
   // The hold phrase was spoken and no text has been sent since.
@@ -34,7 +34,7 @@ void Greet(uint32_t uid) { SpeakSetting(CurrentSettings().Greeting, uid); }
 
 void OnCallEstablished(uint32_t uid) {
   if (!CurrentSettings().GreetOnCall) return;
-  if (g_conversation.voiceLoaded) {
+  if (CurrentVoiceLoaded()) {
     Greet(uid);
   } else {
     g_conversation.awaitingGreeting.insert(uid);
@@ -73,11 +73,8 @@ CallSink ConversationCallSink() {
 
 void ResetConversation() { g_conversation = Conversation(); }
 
-void NoteVoiceLoadRequested() { g_conversation.voiceLoaded = false; }
-
 // A call that ended while the voice was loading gets no greeting.
-void NoteVoiceLoaded() {
-  g_conversation.voiceLoaded = true;
+void GreetWaitingCalls() {
   const std::set<uint32_t> waiting = g_conversation.awaitingGreeting;
   g_conversation.awaitingGreeting.clear();
   for (uint32_t uid : waiting) {

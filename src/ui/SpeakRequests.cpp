@@ -4,11 +4,11 @@
 #include "settings/CurrentSettings.h"
 #include "settings/Pronunciations.h"
 #include "speech/SpeechWorker.h"
-#include "ui/Conversation.h"
 #include "ui/History.h"
 #include "ui/PreparedSpeech.h"
 #include "ui/StatusLines.h"
 #include "ui/TypingPause.h"
+#include "ui/VoiceLoaded.h"
 #include "util/RunningPlugin.h"
 #include "util/TextUtil.h"
 
@@ -29,10 +29,13 @@ void LoadCurrentVoice() {
   // Without a running worker the request is dropped there; the status still
   // says loading, as the engine line will report the outcome.
   const EngineConfig config = request.config;
-  NoteVoiceLoadRequested();
   NoteVoiceLoading(SubmitSpeechRequest(std::move(request)), config);
   SetStatusText(L"Loading...");
   RefreshPreparedSpeech();  // what was made with another voice goes
+}
+
+std::string LibraryText(const std::wstring& text) {
+  return TextForSpeech(text, CurrentSettings().Pronunciations);
 }
 
 bool BuildSpeakRequest(const std::wstring& text, int32_t voiceIndex, SpeechRequest& request,
@@ -47,7 +50,7 @@ bool BuildSpeakRequest(const std::wstring& text, int32_t voiceIndex, SpeechReque
   request.config = BuildEngineConfig(*voice, settings, CurrentPaths().dataDirectory);
   // Only the library hears the pronunciations; what was typed stays for the
   // history and for Repeat.
-  request.text = TextForSpeech(text, settings.Pronunciations);
+  request.text = LibraryText(text);
   request.speaker = voice->SpeakerId;
   request.speed = static_cast<float>(voice->Speed);
   request.splitFirstClause = settings.PrepareSpeech;

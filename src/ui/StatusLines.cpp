@@ -5,7 +5,6 @@
 #include "resources/resource.h"
 #include "ui/AccessibleNames.h"
 #include "ui/ControlNames.h"
-#include "ui/Conversation.h"
 #include "ui/History.h"
 #include "ui/MainWindow.h"
 #include "util/TextUtil.h"
@@ -51,7 +50,6 @@ void OnEngineStatus(EngineStatus status, const std::string& error) {
   switch (status) {
     case EngineStatus::Loaded:
       SetStatusText(std::wstring());
-      NoteVoiceLoaded();
       break;
     case EngineStatus::Failed: ShowEngineError(error); break;
     case EngineStatus::Spoke:

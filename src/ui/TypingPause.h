@@ -1,18 +1,32 @@
-// The pause in typing after which the input box's text is prepared (see
-// PreparedSpeech): a timer on the input box, restarted by every change of
-// its text. UI thread only.
+// The pause in typing after which the sentence being typed is prepared (see
+// TypedSpeech.h): a timer on the input box, restarted by every change of its
+// text. The pause is long for this person: twice the median of their own
+// gaps between changes, at least kTypingPauseMs, so that a slow typist's
+// every key does not start a synthesis that the next key throws away.
+// UI thread only.
 #pragma once
 
 #include <windows.h>
 
+#include <cstddef>
+#include <vector>
+
 namespace parlix {
 
-// The text stays unchanged this long before it is prepared.
+// The shortest pause after which the sentence being typed is prepared.
 constexpr UINT kTypingPauseMs = 300;
+// A gap longer than this is a pause, not typing: it is not learned.
+constexpr DWORD kLongestKeyGapMs = 5000;
+// So many of the latest gaps are learned from.
+constexpr size_t kLearnedKeyGaps = 32;
 // The timers' ids on the input box: the pause, and the look at the text
 // once the change is complete (an offered completion is shown in steps).
 constexpr UINT_PTR kTypingPauseTimerId = 22;
 constexpr UINT_PTR kTextChangedTimerId = 23;
+
+// The pause after gaps between changes of `gaps` (ms, any order): twice
+// their median, at least kTypingPauseMs; kTypingPauseMs without any.
+UINT LearnedTypingPauseMs(std::vector<DWORD> gaps);
 
 // EN_CHANGE of the input box: a preparation of another text goes, and the
 // pause starts again.

@@ -300,34 +300,46 @@ TEST_F(PreparedSpeechTest, APreparationNeverReachesTheHost) {
   EXPECT_EQ(log.find("see you"), std::string::npos) << log;
 }
 
+// A quick text of another voice is prepared only once a click has loaded
+// that voice's model: speech made ahead never makes a real request wait for
+// a model load nobody asked for.
 TEST_F(PreparedSpeechTest, AQuickTextPlaysWithoutANewSynthesisOnceItsVoiceHasLoaded) {
   WriteModel("a", kNormal);
   WriteModel("b", kNormal);
   Start({kA, kB},
         "\"QuickTexts\": [{\"Caption\": \"\", \"Text\": \"good morning\", \"Voice\": \"\"},"
         "{\"Caption\": \"\", \"Text\": \"thank you\", \"Voice\": \"B\"}],");
-  const bool prepared = WaitForGenerated("a.onnx sid=0 speed=1.00 text=good morning") &&
-                        WaitForGenerated("b.onnx sid=0 speed=1.00 text=thank you") &&
-                        WaitUntilAllMade();
+  const bool prepared =
+      WaitForGenerated("a.onnx sid=0 speed=1.00 text=good morning") && WaitUntilAllMade();
+  const std::vector<std::string> before = Generated();
+  const bool otherLoadedBefore = install().host.LogText().find("b.onnx loaded in") != std::string::npos;
   hostsim::ClickButton(Control(IDC_QUICK_TEXT_FIRST));
   const bool first = WaitForHistory("(A) good morning\r\n");
   hostsim::PressKey(Input(), '2', hostsim::kControl);
   const bool second = WaitForHistory("(B) thank you\r\n");
+  // The click loaded B: now its quick text is made ahead too.
+  const bool madeAhead =
+      WaitForGenerated("b.onnx sid=0 speed=1.00 text=thank you", 2) && WaitUntilAllMade();
+  hostsim::PressKey(Input(), '2', hostsim::kControl);
   hostsim::ClickButton(Control(IDC_QUICK_TEXT_FIRST));
   const bool again = install().host.WaitUntil(
-      [&] { return SpeechFiles().size() >= 3 && !IsWindowEnabled(Control(IDC_STOP_BUTTON)); },
+      [&] { return SpeechFiles().size() >= 4 && !IsWindowEnabled(Control(IDC_STOP_BUTTON)); },
       kWaitMs);
   const std::vector<std::string> generated = Generated();
   const size_t files = SpeechFiles().size();
   ASSERT_EQ(install().host.Stop(), 0);
 
   EXPECT_TRUE(prepared);
+  EXPECT_EQ(before, (std::vector<std::string>{"a.onnx sid=0 speed=1.00 text=good morning"}));
+  EXPECT_FALSE(otherLoadedBefore) << "no model is loaded for speech made ahead";
   EXPECT_TRUE(first);
   EXPECT_TRUE(second);
+  EXPECT_TRUE(madeAhead);
   EXPECT_TRUE(again);
   EXPECT_EQ(generated, (std::vector<std::string>{"a.onnx sid=0 speed=1.00 text=good morning",
+                                                 "b.onnx sid=0 speed=1.00 text=thank you",
                                                  "b.onnx sid=0 speed=1.00 text=thank you"}));
-  EXPECT_EQ(files, 3u);
+  EXPECT_EQ(files, 4u);
 }
 
 }  // namespace

@@ -25,6 +25,12 @@
 //               returns 0, then returns the partial audio (gives up after
 //               two minutes)
 //   generate_started=HANDLE event set when generation begins
+//   library_thread=1      creation starts a thread of the library's own, as
+//                         onnxruntime starts its pool, which lives until the
+//                         model is destroyed; generation then journals the
+//                         priorities of the thread that calls it and of that
+//                         thread ("priority worker=N library=N"), at its
+//                         start and, while slow, whenever they change
 #include <windows.h>
 
 #include <cstdint>
@@ -54,12 +60,33 @@ struct Behaviour {
   DWORD loadDelayMs = 0;
   std::string generate = "normal";
   uintptr_t generateStarted = 0;
+  bool libraryThread = false;
 };
 
 struct StandinTts {
   std::string model;
   Behaviour behaviour;
+  HANDLE thread = nullptr;  // the library's own thread (library_thread=1)
+  HANDLE threadEnd = nullptr;
 };
+
+void Journal(const std::string& line);
+
+DWORD WINAPI LibraryThread(void* end) {
+  WaitForSingleObject(static_cast<HANDLE>(end), INFINITE);
+  return 0;
+}
+
+// "priority worker=N library=N" when they differ from `last` (updated).
+void JournalPriorities(const StandinTts& tts, std::string& last) {
+  if (tts.thread == nullptr) return;
+  char line[64];
+  std::snprintf(line, sizeof(line), "priority worker=%d library=%d",
+                GetThreadPriority(GetCurrentThread()), GetThreadPriority(tts.thread));
+  if (last == line) return;
+  last = line;
+  Journal(line);
+}
 
 struct StandinAudio {
   const float* samples;
@@ -112,6 +139,7 @@ void ApplyKey(Behaviour& b, const std::string& key, const std::string& value) {
   if (key == "load_delay_ms") b.loadDelayMs = static_cast<DWORD>(number);
   if (key == "generate") b.generate = value;
   if (key == "generate_started") b.generateStarted = handle;
+  if (key == "library_thread") b.libraryThread = number != 0;
 }
 
 bool ReadBehaviour(const std::string& path, Behaviour& behaviour) {
@@ -169,11 +197,12 @@ void GenerateSentences(const StandinTts& tts, const char* text, ProgressCallback
   }
 }
 
-void GenerateSlowly(const char* text, ProgressCallback callback, void* arg,
-                    std::vector<float>& samples) {
+void GenerateSlowly(const StandinTts& tts, const char* text, ProgressCallback callback,
+                    void* arg, std::vector<float>& samples, std::string& priorities) {
   samples.assign(std::strlen(text), kSampleValue);
   const DWORD start = GetTickCount();
   while (GetTickCount() - start < kGiveUpMs) {
+    JournalPriorities(tts, priorities);
     if (callback != nullptr && callback(nullptr, 0, 0.0f, arg) == 0) return;
     Sleep(kPollMs);
   }
@@ -205,12 +234,23 @@ const StandinTts* __cdecl SherpaOnnxCreateOfflineTts(const void* config) {
   if (behaviour.loadDelayMs > 0) Sleep(behaviour.loadDelayMs);
   if (behaviour.create == "throw") RaiseCppException();
   if (behaviour.create == "null") return nullptr;
-  return new StandinTts{model, behaviour};
+  auto* tts = new StandinTts{model, behaviour, nullptr, nullptr};
+  if (behaviour.libraryThread) {
+    tts->threadEnd = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    tts->thread = CreateThread(nullptr, 0, &LibraryThread, tts->threadEnd, 0, nullptr);
+  }
+  return tts;
 }
 
 void __cdecl SherpaOnnxDestroyOfflineTts(const StandinTts* tts) {
   if (tts == nullptr) return;
   Journal("destroy " + tts->model);
+  if (tts->thread != nullptr) {
+    SetEvent(tts->threadEnd);
+    WaitForSingleObject(tts->thread, INFINITE);
+    CloseHandle(tts->thread);
+    CloseHandle(tts->threadEnd);
+  }
   delete tts;
 }
 
@@ -236,11 +276,13 @@ const StandinAudio* __cdecl SherpaOnnxOfflineTtsGenerateWithConfig(const Standin
                 static_cast<double>(speed));
   Journal("generate " + tts->model + numbers + text);
   const Behaviour& behaviour = tts->behaviour;
+  std::string priorities;
+  JournalPriorities(*tts, priorities);
   SetTestEvent(behaviour.generateStarted);
   std::vector<float> samples;
   if (behaviour.generate == "throw") RaiseCppException();
   if (behaviour.generate == "null") return nullptr;
-  if (behaviour.generate == "slow") GenerateSlowly(text, callback, arg, samples);
+  if (behaviour.generate == "slow") GenerateSlowly(*tts, text, callback, arg, samples, priorities);
   if (behaviour.generate == "normal") GenerateSentences(*tts, text, callback, arg, samples);
   return MakeAudio(samples, behaviour.sampleRate);
 }

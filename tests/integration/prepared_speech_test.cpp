@@ -200,6 +200,55 @@ TEST_F(PreparedSpeechTest, PreparedSpeechIsUsedOnlyForWhatEnterWouldSpeak) {
   }
 }
 
+// The typed text is kept sentence by sentence: Enter plays the sentences
+// kept and makes only the ones missing, and the text stays one text (one
+// history line, a file for each part).
+TEST_F(PreparedSpeechTest, EnterPlaysTheKeptSentencesAndMakesOnlyWhatIsMissing) {
+  const std::string s1 = "a.onnx sid=0 speed=1.00 text=Good morning.";
+  const std::string s2 = "a.onnx sid=0 speed=1.00 text=How are you?";
+  const struct {
+    const char* name;
+    const wchar_t* typed;  // and left until its sentences are made
+    const wchar_t* box;    // the box's text just before Enter (null: typed on)
+    const wchar_t* more;   // typed just before Enter
+    std::string spoken;    // the history line's end
+    std::vector<std::string> generated;
+    size_t files;
+  } cases[] = {
+      {"the last sentence typed just before Enter", L"Good morning. How are you? ", nullptr,
+       L"See you", "(A) Good morning. How are you? See you",
+       {s1, s2, "a.onnx sid=0 speed=1.00 text=See you"}, 3},
+      {"a kept sentence edited just before Enter", L"Good morning. How are you? ",
+       L"Good morning. How is it? ", L"", "(A) Good morning. How is it?",
+       {s1, s2, "a.onnx sid=0 speed=1.00 text=How is it?"}, 2},
+      {"every sentence kept", L"Good morning. How are you?", nullptr, L"",
+       "(A) Good morning. How are you?", {s1, s2}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    WriteModel("a", kNormal);
+    Start({kA});
+    hostsim::TypeText(Input(), c.typed);
+    const bool prepared = WaitForGenerated(s1) && WaitForGenerated(s2) && WaitUntilAllMade();
+    if (c.box != nullptr) SetWindowTextW(Input(), c.box);
+    hostsim::TypeText(Input(), c.more);
+    hostsim::PressEnter(Input());
+    const bool spoken = WaitForHistory(c.spoken + "\r\n");
+    hostsim::HostSimulator::PumpMessages(600);
+    const std::vector<std::string> generated = Generated();
+    const std::string history = History();
+    const size_t files = SpeechFiles().size();
+    ASSERT_EQ(install().host.Stop(), 0);
+
+    EXPECT_TRUE(prepared);
+    EXPECT_TRUE(spoken) << history;
+    EXPECT_EQ(generated, c.generated);
+    EXPECT_EQ(files, c.files);
+    EXPECT_EQ(std::count(history.begin(), history.end(), '\n'), 1) << history;
+  }
+}
+
 // The stand-in's "slow" synthesis runs until it is stopped, so the
 // preparation is still running when the keys come.
 TEST_F(PreparedSpeechTest, StopAndEscapeWorkWhileAPreparationRuns) {

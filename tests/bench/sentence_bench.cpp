@@ -24,6 +24,7 @@
 #include "speech/SpeechWorker.h"
 
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <atomic>
@@ -60,14 +61,42 @@ std::wstring TextOf(size_t sentences) {
   return text;
 }
 
-double ProcessCpuMs() {
-  FILETIME created, exited, kernel, user;
-  if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0;
+std::vector<DWORD> ThreadIds() {
+  std::vector<DWORD> ids;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return ids;
+  THREADENTRY32 entry = {};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ids.push_back(entry.th32ThreadID);
+  }
+  CloseHandle(snapshot);
+  return ids;
+}
+
+// The benchmark's own threads (this one, the ticker, the system's), taken
+// before the plug-in starts: what the others use is the plug-in's work.
+std::set<DWORD> g_ownThreads;
+
+// Processor time of the threads that are not the benchmark's: the plug-in's
+// (the speech worker, the library's) and the simulator's. The UI thread's
+// share is left out: the typing itself costs the same with and without
+// speech made ahead.
+double PluginCpuMs() {
   auto ms = [](const FILETIME& t) {
     return static_cast<double>((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime) /
            10000.0;
   };
-  return ms(kernel) + ms(user);
+  double total = 0;
+  for (DWORD id : ThreadIds()) {
+    if (g_ownThreads.count(id) != 0) continue;
+    HANDLE thread = OpenThread(THREAD_QUERY_INFORMATION, FALSE, id);
+    if (thread == nullptr) continue;
+    FILETIME created, exited, kernel, user;
+    if (GetThreadTimes(thread, &created, &exited, &kernel, &user)) total += ms(kernel) + ms(user);
+    CloseHandle(thread);
+  }
+  return total;
 }
 
 // Which speak requests the plug-in's message window is still receiving.
@@ -142,7 +171,7 @@ class Session {
     Typed t;
     HWND input = plugin_.Control(IDC_INPUT_BOX);
     plugin_.Host().ClearRecords();
-    const double cpuStart = ProcessCpuMs();
+    const double cpuStart = PluginCpuMs();
     loop_.ResetLongestGap();
     for (size_t i = 0; i < text.size(); ++i) {
       hostsim::TypeText(input, text.substr(i, 1));
@@ -150,13 +179,13 @@ class Session {
       loop_.RunFor(i + 1 < text.size() ? 1000.0 / charsPerSecond : kBeforeEnterMs);
     }
     t.longestGap = loop_.LongestGap();
-    const double cpuEnter = ProcessCpuMs();
+    const double cpuEnter = PluginCpuMs();
     const double enter = NowMs();
     hostsim::PressEnter(input);
     t.enterToPlay = UntilPlayed(enter);
     WaitSpoken();
-    t.cpuAll = ProcessCpuMs() - cpuStart;
-    t.cpuSpoken = ProcessCpuMs() - cpuEnter;
+    t.cpuAll = PluginCpuMs() - cpuStart;
+    t.cpuSpoken = PluginCpuMs() - cpuEnter;
     return t;
   }
 
@@ -191,14 +220,25 @@ class Session {
   ResultWatch watch_;
 };
 
-const char kSettings[] = "{\"Conversation\": {\"TypingCue\": false}}";
+// No typing sound (its files would join the speech), and no quick texts,
+// whose speech is made once at start and is no part of a typed text's cost.
+const char kSettings[] =
+    "{\"Conversation\": {\"TypingCue\": false}, \"Tts\": {\"QuickTexts\": ["
+    "{\"Caption\": \"\", \"Text\": \"\", \"Voice\": \"\"}, {\"Caption\": \"\", \"Text\": \"\", \"Voice\": \"\"},"
+    "{\"Caption\": \"\", \"Text\": \"\", \"Voice\": \"\"}, {\"Caption\": \"\", \"Text\": \"\", \"Voice\": \"\"},"
+    "{\"Caption\": \"\", \"Text\": \"\", \"Voice\": \"\"}, {\"Caption\": \"\", \"Text\": \"\", \"Voice\": \"\"}]}}";
 
 bool RunRows(bench::PluginBench& plugin, MessageLoop& loop,
              const std::vector<std::pair<int, double>>& rows) {
   Session s(plugin, loop);
-  std::printf("%-9s %-7s %10s %10s %6s %10s %10s %7s %9s %9s\n", "sentences", "chars/s",
-              "CPU on", "CPU once", "ratio", "Enter on", "Enter off", "ratio", "gap on",
-              "gap idle");
+  // The threads outside the benchmark's own include the simulator's, which
+  // work while the person types whatever the plug-in does: what speech made
+  // ahead costs is the difference of the two runs, typed alike. CPU ratio:
+  // (on - off + once) / once, "once" the final text made once (off, Enter to
+  // its last part).
+  std::printf("%-9s %-7s %9s %9s %9s %6s %9s %9s %7s %8s %8s\n", "sentences", "chars/s",
+              "CPU on", "CPU off", "CPU once", "ratio", "Enter on", "Enter off", "ratio",
+              "gap on", "gap idle");
   for (const auto& row : rows) {
     const std::wstring text = TextOf(static_cast<size_t>(row.first));
     Session::Typed on, off;
@@ -208,9 +248,10 @@ bool RunRows(bench::PluginBench& plugin, MessageLoop& loop,
     const double idleGap = s.IdleGap(2000);
     on = s.Type(text, row.second);
     if (!s.Settle() || on.enterToPlay < 0 || off.enterToPlay < 0) return false;
-    std::printf("%-9d %-7.1f %10.0f %10.0f %6.2f %10.1f %10.1f %7.3f %9.1f %9.1f\n", row.first,
-                row.second, on.cpuAll, off.cpuSpoken, on.cpuAll / std::max(off.cpuSpoken, 1.0),
-                on.enterToPlay, off.enterToPlay,
+    const double once = std::max(off.cpuSpoken, 1.0);
+    std::printf("%-9d %-7.1f %9.0f %9.0f %9.0f %6.2f %9.1f %9.1f %7.3f %8.1f %8.1f\n", row.first,
+                row.second, on.cpuAll, off.cpuAll, off.cpuSpoken,
+                (on.cpuAll - off.cpuAll + off.cpuSpoken) / once, on.enterToPlay, off.enterToPlay,
                 on.enterToPlay / std::max(off.enterToPlay, 0.001), on.longestGap, idleGap);
     std::fflush(stdout);
   }
@@ -342,6 +383,7 @@ int wmain(int argc, wchar_t** argv) {
   for (int i = 4; i < argc; ++i) {
     MessageLoop loop;
     bench::Ticker ticker;
+    for (DWORD id : ThreadIds()) g_ownThreads.insert(id);
     bench::PluginBench plugin(bench::InstallSources{argv[1], argv[2], argv[i], L""});
     plugin.SetSettingsFile(kSettings);
     if (!plugin.Start(loop)) return 1;

@@ -27,6 +27,7 @@ void NoteChangeTime() {
   const DWORD now = GetTickCount();
   if (g_keys.anyChange) {
     const DWORD gap = now - g_keys.lastChange;
+    if (gap < kShortestKeyGapMs) return;  // the same key's change, in steps
     if (gap <= kLongestKeyGapMs) {
       g_keys.gaps.push_back(gap);
       if (g_keys.gaps.size() > kLearnedKeyGaps) g_keys.gaps.pop_front();

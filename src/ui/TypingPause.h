@@ -15,8 +15,11 @@ namespace parlix {
 
 // The shortest pause after which the sentence being typed is prepared.
 constexpr UINT kTypingPauseMs = 300;
-// A gap longer than this is a pause, not typing: it is not learned.
+// A gap longer than this is a pause, not typing: it is not learned. A gap
+// shorter than the shortest is one change in steps (an offered completion is
+// shown after the character that asked for it), not a key.
 constexpr DWORD kLongestKeyGapMs = 5000;
+constexpr DWORD kShortestKeyGapMs = 30;
 // So many of the latest gaps are learned from.
 constexpr size_t kLearnedKeyGaps = 32;
 // The timers' ids on the input box: the pause, and the look at the text

@@ -40,7 +40,11 @@
 # sound and the silence it plays around them are not measured as speech.
 #
 # PARLIX_BENCH_ONLY=NAME runs one of them: speech, enter, first-words,
-# history, download, prepare, keystrokes, soak or real.
+# history, download, prepare, sentences, keystrokes, soak or real.
+# "sentences": speech made ahead by sentence with the real voice (rows of
+# PARLIX_SENTENCE_ROWS, e.g. rows=1:3; default all nine), the share of a
+# program at normal priority beside it, and the gaps between the parts of
+# texts sent at once (also for the voice directories in PARLIX_PART_VOICES).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${PARLIX_BUILD_DIR:-$ROOT/build}"
@@ -133,6 +137,24 @@ if wanted prepare; then
   fi
   VOICES+=("$HEAVY")
   run_wine "$BUILD/bin/parlix-prepare-bench.exe" "$DLL" "$LIBRARY" "$REPEATS" "${VOICES[@]}"
+  echo
+fi
+
+if wanted sentences; then
+  echo "== Speech made ahead by sentence: processor time, Enter, the loop, gaps between parts, share"
+  REAL_VOICE="${PARLIX_REAL_VOICE:-}"
+  if [ -z "$REAL_VOICE" ] && PY=$(bash "$ROOT/scripts/hub_env.sh"); then
+    REAL_VOICE=$("$PY" "$ROOT/scripts/prepare_real_voice.py" --build "$BUILD" \
+      --work "$BUILD/bench/prepare-real" 2> >(quiet_wine)) || REAL_VOICE=""
+  fi
+  SENTENCE_VOICE="$HEAVY"
+  [ -n "$REAL_VOICE" ] && SENTENCE_VOICE="$(winpath "$REAL_VOICE")"
+  run_wine "$BUILD/bin/parlix-sentence-bench.exe" "$DLL" "$LIBRARY" \
+    "${PARLIX_SENTENCE_ROWS:-rows}" "$SENTENCE_VOICE"
+  run_wine "$BUILD/bin/parlix-sentence-bench.exe" "$DLL" "$LIBRARY" share "$SENTENCE_VOICE"
+  run_wine "$BUILD/bin/parlix-sentence-bench.exe" "$DLL" "$LIBRARY" \
+    "parts=$(winpath "$ROOT/tests/real/call-texts.txt")" "$SENTENCE_VOICE" \
+    ${PARLIX_PART_VOICES:-}
   echo
 fi
 

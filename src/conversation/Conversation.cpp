@@ -7,6 +7,7 @@
 #include "playback/cue/TypingCue.h"
 #include "settings/CurrentSettings.h"
 #include "util/text/TextUtil.h"
+#include "conversation/VoiceLoaded.h"
 
 #include <windows.h>
 
@@ -17,7 +18,6 @@ namespace parlix {
 namespace {
 
 struct Conversation {
-  bool voiceLoaded = false;
   // Calls that came up before the voice was loaded: greeted once it is.
   std::set<uint32_t> awaitingGreeting;
   // The hold phrase was spoken and no text has been sent since.
@@ -44,7 +44,7 @@ bool SomethingSpoken() {
 
 void GreetNewCall(uint32_t uid) {
   if (!CurrentSettings().GreetOnCall) return;
-  if (g_conversation.voiceLoaded) {
+  if (CurrentVoiceLoaded()) {
     Greet(uid);
   } else {
     g_conversation.awaitingGreeting.insert(uid);
@@ -74,12 +74,9 @@ void CheckHoldPhrase() {
 
 void ResetConversation() { g_conversation = Conversation(); }
 
-void NoteVoiceLoadRequested() { g_conversation.voiceLoaded = false; }
-
 // A call that ended while the voice was loading gets no greeting, nor one that
 // came up too long ago (a voice fixed ten minutes into a call).
-void NoteVoiceLoaded() {
-  g_conversation.voiceLoaded = true;
+void GreetWaitingCalls() {
   const std::set<uint32_t> waiting = g_conversation.awaitingGreeting;
   g_conversation.awaitingGreeting.clear();
   for (uint32_t uid : waiting) {

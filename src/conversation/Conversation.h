@@ -2,8 +2,8 @@
 // (playback/cue/TypingCue): the greeting spoken into a call that comes up, and
 // the hold phrase spoken once when the user has been typing for a while with
 // nothing said. Both are spoken as normal texts (history line, Stop,
-// Repeat). It owns which calls still wait for their greeting, whether a voice
-// is loaded, and the hold phrase's clock. UI thread only.
+// Repeat). It owns which calls still wait for their greeting and the hold
+// phrase's clock; whether the voice has loaded is VoiceLoaded.h's. UI thread only.
 #pragma once
 
 #include <cstdint>
@@ -12,13 +12,13 @@ namespace parlix {
 
 // A call came up: greeted now when the voice has loaded, else once it has.
 void GreetNewCall(uint32_t uid);
-// Start and stop: no call waits for a greeting, no voice is loaded, the hold
-// phrase may be spoken.
+// Start and stop: no call waits for a greeting, the hold phrase may be
+// spoken.
 void ResetConversation();
 
-// The engine was asked to load a voice; the voice loaded.
-void NoteVoiceLoadRequested();
-void NoteVoiceLoaded();
+// The current voice has loaded (see VoiceLoaded.h): the calls that came up
+// before are greeted.
+void GreetWaitingCalls();
 
 // The "Speak greeting" command.
 void SpeakGreeting();

@@ -1,8 +1,9 @@
 #include "conversation/Events.h"
 
 #include "conversation/Conversation.h"
-#include "conversation/PreparedSpeech.h"
-#include "conversation/TypingPause.h"
+#include "conversation/VoiceLoaded.h"
+#include "conversation/ahead/PreparedSpeech.h"
+#include "conversation/ahead/TypingPause.h"
 #include "playback/cue/TypingCue.h"
 
 namespace parlix {
@@ -22,17 +23,17 @@ void OnTextSent() {
 }
 
 void OnVoiceLoadRequested(uint32_t id, const EngineConfig& config) {
-  NoteVoiceLoadRequested();       // greetings wait for the load
-  NoteVoiceLoading(id, config);   // the speech made ahead watches for its result
-  RefreshPreparedSpeech();        // what was made with another voice goes
+  NoteVoiceLoading(id, config);  // no voice is loaded until this load's result
+  RefreshPreparedSpeech();       // what was made with another voice goes
 }
 
-void OnVoiceLoaded() {
-  NoteVoiceLoaded();  // the calls that came up meanwhile are greeted
+bool OnSpeechResultSeen(const SpeechResult& result) {
+  return NoteLoadResult(result);  // the one voice-loaded state
 }
 
 void OnCurrentVoiceReady() {
   RefreshPreparedSpeech();  // the typed text and the quick texts are made ahead
+  GreetWaitingCalls();      // the calls that came up meanwhile are greeted
 }
 
 CallSink EventsCallSink() {

@@ -8,14 +8,14 @@
 //   a typing key              entry/TextEntry               typing cue, hold phrase
 //   the input box changed     window/Commands (EN_CHANGE)   typing pause
 //   a text was sent           entry/TextEntry, QuickTexts   typing cue, hold phrase
-//   a voice load was asked    conversation/SpeakRequests    greeting, speech made ahead
-//   the voice loaded          the engine's report           greeting
-//   the current voice ready   plugin/MessageWindow          speech made ahead
+//   a voice load was asked    conversation/SpeakRequests    voice loaded state, speech made ahead
+//   a speech result came      plugin/MessageWindow          voice loaded state
+//   the current voice ready   plugin/MessageWindow          speech made ahead, greeting
 //   a call came up            playback/CallState (sink)     greeting
 #pragma once
 
 #include "playback/CallState.h"
-#include "speech/SpeechWorker.h"
+#include "speech/worker/SpeechWorker.h"
 
 #include <cstdint>
 
@@ -32,10 +32,11 @@ void OnTextSent();
 // The load of the current voice was submitted as request `id` (0: dropped)
 // for `config`.
 void OnVoiceLoadRequested(uint32_t id, const EngineConfig& config);
-// The engine reports that a voice loaded.
-void OnVoiceLoaded();
+// Every speech result, before anything else sees it: true when it is the
+// success of the current voice's load.
+bool OnSpeechResultSeen(const SpeechResult& result);
 // The current voice's load succeeded and its result has gone through
-// playback: speech can be made ahead with it.
+// playback: speech can be made ahead with it, and waiting calls greeted.
 void OnCurrentVoiceReady();
 
 // What the calls report (installed by start): a call that came up.

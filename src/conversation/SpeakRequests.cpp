@@ -2,12 +2,12 @@
 
 #include "conversation/Events.h"
 #include "conversation/History.h"
-#include "conversation/PreparedSpeech.h"
+#include "conversation/ahead/PreparedSpeech.h"
 #include "conversation/StatusLines.h"
 #include "playback/PlaybackController.h"
 #include "settings/CurrentSettings.h"
 #include "settings/Pronunciations.h"
-#include "speech/SpeechWorker.h"
+#include "speech/worker/SpeechWorker.h"
 #include "util/RunningPlugin.h"
 #include "util/text/TextUtil.h"
 
@@ -33,6 +33,10 @@ void LoadCurrentVoice() {
   OnVoiceLoadRequested(id, config);
 }
 
+std::string LibraryText(const std::wstring& text) {
+  return TextForSpeech(text, CurrentSettings().Pronunciations);
+}
+
 bool BuildSpeakRequest(const std::wstring& text, int32_t voiceIndex, SpeechRequest& request,
                        std::wstring& voiceName) {
   const Settings& settings = CurrentSettings();
@@ -45,7 +49,7 @@ bool BuildSpeakRequest(const std::wstring& text, int32_t voiceIndex, SpeechReque
   request.config = BuildEngineConfig(*voice, settings, CurrentPaths().dataDirectory);
   // Only the library hears the pronunciations; what was typed stays for the
   // history and for Repeat.
-  request.text = TextForSpeech(text, settings.Pronunciations);
+  request.text = LibraryText(text);
   request.speaker = voice->SpeakerId;
   request.speed = static_cast<float>(voice->Speed);
   request.splitFirstClause = settings.PrepareSpeech;

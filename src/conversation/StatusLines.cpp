@@ -51,7 +51,6 @@ void OnEngineStatus(EngineStatus status, const std::string& error) {
   switch (status) {
     case EngineStatus::Loaded:
       SetStatusText(std::wstring());
-      OnVoiceLoaded();
       break;
     case EngineStatus::Failed: ShowEngineError(error); break;
     case EngineStatus::Spoke:

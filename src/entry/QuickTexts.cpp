@@ -5,7 +5,7 @@
 #include "controls/MainControls.h"
 #include "conversation/Events.h"
 #include "conversation/History.h"
-#include "conversation/PreparedSpeech.h"
+#include "conversation/ahead/PreparedSpeech.h"
 #include "conversation/SpeakRequests.h"
 #include "dialogs/QuickTextDialog.h"
 #include "resources/resource.h"

@@ -15,7 +15,7 @@
 #include "playback/parts/PartPlayer.h"
 #include "playback/PlaybackSink.h"
 #include "playback/parts/SpokenText.h"
-#include "speech/SpeechWorker.h"
+#include "speech/worker/SpeechWorker.h"
 
 #include <windows.h>
 

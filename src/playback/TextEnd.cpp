@@ -5,7 +5,7 @@
 #include "playback/PlaybackController.h"
 #include "playback/PlaybackReports.h"
 #include "settings/CurrentSettings.h"
-#include "speech/SpeechWorker.h"
+#include "speech/worker/SpeechWorker.h"
 
 #include <set>
 #include <string>

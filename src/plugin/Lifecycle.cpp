@@ -2,7 +2,7 @@
 
 #include "conversation/Conversation.h"
 #include "conversation/Events.h"
-#include "conversation/PreparedSpeech.h"
+#include "conversation/ahead/PreparedSpeech.h"
 #include "conversation/SpeakRequests.h"
 #include "conversation/StatusLines.h"
 #include "hostapi/HostInterface.h"
@@ -13,7 +13,7 @@
 #include "plugin/MessageWindow.h"
 #include "settings/CurrentSettings.h"
 #include "settings/SettingsFile.h"
-#include "speech/SpeechWorker.h"
+#include "speech/worker/SpeechWorker.h"
 #include "speech/Wav.h"
 #include "typing/Learning.h"
 #include "util/Log.h"

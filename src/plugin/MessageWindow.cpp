@@ -1,11 +1,11 @@
 #include "plugin/MessageWindow.h"
 
 #include "conversation/Events.h"
-#include "conversation/PreparedSpeech.h"
+#include "conversation/ahead/PreparedSpeech.h"
 #include "playback/CallState.h"
 #include "playback/PlaybackController.h"
 #include "playback/cue/TypingCue.h"
-#include "speech/SpeechWorker.h"
+#include "speech/worker/SpeechWorker.h"
 #include "util/Json.h"
 #include "util/Log.h"
 #include "util/PathUtil.h"
@@ -34,11 +34,13 @@ void OnHostEvent(std::unique_ptr<std::string> text, uint32_t sentAt) {
 }
 
 // Speech made ahead stays with its keeper until it is asked for. Once the
-// current voice has loaded, preparing can start.
+// current voice has loaded, preparing can start and waiting calls are
+// greeted.
 void OnSpeechResult(std::unique_ptr<SpeechResult> result) {
+  if (!result) return;
+  const bool voiceLoaded = OnSpeechResultSeen(*result);
   result = KeepPreparedSpeech(std::move(result));
   if (!result) return;
-  const bool voiceLoaded = result->kind == kRequestLoad && CurrentVoiceLoaded();
   HandleSpeechResult(std::move(result));
   if (voiceLoaded && IsPluginStarted()) OnCurrentVoiceReady();
 }

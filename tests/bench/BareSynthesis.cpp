@@ -3,7 +3,7 @@
 #include "BenchTiming.h"
 
 #include "speech/SpeechLibrary.h"
-#include "speech/SpeechWorker.h"
+#include "speech/worker/SpeechWorker.h"
 #include "voices/InstalledVoices.h"
 
 #include <utility>

@@ -20,7 +20,7 @@
 #include "UiDriver.h"
 #include "resource.h"
 
-#include "speech/SpeechWorker.h"
+#include "speech/worker/SpeechWorker.h"
 #include "util/text/TextUtil.h"
 
 #include <windows.h>

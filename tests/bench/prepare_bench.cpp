@@ -19,7 +19,7 @@
 #include "UiDriver.h"
 #include "resource.h"
 
-#include "speech/SpeechWorker.h"
+#include "speech/worker/SpeechWorker.h"
 
 #include <windows.h>
 

@@ -10,7 +10,7 @@
 #include "settings/Settings.h"
 #include "speech/SpeechEngine.h"
 #include "speech/SpeechLibrary.h"
-#include "speech/SpeechWorker.h"
+#include "speech/worker/SpeechWorker.h"
 #include "util/text/TextUtil.h"
 #include "voices/ModelDirectory.h"
 

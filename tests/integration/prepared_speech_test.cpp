@@ -201,6 +201,55 @@ TEST_F(PreparedSpeechTest, PreparedSpeechIsUsedOnlyForWhatEnterWouldSpeak) {
   }
 }
 
+// The typed text is kept sentence by sentence: Enter plays the sentences
+// kept and makes only the ones missing, and the text stays one text (one
+// history line, a file for each part).
+TEST_F(PreparedSpeechTest, EnterPlaysTheKeptSentencesAndMakesOnlyWhatIsMissing) {
+  const std::string s1 = "a.onnx sid=0 speed=1.00 text=Good morning.";
+  const std::string s2 = "a.onnx sid=0 speed=1.00 text=How are you?";
+  const struct {
+    const char* name;
+    const wchar_t* typed;  // and left until its sentences are made
+    const wchar_t* box;    // the box's text just before Enter (null: typed on)
+    const wchar_t* more;   // typed just before Enter
+    std::string spoken;    // the history line's end
+    std::vector<std::string> generated;
+    size_t files;
+  } cases[] = {
+      {"the last sentence typed just before Enter", L"Good morning. How are you? ", nullptr,
+       L"See you", "(A) Good morning. How are you? See you",
+       {s1, s2, "a.onnx sid=0 speed=1.00 text=See you"}, 3},
+      {"a kept sentence edited just before Enter", L"Good morning. How are you? ",
+       L"Good morning. How is it? ", L"", "(A) Good morning. How is it?",
+       {s1, s2, "a.onnx sid=0 speed=1.00 text=How is it?"}, 2},
+      {"every sentence kept", L"Good morning. How are you?", nullptr, L"",
+       "(A) Good morning. How are you?", {s1, s2}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    WriteModel("a", kNormal);
+    Start({kA});
+    hostsim::TypeText(Input(), c.typed);
+    const bool prepared = WaitForGenerated(s1) && WaitForGenerated(s2) && WaitUntilAllMade();
+    if (c.box != nullptr) SetWindowTextW(Input(), c.box);
+    hostsim::TypeText(Input(), c.more);
+    hostsim::PressEnter(Input());
+    const bool spoken = WaitForHistory(c.spoken + "\r\n");
+    hostsim::HostSimulator::PumpMessages(600);
+    const std::vector<std::string> generated = Generated();
+    const std::string history = History();
+    const size_t files = SpeechFiles().size();
+    ASSERT_EQ(install().host.Stop(), 0);
+
+    EXPECT_TRUE(prepared);
+    EXPECT_TRUE(spoken) << history;
+    EXPECT_EQ(generated, c.generated);
+    EXPECT_EQ(files, c.files);
+    EXPECT_EQ(std::count(history.begin(), history.end(), '\n'), 1) << history;
+  }
+}
+
 // The stand-in's "slow" synthesis runs until it is stopped, so the
 // preparation is still running when the keys come.
 TEST_F(PreparedSpeechTest, StopAndEscapeWorkWhileAPreparationRuns) {
@@ -301,34 +350,46 @@ TEST_F(PreparedSpeechTest, APreparationNeverReachesTheHost) {
   EXPECT_EQ(log.find("see you"), std::string::npos) << log;
 }
 
+// A quick text of another voice is prepared only once a click has loaded
+// that voice's model: speech made ahead never makes a real request wait for
+// a model load nobody asked for.
 TEST_F(PreparedSpeechTest, AQuickTextPlaysWithoutANewSynthesisOnceItsVoiceHasLoaded) {
   WriteModel("a", kNormal);
   WriteModel("b", kNormal);
   Start({kA, kB},
         "\"QuickTexts\": [{\"Caption\": \"\", \"Text\": \"good morning\", \"Voice\": \"\"},"
         "{\"Caption\": \"\", \"Text\": \"thank you\", \"Voice\": \"B\"}],");
-  const bool prepared = WaitForGenerated("a.onnx sid=0 speed=1.00 text=good morning") &&
-                        WaitForGenerated("b.onnx sid=0 speed=1.00 text=thank you") &&
-                        WaitUntilAllMade();
+  const bool prepared =
+      WaitForGenerated("a.onnx sid=0 speed=1.00 text=good morning") && WaitUntilAllMade();
+  const std::vector<std::string> before = Generated();
+  const bool otherLoadedBefore = install().host.LogText().find("b.onnx loaded in") != std::string::npos;
   hostsim::ClickButton(Control(IDC_QUICK_TEXT_FIRST));
   const bool first = WaitForHistory("(A) good morning\r\n");
   hostsim::PressKey(Input(), '2', hostsim::kControl);
   const bool second = WaitForHistory("(B) thank you\r\n");
+  // The click loaded B: now its quick text is made ahead too.
+  const bool madeAhead =
+      WaitForGenerated("b.onnx sid=0 speed=1.00 text=thank you", 2) && WaitUntilAllMade();
+  hostsim::PressKey(Input(), '2', hostsim::kControl);
   hostsim::ClickButton(Control(IDC_QUICK_TEXT_FIRST));
   const bool again = install().host.WaitUntil(
-      [&] { return SpeechFiles().size() >= 3 && !IsWindowEnabled(Control(IDC_STOP_BUTTON)); },
+      [&] { return SpeechFiles().size() >= 4 && !IsWindowEnabled(Control(IDC_STOP_BUTTON)); },
       kWaitMs);
   const std::vector<std::string> generated = Generated();
   const size_t files = SpeechFiles().size();
   ASSERT_EQ(install().host.Stop(), 0);
 
   EXPECT_TRUE(prepared);
+  EXPECT_EQ(before, (std::vector<std::string>{"a.onnx sid=0 speed=1.00 text=good morning"}));
+  EXPECT_FALSE(otherLoadedBefore) << "no model is loaded for speech made ahead";
   EXPECT_TRUE(first);
   EXPECT_TRUE(second);
+  EXPECT_TRUE(madeAhead);
   EXPECT_TRUE(again);
   EXPECT_EQ(generated, (std::vector<std::string>{"a.onnx sid=0 speed=1.00 text=good morning",
+                                                 "b.onnx sid=0 speed=1.00 text=thank you",
                                                  "b.onnx sid=0 speed=1.00 text=thank you"}));
-  EXPECT_EQ(files, 3u);
+  EXPECT_EQ(files, 4u);
 }
 
 }  // namespace

@@ -28,6 +28,12 @@
 //   gate_at=TEXT          (normal) before it makes a sentence holding TEXT,
 //                         generation sets gate_reached=HANDLE and waits for
 //                         sentence_gate=HANDLE
+//   library_thread=1      creation starts a thread of the library's own, as
+//                         onnxruntime starts its pool, which lives until the
+//                         model is destroyed; generation then journals the
+//                         priorities of the thread that calls it and of that
+//                         thread ("priority worker=N library=N"), at its
+//                         start and, while slow, whenever they change
 #include <windows.h>
 
 #include <cstdint>
@@ -60,12 +66,33 @@ struct Behaviour {
   std::string gateAt;
   uintptr_t gateReached = 0;
   uintptr_t sentenceGate = 0;
+  bool libraryThread = false;
 };
 
 struct StandinTts {
   std::string model;
   Behaviour behaviour;
+  HANDLE thread = nullptr;  // the library's own thread (library_thread=1)
+  HANDLE threadEnd = nullptr;
 };
+
+void Journal(const std::string& line);
+
+DWORD WINAPI LibraryThread(void* end) {
+  WaitForSingleObject(static_cast<HANDLE>(end), INFINITE);
+  return 0;
+}
+
+// "priority worker=N library=N" when they differ from `last` (updated).
+void JournalPriorities(const StandinTts& tts, std::string& last) {
+  if (tts.thread == nullptr) return;
+  char line[64];
+  std::snprintf(line, sizeof(line), "priority worker=%d library=%d",
+                GetThreadPriority(GetCurrentThread()), GetThreadPriority(tts.thread));
+  if (last == line) return;
+  last = line;
+  Journal(line);
+}
 
 struct StandinAudio {
   const float* samples;
@@ -121,6 +148,7 @@ void ApplyKey(Behaviour& b, const std::string& key, const std::string& value) {
   if (key == "gate_at") b.gateAt = value;
   if (key == "gate_reached") b.gateReached = handle;
   if (key == "sentence_gate") b.sentenceGate = handle;
+  if (key == "library_thread") b.libraryThread = number != 0;
 }
 
 bool ReadBehaviour(const std::string& path, Behaviour& behaviour) {
@@ -183,11 +211,12 @@ void GenerateSentences(const StandinTts& tts, const char* text, ProgressCallback
   }
 }
 
-void GenerateSlowly(const char* text, ProgressCallback callback, void* arg,
-                    std::vector<float>& samples) {
+void GenerateSlowly(const StandinTts& tts, const char* text, ProgressCallback callback,
+                    void* arg, std::vector<float>& samples, std::string& priorities) {
   samples.assign(std::strlen(text), kSampleValue);
   const DWORD start = GetTickCount();
   while (GetTickCount() - start < kGiveUpMs) {
+    JournalPriorities(tts, priorities);
     if (callback != nullptr && callback(nullptr, 0, 0.0f, arg) == 0) return;
     Sleep(kPollMs);
   }
@@ -219,12 +248,23 @@ const StandinTts* __cdecl SherpaOnnxCreateOfflineTts(const void* config) {
   if (behaviour.loadDelayMs > 0) Sleep(behaviour.loadDelayMs);
   if (behaviour.create == "throw") RaiseCppException();
   if (behaviour.create == "null") return nullptr;
-  return new StandinTts{model, behaviour};
+  auto* tts = new StandinTts{model, behaviour, nullptr, nullptr};
+  if (behaviour.libraryThread) {
+    tts->threadEnd = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    tts->thread = CreateThread(nullptr, 0, &LibraryThread, tts->threadEnd, 0, nullptr);
+  }
+  return tts;
 }
 
 void __cdecl SherpaOnnxDestroyOfflineTts(const StandinTts* tts) {
   if (tts == nullptr) return;
   Journal("destroy " + tts->model);
+  if (tts->thread != nullptr) {
+    SetEvent(tts->threadEnd);
+    WaitForSingleObject(tts->thread, INFINITE);
+    CloseHandle(tts->thread);
+    CloseHandle(tts->threadEnd);
+  }
   delete tts;
 }
 
@@ -250,11 +290,13 @@ const StandinAudio* __cdecl SherpaOnnxOfflineTtsGenerateWithConfig(const Standin
                 static_cast<double>(speed));
   Journal("generate " + tts->model + numbers + text);
   const Behaviour& behaviour = tts->behaviour;
+  std::string priorities;
+  JournalPriorities(*tts, priorities);
   SetTestEvent(behaviour.generateStarted);
   std::vector<float> samples;
   if (behaviour.generate == "throw") RaiseCppException();
   if (behaviour.generate == "null") return nullptr;
-  if (behaviour.generate == "slow") GenerateSlowly(text, callback, arg, samples);
+  if (behaviour.generate == "slow") GenerateSlowly(*tts, text, callback, arg, samples, priorities);
   if (behaviour.generate == "normal") GenerateSentences(*tts, text, callback, arg, samples);
   return MakeAudio(samples, behaviour.sampleRate);
 }

@@ -16,7 +16,7 @@
 #include "FakeHost.h"
 #include "TestSupport.h"
 #include "settings/Settings.h"
-#include "speech/SpeechWorker.h"
+#include "speech/worker/SpeechWorker.h"
 
 #include <windows.h>
 

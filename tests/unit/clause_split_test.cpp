@@ -1,6 +1,7 @@
 // Where a long first sentence is cut: after its first clause, only when the
 // sentence is long and both sides keep at least two words.
 #include "speech/ClauseSplit.h"
+#include "speech/worker/PartPlan.h"
 
 #include <gtest/gtest.h>
 
@@ -77,3 +78,84 @@ TEST(ClauseSplit, CutsALongFirstSentenceAfterItsFirstClause) {
 }
 
 }  // namespace
+
+// The first part of a text, planned by the voice's pace so that each later
+// sentence is made before the parts before it have played.
+namespace {
+
+using parlix::FirstPartEnd;
+using parlix::SpeechPace;
+
+SpeechPace Pace(double synthesisPerSpeech) {
+  SpeechPace pace;
+  pace.Note(synthesisPerSpeech * 1000, 1000);
+  return pace;
+}
+
+// A short first clause (7 words) and a long rest of its sentence (33 words).
+const std::string kLong =
+    "When you have a moment later today, please call the pharmacy on the corner and ask them "
+    "whether my new prescription is ready, because I would like to pick it up on my way home "
+    "tomorrow before they close.";
+const std::string kShortThenLong =
+    "Hello. I am calling about the invoice for the repairs we had done in March, which has not "
+    "reached us yet, although your office said it would be sent within two weeks.";
+const std::string kEvenSentences =
+    "Thank you for calling. We will call you back. Please leave a message now.";
+
+TEST(PartPlan, TheFirstPartGrowsUntilTheRestKeepsUp) {
+  const size_t clause = parlix::FirstClauseEnd(kLong);
+  const size_t firstSentence = kShortThenLong.find(". ") + 1;
+  const struct {
+    const char* name;
+    const std::string& text;
+    bool splitFirstClause;
+    double pace;  // 0: not measured yet
+    size_t expected;
+  } cases[] = {
+      {"not measured: the first clause", kLong, true, 0, clause},
+      {"not measured, no cut: the library's sentences", kLong, false, 0, 0},
+      {"a fast voice keeps the clause", kLong, true, 0.1, clause},
+      // At half real time the 33 words after a clause of 7 take longer to
+      // make than the clause to play: the sentence stays whole.
+      {"a slow voice: the whole first sentence", kLong, true, 0.5, 0},
+      {"a short first sentence and a long one, fast", kShortThenLong, false, 0.02, 0},
+      {"a short first sentence and a long one, slow: both in one part", kShortThenLong, false,
+       0.5, kShortThenLong.size()},
+      {"even sentences at half real time: the library's sentences", kEvenSentences, true, 0.5,
+       0},
+  };
+  ASSERT_GT(clause, 0u);
+  ASSERT_GT(firstSentence, 0u);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SpeechPace pace = c.pace > 0 ? Pace(c.pace) : SpeechPace();
+    EXPECT_EQ(FirstPartEnd(c.text, c.splitFirstClause, pace), c.expected);
+  }
+}
+
+// Three sentences where the third is long: at this pace the first two go
+// together, and the third is made while they play.
+TEST(PartPlan, AStopAtASentenceEndInsideTheText) {
+  const std::string text =
+      "Yes. That is right. And then we would like to move the meeting to the following week, "
+      "if that is possible for everybody.";
+  const size_t second = text.find("right.") + 6;
+  EXPECT_EQ(FirstPartEnd(text, false, Pace(0.14)), second);
+  // A little faster, the second sentence is made while the first plays.
+  EXPECT_EQ(FirstPartEnd(text, false, Pace(0.12)), 0u);
+}
+
+TEST(PartPlan, ThePaceFollowsTheLatestSyntheses) {
+  SpeechPace pace;
+  EXPECT_EQ(pace.synthesisPerSpeech, 0);
+  pace.Note(500, 1000);
+  EXPECT_DOUBLE_EQ(pace.synthesisPerSpeech, 0.5);
+  pace.Note(100, 1000);
+  EXPECT_DOUBLE_EQ(pace.synthesisPerSpeech, 0.3);
+  pace.Note(100, 0);  // no speech: nothing learned
+  EXPECT_DOUBLE_EQ(pace.synthesisPerSpeech, 0.3);
+}
+
+}  // namespace
+

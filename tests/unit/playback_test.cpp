@@ -5,7 +5,7 @@
 #include "playback/parts/EndRules.h"
 #include "playback/PlaybackController.h"
 #include "settings/CurrentSettings.h"
-#include "speech/SpeechWorker.h"
+#include "speech/worker/SpeechWorker.h"
 #include "conversation/History.h"
 #include "conversation/StatusLines.h"
 #include "util/RunningPlugin.h"

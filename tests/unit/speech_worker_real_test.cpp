@@ -1,7 +1,7 @@
 // The speech worker with the real sherpa-onnx 1.13.8 library and two of the
 // generated test voices: loading, speaking with either voice from the cache,
 // and releasing the library when the worker ends.
-#include "speech/SpeechWorker.h"
+#include "speech/worker/SpeechWorker.h"
 
 #include "SpeechHarness.h"
 #include "TestSupport.h"

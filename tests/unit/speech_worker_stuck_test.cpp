@@ -2,7 +2,7 @@
 // abandoned: the time-out is logged, the module pinned, the worker marked
 // stuck, and no later start is allowed. Kept in its own program because it
 // waits more than 20 s.
-#include "speech/SpeechWorker.h"
+#include "speech/worker/SpeechWorker.h"
 
 #include "SpeechHarness.h"
 #include "TestSupport.h"

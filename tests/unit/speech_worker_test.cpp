@@ -4,7 +4,7 @@
 //
 // Every test acts while the worker runs and asserts only after Finish() has
 // stopped it (the rule is explained in SpeechHarness.h).
-#include "speech/SpeechWorker.h"
+#include "speech/worker/SpeechWorker.h"
 
 #include "ImportPatch.h"
 #include "SpeechHarness.h"

@@ -3,10 +3,11 @@
 #include "playback/CallState.h"
 #include "playback/PlaybackController.h"
 #include "settings/CurrentSettings.h"
-#include "speech/SpeechWorker.h"
+#include "speech/worker/SpeechWorker.h"
 #include "conversation/History.h"
 #include "conversation/SpeakRequests.h"
 #include "conversation/StatusLines.h"
+#include "conversation/ahead/TypingPause.h"
 #include "util/RunningPlugin.h"
 
 #include "FakeHost.h"
@@ -20,6 +21,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace parlix;
 using testing_support::ResultWindow;
@@ -177,6 +179,25 @@ TEST_F(TextEntryTest, ActivityLineShowsATextInPartsAsOneText) {
   EXPECT_EQ(HistoryText(), L"");
   StopSpeaking();
   EXPECT_EQ(TextOf(Control(IDC_ACTIVITY_LABEL)), L"");
+}
+
+// The sentence being typed is prepared after a pause long for this person:
+// twice the median of their own gaps between keys, never under 300 ms.
+TEST(TypingPauseTest, ThePauseIsTwiceThePersonsMedianGapAndAtLeast300Ms) {
+  const struct {
+    std::vector<DWORD> gaps;
+    UINT pause;
+  } cases[] = {
+      {{}, 300},                     // nothing learned yet
+      {{100, 120, 90}, 300},         // a fast typist: the floor
+      {{400}, 800},
+      {{2000, 90, 2100}, 4000},      // one quick correction does not count much
+      {{500, 2000, 450, 480}, 980},  // an even count: the middle two
+      {{1000, 1000, 1000, 4000, 4000}, 2000},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(LearnedTypingPauseMs(c.gaps), c.pause) << ::testing::PrintToString(c.gaps);
+  }
 }
 
 }  // namespace

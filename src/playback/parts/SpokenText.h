@@ -3,7 +3,7 @@
 // Plain data with a few helpers; message window thread only.
 #pragma once
 
-#include "speech/SpeechWorker.h"
+#include "speech/worker/SpeechWorker.h"
 
 #include <cstddef>
 #include <cstdint>

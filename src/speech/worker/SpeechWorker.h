@@ -1,5 +1,7 @@
-// The speech worker: one background thread with a FIFO of requests, a
-// two-entry model cache, and results posted back to the message window.
+// The speech worker: one background thread with a FIFO of requests and one
+// of speech made ahead, and the policy between them. Its model cache is
+// EngineCache.h's, what it does with a request SpeechJob.h's, the posting of
+// results WorkerResults.h's.
 // Interface functions: UI thread. The worker thread alone touches the library,
 // the cached engines and the directory the library came from. Results belong
 // to the receiver once posted.
@@ -17,7 +19,14 @@
 namespace parlix {
 
 enum SpeechRequestKind : int32_t { kRequestLoad = 0, kRequestSpeak = 1, kRequestUnload = 2 };
-enum SpeechStatus : int32_t { kSpeechDone = 0, kSpeechCancelled = 1, kSpeechFailed = 2 };
+// kSpeechNotLoaded: a preparation whose voice's model was not loaded; nothing
+// was made (see SubmitPreparation).
+enum SpeechStatus : int32_t {
+  kSpeechDone = 0,
+  kSpeechCancelled = 1,
+  kSpeechFailed = 2,
+  kSpeechNotLoaded = 3,
+};
 
 constexpr UINT WM_SPEECH_RESULT = WM_APP + 1;
 
@@ -79,14 +88,18 @@ void CancelSpeechRequest(uint32_t id);
 
 // Speech made ahead of time, which nobody has asked for yet: a preparation
 // waits behind every other request, and a request submitted while one is
-// being synthesised stops it, so it never delays a real request. Its results
-// are posted like those of a speak request, under its id; nothing else marks
-// them. `ahead`: before the preparations already queued. Returns the id, or
-// 0 when dropped.
+// being synthesised stops it, so it never delays a real request by more than
+// the sentence being made. It runs below normal priority on every thread
+// that makes it, and only with a model that is loaded already: otherwise its
+// one result says kSpeechNotLoaded, and no model is loaded for it. Its
+// results are posted like those of a speak request, under its id; nothing
+// else marks them. `ahead`: before the preparations queued without it (and
+// after those queued with it). Returns the id, or 0 when dropped.
 uint32_t SubmitPreparation(SpeechRequest request, bool ahead);
 // Turns preparation `id` into a speak request as if submitted now: queued, it
-// moves behind the queued requests; being synthesised, it goes on, and Stop
-// now stops it. False when it is neither queued nor running (done, or already
+// moves behind the queued requests, and a preparation being synthesised gives
+// way to it; being synthesised, it goes on at normal priority, and Stop now
+// stops it. False when it is neither queued nor running (done, or already
 // stopped), so that its speech, if any, is all posted.
 bool AdoptPreparation(uint32_t id);
 

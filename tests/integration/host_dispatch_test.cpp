@@ -98,6 +98,9 @@ TEST(HostDispatch, APartPostedInsideTheFirstFileComesAfterTheKeptParts) {
     HostSimulator::WaitUntil([&] { return releases() >= 1; }, kWaitMs);
     HostSimulator::PumpMessages(300);  // the last part is posted and handled here
   });
+  std::string journalBefore;
+  testing_support::ReadFileBytes(journal, journalBefore);
+  const size_t madeBefore = Count(journalBefore, "\ngenerate ");
   hostsim::PressEnter(input);
   const std::string line = "(A) " + hostsim::ToUtf8(text) + "\r\n";
   ASSERT_TRUE(HostSimulator::WaitUntil(
@@ -117,11 +120,13 @@ TEST(HostDispatch, APartPostedInsideTheFirstFileComesAfterTheKeptParts) {
   // 150 ms of lead before each, 100 ms of tail after the last.
   EXPECT_EQ(speech[0].fileSamples, 2400 + 2 * 100);
   EXPECT_EQ(speech[1].fileSamples, 2400 + 12 * 100);
-  EXPECT_EQ(speech[2].fileSamples, 2400 + 22 * 100 + 1600);
+  // The last sentence is made on its own, without the blank before it.
+  EXPECT_EQ(speech[2].fileSamples, 2400 + 21 * 100 + 1600);
   for (const PlayedFile& file : speech) EXPECT_EQ(file.end, hostsim::PlayEnd::kCompleted);
   std::string content;
   testing_support::ReadFileBytes(journal, content);
-  EXPECT_EQ(Count(content, "\ngenerate "), 1u) << "the prepared speech was used: " << content;
+  EXPECT_EQ(Count(content, "\ngenerate "), madeBefore)
+      << "Enter made nothing anew: the prepared speech was used: " << content;
   EXPECT_EQ(Count(hostsim::ControlTextUtf8(window, IDC_HISTORY_LOG), "\r\n"), 1u);
   ASSERT_EQ(install.host.Stop(), 0);
   SetEnvironmentVariableW(L"PARLIX_STANDIN_JOURNAL", nullptr);

@@ -2,6 +2,7 @@
 
 #include "playback/PlaybackController.h"
 #include "settings/CurrentSettings.h"
+#include "normalise/Normaliser.h"
 #include "settings/Pronunciations.h"
 #include "speech/SpeechWorker.h"
 #include "ui/Conversation.h"
@@ -9,12 +10,52 @@
 #include "ui/PreparedSpeech.h"
 #include "ui/StatusLines.h"
 #include "ui/TypingPause.h"
+#include "util/Log.h"
 #include "util/RunningPlugin.h"
 #include "util/TextUtil.h"
 
+#include <cctype>
 #include <vector>
 
 namespace parlix {
+namespace {
+
+// "en_US" from "en_US-ljspeech-medium.onnx" or "vits-piper-en_GB-cori-high":
+// the first LANG_REGION or LANG-REGION in `name`, or "" when none.
+std::string LanguageInName(const std::string& name) {
+  for (size_t i = 0; i + 5 <= name.size(); ++i) {
+    if (i > 0 && std::isalpha(static_cast<unsigned char>(name[i - 1]))) continue;
+    const auto lower = [&](size_t k) { return name[k] >= 'a' && name[k] <= 'z'; };
+    const auto upper = [&](size_t k) { return name[k] >= 'A' && name[k] <= 'Z'; };
+    if (lower(i) && lower(i + 1) && (name[i + 2] == '_' || name[i + 2] == '-') && upper(i + 3) &&
+        upper(i + 4) && (i + 5 == name.size() || !std::isalpha(static_cast<unsigned char>(name[i + 5])))) {
+      return name.substr(i, 5);
+    }
+  }
+  return std::string();
+}
+
+// The voice's language: its own language code (Kokoro), else what the names
+// of its model and the voice say; a voice that says nothing is taken as
+// American English.
+SpeechLanguage VoiceLanguage(const VoiceConfig& voice) {
+  if (!voice.Lang.empty()) return LanguageFromCode(voice.Lang);
+  const std::string model = voice.Model.substr(voice.Model.find_last_of("/\\") + 1);
+  std::string code = LanguageInName(model);
+  if (code.empty()) code = LanguageInName(voice.Name);
+  return LanguageFromCode(code);
+}
+
+}  // namespace
+
+std::string SpokenTextFor(const std::wstring& typed, const VoiceConfig& voice,
+                          const Settings& settings) {
+  // The pronunciations are the person's own override and come first; what
+  // they bring in is read like the rest.
+  std::string text = TextForSpeech(typed, settings.Pronunciations);
+  if (settings.SayNumbersAsPeopleDo) text = NormaliseForSpeech(text, VoiceLanguage(voice));
+  return text;
+}
 
 void LoadCurrentVoice() {
   const Settings& settings = CurrentSettings();
@@ -45,9 +86,14 @@ bool BuildSpeakRequest(const std::wstring& text, int32_t voiceIndex, SpeechReque
   if (voice == nullptr) return false;
   request.kind = kRequestSpeak;
   request.config = BuildEngineConfig(*voice, settings, CurrentPaths().dataDirectory);
-  // Only the library hears the pronunciations; what was typed stays for the
-  // history and for Repeat.
-  request.text = TextForSpeech(text, settings.Pronunciations);
+  // Only the library hears the pronunciations and the normalised text (and so
+  // does the first-clause cut, and the speech prepared while typing, which is
+  // matched on this request); what was typed stays for the history, Repeat,
+  // recall and the words file.
+  request.text = SpokenTextFor(text, *voice, settings);
+  if (settings.LogTextForSpeech && !text.empty()) {
+    LogMessage("Text for speech: %s\n", request.text.c_str());
+  }
   request.speaker = voice->SpeakerId;
   request.speed = static_cast<float>(voice->Speed);
   request.splitFirstClause = settings.PrepareSpeech;

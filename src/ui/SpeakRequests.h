@@ -2,6 +2,7 @@
 // speaking a text. UI thread only.
 #pragma once
 
+#include "settings/Settings.h"
 #include "speech/SpeechWorker.h"
 
 #include <cstdint>
@@ -15,6 +16,11 @@ void LoadCurrentVoice();
 // voiceIndex -1 (or out of range) means the current voice. It plays into
 // call `intoCall` while that is established (0: the host's current call).
 void SpeakText(const std::wstring& text, int32_t voiceIndex, uint32_t intoCall = 0);
+// The text handed to the speech library for `typed` spoken by `voice`: the
+// pronunciations applied, then, with "SayNumbersAsPeopleDo", the text
+// normalised for the voice's language.
+std::string SpokenTextFor(const std::wstring& typed, const VoiceConfig& voice,
+                          const Settings& settings);
 // The speak request SpeakText would submit for `text` with voice `voiceIndex`
 // now, and the voice's name; false when there is no such voice.
 bool BuildSpeakRequest(const std::wstring& text, int32_t voiceIndex, SpeechRequest& request,

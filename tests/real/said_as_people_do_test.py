@@ -1,0 +1,209 @@
+#!/usr/bin/env python3
+"""Numbers, times, money and shorthand as the other side of a call hears them.
+
+The call texts of said-as-people-do.txt (phone and account numbers, times,
+dates, prices, units, addresses, codes, the shorthand of typed messages) are
+spoken with the Piper voice en_US-ljspeech-medium (from the model hub,
+installed through the plug-in's own import) into a simulated call twice,
+each time in a fresh simulated Vrel folder: once with "SayNumbersAsPeopleDo"
+off (the text as typed goes to the library), once with it on. A recogniser
+that writes the letters it hears and normalises nothing (wav2vec2-base-960h,
+scripts/ctc_transcribe.py) hears each text's stretch of the call; a text is
+said as a person would say it when every one of its key phrases is heard
+("five five five | zero one nine nine"). The checks:
+
+- with the setting on, at least 95 % of the texts are said as a person says
+  them (the share before and after is the test's figure);
+- with it off, the library's own reading gets most of them wrong (the
+  texts are real cases, and the judge tells the readings apart);
+- the library was handed the normalised text (the plug-in's log with
+  "LogTextForSpeech"), and the history shows every text as it was typed.
+
+Without the hub (or the hub environment of scripts/hub_env.sh) the test
+reports itself skipped (exit 77) with the reason, and writes a
+GoogleTest-style XML report for scripts/test_summary.py.
+
+  said_as_people_do_test.py --build DIR --results DIR [--work DIR] [--texts FILE]
+"""
+import argparse
+import json
+import os
+import re
+import subprocess
+import sys
+import traceback
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import real_voice_test  # noqa: E402  (the report and the hub environment's rules)
+
+ROOT = real_voice_test.ROOT
+SCRIPTS = real_voice_test.SCRIPTS
+VOICE = 'en_US-ljspeech-medium'
+TEXTS = os.path.join(HERE, 'said-as-people-do.txt')
+GOAL = 0.95
+MOST_WRONG = 0.5  # at most this share right without the setting
+CASES = ('SaidAsPeopleDo', 'WrongWithoutIt', 'LibraryGetsTheWordsHistoryTheTyping')
+
+
+def read_texts(path):
+    """[(typed, [[word alternatives] per word] per key phrase])]."""
+    texts = []
+    with open(path, encoding='utf-8') as f:
+        for line in f:
+            line = line.rstrip('\n')
+            if not line.strip() or line.startswith('#'):
+                continue
+            typed, keys = line.split('\t')
+            phrases = [[word.split('/') for word in phrase.split()] for phrase in keys.split(' | ')]
+            texts.append((typed, phrases))
+    return texts
+
+
+def heard_words(heard):
+    """The recogniser's letters as words (hyphens and apostrophes as it writes them)."""
+    return re.findall(r"[a-z']+", heard.lower().replace('-', ' '))
+
+
+def close(word, wanted):
+    """The same word, or for a long one a single letter off ("fourty")."""
+    if word == wanted or word.replace("'", '') == wanted.replace("'", ''):
+        return True
+    if len(wanted) < 5 or abs(len(word) - len(wanted)) > 1:
+        return False
+    # One insertion, deletion or substitution.
+    if len(word) == len(wanted):
+        return sum(a != b for a, b in zip(word, wanted)) <= 1
+    short, long_ = sorted((word, wanted), key=len)
+    return any(long_[:i] + long_[i + 1:] == short for i in range(len(long_)))
+
+
+def phrase_heard(words, phrase):
+    for start in range(len(words) - len(phrase) + 1):
+        if all(any(close(words[start + k], alt) for alt in phrase[k]) for k in range(len(phrase))):
+            return True
+    return False
+
+
+def said_right(heard, phrases):
+    words = heard_words(heard)
+    return [' '.join('/'.join(w) for w in p) for p in phrases if not phrase_heard(words, p)]
+
+
+def speak(work, build, texts, normalise):
+    """Every text spoken into a call; ([heard], [history line], [text for the library])."""
+    import call_check
+    import ctc_transcribe
+    import hub_voices
+    import real_voice_call
+    import transcribe
+    session = real_voice_call.Session(work, build)
+    session.prepare()
+    config = json.loads(real_voice_call.settings_json())
+    config['Tts'].update({'SayNumbersAsPeopleDo': normalise, 'LogTextForSpeech': True})
+    with open(os.path.join(session.profile, 'Parlix.cfg'), 'w', encoding='utf-8') as f:
+        json.dump(config, f)
+    list_path = os.path.join(session.work, 'texts.txt')
+    with open(list_path, 'w', encoding='utf-8') as f:
+        f.write(''.join(typed + '\n' for typed, _ in texts))
+    model = hub_voices.fetch_voice(VOICE, session.downloads)  # HubUnavailable propagates
+    process = subprocess.run(session.host_command(model, list_path, False), stdout=subprocess.PIPE,
+                             stderr=subprocess.STDOUT, text=True, errors='replace')
+    with open(session.log, 'w', encoding='utf-8') as f:
+        f.write(process.stdout)
+    if process.returncode != 0:
+        raise RuntimeError(f'the host simulator failed ({process.returncode}), see {session.log}')
+    items, rate = call_check.read_manifest(session.manifest)
+    samples, _ = transcribe.read_wav(session.recording)
+    recogniser = ctc_transcribe.CtcRecogniser()
+    heard = []
+    for item in items:
+        parts = item['parts']
+        if not parts:
+            heard.append('')
+            continue
+        start, end = parts[0]['start'], parts[-1]['start'] + parts[-1]['samples']
+        heard.append(recogniser.transcribe(samples[start:end], rate))
+    handed = re.findall(r'Parlix: Text for speech: (.*)', process.stdout)
+    return heard, [item['history'] for item in items], handed
+
+
+def judge(label, texts, heard):
+    right = 0
+    for (typed, phrases), hearing in zip(texts, heard):
+        missing = said_right(hearing, phrases)
+        right += not missing
+        mark = 'ok  ' if not missing else 'MISS'
+        print(f'{label} {mark} {typed}\n           heard: {hearing}' +
+              (f'\n           not heard: {"; ".join(missing)}' if missing else ''))
+    return right
+
+
+def run_checks(args, report):
+    texts = read_texts(args.texts)
+    before, history_before, _ = speak(os.path.join(args.work, 'before'), args.build, texts, False)
+    after, history_after, handed = speak(os.path.join(args.work, 'after'), args.build, texts, True)
+    right_before = judge('before', texts, before)
+    right_after = judge('after ', texts, after)
+    count = len(texts)
+    figure = (f'said as a person would: before {right_before} of {count} '
+              f'({100.0 * right_before / count:.0f} %), after {right_after} of {count} '
+              f'({100.0 * right_after / count:.0f} %), {VOICE}, heard by wav2vec2-base-960h')
+    print(figure)
+    spoken = len(after) == count and len(before) == count
+    report.add(CASES[0], figure=figure, failure=None if spoken and right_after >= GOAL * count else
+               f'{figure}: below {100 * GOAL:.0f} %' if spoken else f'{len(after)} of {count} spoken')
+    report.add(CASES[1], failure=None if spoken and right_before <= MOST_WRONG * count else
+               f'{right_before} of {count} said right without the setting: the judge or the '
+               'texts no longer tell the readings apart')
+    problems = []
+    if len(handed) < count:
+        problems.append(f'the log shows {len(handed)} texts for the library, {count} were sent')
+    for text in handed:
+        if re.search(r'[0-9$£€%]', text):
+            problems.append(f'the library got "{text}"')
+    for history in (history_before, history_after):
+        for (typed, _), line in zip(texts, history):
+            if not line.endswith(') ' + typed):
+                problems.append(f'history "{line}" for "{typed}"')
+    report.add(CASES[2], failure='; '.join(problems) or None)
+    return 1 if report.failed() else 0
+
+
+def skip(report, reason):
+    return report.skip_all(CASES, reason)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
+    parser.add_argument('--build', required=True)
+    parser.add_argument('--results', required=True)
+    parser.add_argument('--work')
+    parser.add_argument('--texts', default=TEXTS)
+    args = parser.parse_args()
+    args.work = args.work or os.path.join(args.build, 'said-as-people-do-test')
+    os.makedirs(args.results, exist_ok=True)
+    real_voice_test.SUITE = 'RealSaidAsPeopleDo'
+    report = real_voice_test.Report(os.path.join(args.results, 'real_said_as_people_do.xml'))
+    if os.path.realpath(sys.prefix) != os.path.realpath(os.path.join(ROOT, '.cache', 'hub-venv')):
+        check = subprocess.run(['bash', os.path.join(SCRIPTS, 'hub_env.sh'), '--check'])
+        if check.returncode != 0:
+            return skip(report, 'the hub environment is not installed (scripts/hub_env.sh '
+                                'failed in setup: no package index?)')
+        os.execv(real_voice_test.VENV_PYTHON, [real_voice_test.VENV_PYTHON] + sys.argv)
+    sys.path.insert(0, SCRIPTS)
+    import hub_voices
+    try:
+        status = run_checks(args, report)
+    except hub_voices.HubUnavailable as error:
+        return skip(report, f'hub: {error}')
+    except Exception:  # a broken run fails the cases it did not reach
+        traceback.print_exc()
+        report.fail_the_rest(CASES, 'the test broke off (see the traceback above)')
+        status = 1
+    report.write()
+    return status
+
+
+if __name__ == '__main__':
+    sys.exit(main())

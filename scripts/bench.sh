@@ -18,24 +18,27 @@
 #      reference voice installed through the import, or the voice directory
 #      in PARLIX_REAL_VOICE; left out when neither is there) and the heavy
 #      Piper-style voice, REPEATS runs each,
-#   7. keystrokes: a scripted fortnight of calls typed with recall and
+#   7. the normaliser: a call text of 200 characters full of numbers and
+#      shorthand normalised, against the pronunciations alone and against
+#      200 characters of plain words,
+#   8. keystrokes: a scripted fortnight of calls typed with recall and
 #      completion against every character, and the time of a lookup and of a
 #      character typed into the input box at 5,000 learned words,
-#   8. the real voices from the model hub (PARLIX_REAL_VOICES, default all
+#   9. the real voices from the model hub (PARLIX_REAL_VOICES, default all
 #      three), each installed through "Install from file...": model load
 #      time, real-time factor, Enter to the first "PlayAudioFile" for one and
 #      six sentences, the pauses between parts in the call's recording, the
 #      host's memory before and with the voice loaded, and the word error rate
 #      of what a recogniser heard (scripts/real_voice_bench.py, REPEATS runs
 #      of the first-words benchmark each); skipped without the hub,
-#   9. the soak: SOAK_TEXTS short texts through the window into a simulated
+#   10. the soak: SOAK_TEXTS short texts through the window into a simulated
 #      call (default 1000; each plays in real time: about 1.4 s a text, so
 #      some 25 minutes under qemu; pass a smaller count for a quick look).
 #
 #   bash scripts/bench.sh [VOICE] [REPEATS] [SOAK_TEXTS]
 #
 # PARLIX_BENCH_ONLY=NAME runs one of them: speech, enter, first-words,
-# history, download, prepare, keystrokes, soak or real.
+# history, download, prepare, keystrokes, normalise, soak or real.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${PARLIX_BUILD_DIR:-$ROOT/build}"
@@ -90,6 +93,12 @@ fi
 if wanted history; then
   echo "== History: append to a full log against an append to a short log"
   run_wine "$BUILD/bin/parlix-history-bench.exe" "$HISTORY_APPENDS"
+  echo
+fi
+
+if wanted normalise; then
+  echo "== Normaliser: a call text of 200 characters against the pronunciations alone"
+  run_wine "$BUILD/bin/parlix-normalise-bench.exe"
   echo
 fi
 

@@ -21,7 +21,13 @@ import os
 import struct
 import sys
 
-import numpy as np
+# One thread for the matrix products: on a machine busy with other work,
+# OpenBLAS's spinning threads make them ten times slower, not faster.
+# (Read when numpy is first imported; a caller that imports numpy earlier
+# sets it itself.)
+os.environ.setdefault('OPENBLAS_NUM_THREADS', '1')
+
+import numpy as np  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import transcribe  # noqa: E402  (WAV reading and resampling)

@@ -206,7 +206,7 @@ const size_t kLetterNameCount = PARLIX_COUNT(kLetterNames);
 const Denominator kDenominators[] = {
     {2, "half", "halves"},    {3, "third", "thirds"},  {4, "quarter", "quarters"},
     {5, "fifth", "fifths"},   {6, "sixth", "sixths"},  {8, "eighth", "eighths"},
-    {10, "tenth", "tenths"},  {12, "twelfth", "twelfths"}, {16, "sixteenth", "sixteenths"},
+    {10, "tenth", "tenths"},
 };
 const size_t kDenominatorCount = PARLIX_COUNT(kDenominators);
 

@@ -147,9 +147,18 @@ std::string KeepSentenceEnd(const ReadContext& c, size_t i, size_t consumed,
 
 bool NameFollows(const TokenView& t, size_t j) { return t.IsBlank(j) && t.IsCapitalised(j + 1); }
 
+// A number or a name before token i (Baker St., 12 Elm Dr); a capital that
+// only begins the sentence ("Call Dr. Brown") is no name.
 bool NameOrNumberBefore(const TokenView& t, size_t i) {
   const size_t before = t.Previous(i);
-  return before != i && before + 1 < i && (t.IsCapitalised(before) || t.IsNumber(before));
+  if (before == i || before + 1 >= i) return false;
+  if (t.IsNumber(before)) return true;
+  if (!t.IsCapitalised(before)) return false;
+  if (before == 0) return false;
+  const size_t start = t.Previous(before);
+  if (start == before) return false;
+  return !(t.IsMark(start, ".") || t.IsMark(start, "!") || t.IsMark(start, "?") ||
+           (t.IsSpace(start) && start == 0));
 }
 
 }  // namespace
@@ -259,7 +268,11 @@ bool ReadAbbreviation(const ReadContext& c, size_t i, Reading& reading) {
   }
   for (size_t k = 0; k < rules::kAddressWordCount; ++k) {
     const size_t taken = AbbreviationAt(c, i, rules::kAddressWords[k]);
-    if (taken == 0 || !t.IsMark(i + taken - 1, ".")) continue;
+    // With its dot, or after any capital word when no name follows (Main St
+    // is closed).
+    const size_t before = t.Previous(i);
+    const bool capitalBefore = before != i && before + 1 < i && t.IsCapitalised(before);
+    if (taken == 0 || (!t.IsMark(i + taken - 1, ".") && !capitalBefore)) continue;
     reading.consumed = taken;
     reading.said = KeepSentenceEnd(c, i, taken, rules::kAddressWords[k].said);
     return true;

@@ -4,9 +4,10 @@
 The call texts of said-as-people-do.txt (phone and account numbers, times,
 dates, prices, units, addresses, codes, the shorthand of typed messages) are
 spoken with the Piper voice en_US-ljspeech-medium (from the model hub,
-installed through the plug-in's own import) into a simulated call twice,
-each time in a fresh simulated Vrel folder: once with "SayNumbersAsPeopleDo"
-off (the text as typed goes to the library), once with it on. A recogniser
+installed through the plug-in's own import) into two simulated calls at the
+same time, each in a fresh simulated Vrel folder: one with
+"SayNumbersAsPeopleDo" off (the text as typed goes to the library), one with
+it on. A recogniser
 that writes the letters it hears and normalises nothing (wav2vec2-base-960h,
 scripts/ctc_transcribe.py) hears each text's stretch of the call; a text is
 said as a person would say it when every one of its key phrases is heard
@@ -16,7 +17,8 @@ said as a person would say it when every one of its key phrases is heard
   them (the share before and after is the test's figure);
 - with it off, the library's own reading gets most of them wrong (the
   texts are real cases, and the judge tells the readings apart);
-- the library was handed the normalised text (the plug-in's log with
+- the library was handed another text than the one typed with the setting
+  on and the typed one with it off (the plug-in's log with
   "LogTextForSpeech"), and the history shows every text as it was typed.
 
 Without the hub (or the hub environment of scripts/hub_env.sh) the test
@@ -90,13 +92,10 @@ def said_right(heard, phrases):
     return [' '.join('/'.join(w) for w in p) for p in phrases if not phrase_heard(words, p)]
 
 
-def speak(work, build, texts, normalise):
-    """Every text spoken into a call; ([heard], [history line], [text for the library])."""
-    import call_check
-    import ctc_transcribe
+def start_speaking(work, build, texts, normalise):
+    """Starts the host simulator speaking every text into a call; (session, process)."""
     import hub_voices
     import real_voice_call
-    import transcribe
     session = real_voice_call.Session(work, build)
     session.prepare()
     config = json.loads(real_voice_call.settings_json())
@@ -107,15 +106,24 @@ def speak(work, build, texts, normalise):
     with open(list_path, 'w', encoding='utf-8') as f:
         f.write(''.join(typed + '\n' for typed, _ in texts))
     model = hub_voices.fetch_voice(VOICE, session.downloads)  # HubUnavailable propagates
-    process = subprocess.run(session.host_command(model, list_path, False), stdout=subprocess.PIPE,
-                             stderr=subprocess.STDOUT, text=True, errors='replace')
-    with open(session.log, 'w', encoding='utf-8') as f:
-        f.write(process.stdout)
-    if process.returncode != 0:
-        raise RuntimeError(f'the host simulator failed ({process.returncode}), see {session.log}')
+    log = open(session.log, 'w', encoding='utf-8')
+    process = subprocess.Popen(session.host_command(model, list_path, False), stdout=log,
+                               stderr=subprocess.STDOUT)
+    log.close()
+    return session, process
+
+
+def heard_in_call(session, process, recogniser):
+    """What the recogniser heard of each text; ([heard], [history line], [text for the library])."""
+    import call_check
+    import transcribe
+    code = process.wait()
+    with open(session.log, encoding='utf-8', errors='replace') as f:
+        output = f.read()
+    if code != 0:
+        raise RuntimeError(f'the host simulator failed ({code}), see {session.log}')
     items, rate = call_check.read_manifest(session.manifest)
     samples, _ = transcribe.read_wav(session.recording)
-    recogniser = ctc_transcribe.CtcRecogniser()
     heard = []
     for item in items:
         parts = item['parts']
@@ -124,7 +132,7 @@ def speak(work, build, texts, normalise):
             continue
         start, end = parts[0]['start'], parts[-1]['start'] + parts[-1]['samples']
         heard.append(recogniser.transcribe(samples[start:end], rate))
-    handed = re.findall(r'Parlix: Text for speech: (.*)', process.stdout)
+    handed = re.findall(r'Parlix: Text for speech: (.*)', output)
     return heard, [item['history'] for item in items], handed
 
 
@@ -140,9 +148,24 @@ def judge(label, texts, heard):
 
 
 def run_checks(args, report):
+    import ctc_transcribe
     texts = read_texts(args.texts)
-    before, history_before, _ = speak(os.path.join(args.work, 'before'), args.build, texts, False)
-    after, history_after, handed = speak(os.path.join(args.work, 'after'), args.build, texts, True)
+    # Both calls at once: each plays its texts in real time, so the test takes
+    # the time of one.
+    started = []
+    try:
+        without = start_speaking(os.path.join(args.work, 'before'), args.build, texts, False)
+        started.append(without[1])
+        with_it = start_speaking(os.path.join(args.work, 'after'), args.build, texts, True)
+        started.append(with_it[1])
+        recogniser = ctc_transcribe.CtcRecogniser()
+        before, history_before, handed_before = heard_in_call(*without, recogniser)
+        after, history_after, handed = heard_in_call(*with_it, recogniser)
+    finally:
+        for process in started:  # a run broken off leaves no simulator behind
+            if process.poll() is None:
+                process.kill()
+                process.wait()
     right_before = judge('before', texts, before)
     right_after = judge('after ', texts, after)
     count = len(texts)
@@ -156,12 +179,16 @@ def run_checks(args, report):
     report.add(CASES[1], failure=None if spoken and right_before <= MOST_WRONG * count else
                f'{right_before} of {count} said right without the setting: the judge or the '
                'texts no longer tell the readings apart')
+    # Every text of the list has something a person reads otherwise: with the
+    # setting on the library gets another text, with it off the typed one.
     problems = []
-    if len(handed) < count:
-        problems.append(f'the log shows {len(handed)} texts for the library, {count} were sent')
-    for text in handed:
-        if re.search(r'[0-9$£€%]', text):
-            problems.append(f'the library got "{text}"')
+    for label, got, changed in (('off', handed_before, False), ('on', handed, True)):
+        if len(got) != count:
+            problems.append(f'setting {label}: the log shows {len(got)} texts for the library, '
+                            f'{count} were sent')
+        for (typed, _), text in zip(texts, got):
+            if (text != typed) != changed:
+                problems.append(f'setting {label}: the library got "{text}" for "{typed}"')
     for history in (history_before, history_after):
         for (typed, _), line in zip(texts, history):
             if not line.endswith(') ' + typed):
@@ -185,6 +212,9 @@ def main():
     os.makedirs(args.results, exist_ok=True)
     real_voice_test.SUITE = 'RealSaidAsPeopleDo'
     report = real_voice_test.Report(os.path.join(args.results, 'real_said_as_people_do.xml'))
+    # The recogniser's matrix products on one thread (see scripts/ctc_transcribe.py);
+    # set before numpy is first imported, and kept across the exec below.
+    os.environ.setdefault('OPENBLAS_NUM_THREADS', '1')
     if os.path.realpath(sys.prefix) != os.path.realpath(os.path.join(ROOT, '.cache', 'hub-venv')):
         check = subprocess.run(['bash', os.path.join(SCRIPTS, 'hub_env.sh'), '--check'])
         if check.returncode != 0:

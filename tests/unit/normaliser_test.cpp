@@ -4,6 +4,7 @@
 // the pronunciations and the setting, and input that must neither crash nor
 // hang it.
 #include "normalise/Normaliser.h"
+#include "settings/CurrentSettings.h"
 #include "settings/Settings.h"
 #include "ui/SpeakRequests.h"
 #include "util/TextUtil.h"
@@ -158,6 +159,7 @@ const Case kAmericanEnglish[] = {
     {"7/10", "seven tenths"},
     {"4/3", kSame},
     {"24/7", kSame},
+    {"see you 3/12", kSame},
     {"15%", "fifteen percent"},
     {"15 %", "fifteen percent"},
     {"0.5%", "zero point five percent"},
@@ -223,6 +225,7 @@ const Case kAmericanEnglish[] = {
     {"every 6 hrs", "every six hours"},
     // Titles and the words of addresses.
     {"Dr. John", "Doctor John"},
+    {"Call Dr. Brown now", "Call Doctor Brown now"},
     {"Dr John", "Doctor John"},
     {"Dr. Smith is in.", "Doctor Smith is in."},
     {"Elm Dr.", "Elm Drive."},
@@ -463,6 +466,24 @@ TEST(TextForTheLibrary, PronunciationsThenTheVoicesLanguageUnlessSwitchedOff) {
   settings.SayNumbersAsPeopleDo = false;
   EXPECT_EQ(SpokenTextFor(L"thx, call 555-0199 at 1:05", american, settings),
             "cheers, call 555-0199 at 1:05");
+}
+
+// Every speak request (Enter, a quick text, the speech prepared while typing,
+// which is matched on the request) carries the normalised text; the voice
+// name stays for the history.
+TEST(TextForTheLibrary, SpeakRequestsCarryTheNormalisedText) {
+  Settings settings;
+  settings.Voices = {Voice("en_GB-cori-high", "voices/en_GB-cori-high.onnx")};
+  ReplaceSettings(settings);
+  SpeechRequest request;
+  std::wstring voiceName;
+  ASSERT_TRUE(BuildSpeakRequest(L"Dr. Lee, 03/04/2027 at 10:05, thx", -1, request, voiceName));
+  EXPECT_EQ(request.text, "Doctor Lee, the third of April, twenty twenty-seven at ten oh five, thanks");
+  EXPECT_EQ(voiceName, L"en_GB-cori-high");
+  ChangeSettings([](Settings& s) { s.SayNumbersAsPeopleDo = false; });
+  ASSERT_TRUE(BuildSpeakRequest(L"Dr. Lee, 03/04/2027 at 10:05, thx", -1, request, voiceName));
+  EXPECT_EQ(request.text, "Dr. Lee, 03/04/2027 at 10:05, thx");
+  ReplaceSettings(Settings());
 }
 
 // "Dr." and "No." lose their dot, so that neither the first-clause cut nor

@@ -34,7 +34,8 @@ std::string TwoDigitYear(const std::string& digits) {
 
 bool ReadTime(const ReadContext& c, size_t i, Reading& reading) {
   const TokenView& t = c.tokens;
-  if (!t.IsNumber(i) || t.at(i)->text.size() > 2 || (i > 0 && (t.IsWord(i - 1) || t.IsNumber(i - 1)))) {
+  if (!t.IsNumber(i) || t.at(i)->text.size() > 2 ||
+      (i > 0 && (t.IsWord(i - 1) || t.IsNumber(i - 1)))) {
     return false;
   }
   const unsigned long hour = NumberValue(t.at(i)->text);

@@ -105,12 +105,12 @@ size_t MeridiemAt(const TokenView& t, size_t j, std::string& said) {
   size_t k = t.IsBlank(j) ? j + 1 : j;
   if (t.IsWordLike(k, "am") || t.IsWordLike(k, "pm")) {
     if (!t.EndsHere(k + 1)) return 0;
-    said = (t.at(k)->text[0] | 0x20) == 'a' ? "ay em" : "pee em";
+    said = (t.at(k)->text[0] | 0x20) == 'a' ? "AM" : "PM";
     return k + 1 - j;
   }
   if ((t.IsWordLike(k, "a") || t.IsWordLike(k, "p")) && t.IsMark(k + 1, ".") &&
       t.IsWordLike(k + 2, "m") && t.IsMark(k + 3, ".")) {
-    said = (t.at(k)->text[0] | 0x20) == 'a' ? "ay em" : "pee em";
+    said = (t.at(k)->text[0] | 0x20) == 'a' ? "AM" : "PM";
     return k + 4 - j;
   }
   return 0;

@@ -112,7 +112,8 @@ extern const Symbol kAddressSymbols[];
 extern const size_t kAddressSymbolCount;
 
 // How a capital letter is said where espeak-ng would take it for a word
-// ("A" as the article); other letters are handed on as capitals.
+// ("A" as the article; "ay" it reads as "eye", "eigh" as the letter); other
+// letters are handed on as capitals, which it reads as letters.
 extern const Symbol kLetterNames[];
 extern const size_t kLetterNameCount;
 

@@ -79,7 +79,8 @@ std::string SayAddress(const std::string& address) {
       continue;
     }
     for (size_t k = 0; k < rules::kAddressSymbolCount; ++k) {
-      if (rules::kAddressSymbols[k].written[0] == c) AppendWord(out, rules::kAddressSymbols[k].said);
+      const rules::Symbol& symbol = rules::kAddressSymbols[k];
+      if (symbol.written[0] == c) AppendWord(out, symbol.said);
     }
   }
   flush();

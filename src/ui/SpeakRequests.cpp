@@ -27,8 +27,9 @@ std::string LanguageInName(const std::string& name) {
     if (i > 0 && std::isalpha(static_cast<unsigned char>(name[i - 1]))) continue;
     const auto lower = [&](size_t k) { return name[k] >= 'a' && name[k] <= 'z'; };
     const auto upper = [&](size_t k) { return name[k] >= 'A' && name[k] <= 'Z'; };
+    const bool ends = i + 5 == name.size() || !std::isalpha(static_cast<unsigned char>(name[i + 5]));
     if (lower(i) && lower(i + 1) && (name[i + 2] == '_' || name[i + 2] == '-') && upper(i + 3) &&
-        upper(i + 4) && (i + 5 == name.size() || !std::isalpha(static_cast<unsigned char>(name[i + 5])))) {
+        upper(i + 4) && ends) {
       return name.substr(i, 5);
     }
   }
@@ -91,9 +92,6 @@ bool BuildSpeakRequest(const std::wstring& text, int32_t voiceIndex, SpeechReque
   // matched on this request); what was typed stays for the history, Repeat,
   // recall and the words file.
   request.text = SpokenTextFor(text, *voice, settings);
-  if (settings.LogTextForSpeech && !text.empty()) {
-    LogMessage("Text for speech: %s\n", request.text.c_str());
-  }
   request.speaker = voice->SpeakerId;
   request.speed = static_cast<float>(voice->Speed);
   request.splitFirstClause = settings.PrepareSpeech;
@@ -107,6 +105,10 @@ void SpeakText(const std::wstring& text, int32_t voiceIndex, uint32_t intoCall) 
   if (!BuildSpeakRequest(text, voiceIndex, request, voiceName)) {
     AppendHistoryError("no voice configured - see Settings");
     return;
+  }
+  // Only the texts sent, not the speech prepared while typing.
+  if (CurrentSettings().LogTextForSpeech) {
+    LogMessage("Text for speech: %s\n", request.text.c_str());
   }
   // Speech made ahead for exactly this request plays without a new one.
   if (PlayPreparedSpeech(request, text, voiceName, intoCall)) {

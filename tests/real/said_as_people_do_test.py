@@ -11,7 +11,9 @@ it on. A recogniser
 that writes the letters it hears and normalises nothing (wav2vec2-base-960h,
 scripts/ctc_transcribe.py) hears each text's stretch of the call; a text is
 said as a person would say it when every one of its key phrases is heard
-("five five five | zero one nine nine"). The checks:
+("five five five | zero one nine nine"), allowing for its spelling: words that
+sound alike ("to" for "two"), gaps it puts or leaves out between words, and
+a letter misheard in eight. The checks:
 
 - with the setting on, at least 95 % of the texts are said as a person says
   them (the share before and after is the test's figure);
@@ -62,34 +64,47 @@ def read_texts(path):
     return texts
 
 
-def heard_words(heard):
-    """The recogniser's letters as words (hyphens and apostrophes as it writes them)."""
-    return re.findall(r"[a-z']+", heard.lower().replace('-', ' '))
+# Words the recogniser cannot tell apart by their sound: it writes what it
+# hears letter by letter, so "two" may come out as "to" and "oh" as "o".
+SOUNDS_ALIKE = {'to': 'two', 'too': 'two', 'for': 'four', 'fore': 'four', 'o': 'oh',
+                'won': 'one', 'ate': 'eight', 'ay': 'a', 'pe': 'p', 'pee': 'p', 'em': 'm'}
+LETTERS_PER_SLIP = 8  # one letter misheard allowed in so many of a phrase
 
 
-def close(word, wanted):
-    """The same word, or for a long one a single letter off ("fourty")."""
-    if word == wanted or word.replace("'", '') == wanted.replace("'", ''):
-        return True
-    if len(wanted) < 5 or abs(len(word) - len(wanted)) > 1:
-        return False
-    # One insertion, deletion or substitution.
-    if len(word) == len(wanted):
-        return sum(a != b for a, b in zip(word, wanted)) <= 1
-    short, long_ = sorted((word, wanted), key=len)
-    return any(long_[:i] + long_[i + 1:] == short for i in range(len(long_)))
+def heard_letters(heard):
+    """The letters heard, homophones made one, without the gaps between words
+    (the recogniser writes "to morrow", "per cent", "zerozero")."""
+    words = re.findall(r"[a-z]+", heard.lower().replace("'", ''))
+    return ''.join(SOUNDS_ALIKE.get(word, word) for word in words)
 
 
-def phrase_heard(words, phrase):
-    for start in range(len(words) - len(phrase) + 1):
-        if all(any(close(words[start + k], alt) for alt in phrase[k]) for k in range(len(phrase))):
+def slips(pattern, text):
+    """The fewest letters changed, added or dropped for `pattern` to stand
+    somewhere in `text` (approximate matching: a match may begin anywhere)."""
+    previous = [0] * (len(text) + 1)
+    for i, letter in enumerate(pattern, 1):
+        current = [i] + [0] * len(text)
+        for j, other in enumerate(text, 1):
+            current[j] = min(previous[j] + 1, current[j - 1] + 1,
+                             previous[j - 1] + (letter != other))
+        previous = current
+    return min(previous)
+
+
+def phrase_heard(letters, phrase):
+    """`phrase` (words with their alternatives) heard, allowing the
+    recogniser's spelling: a letter in LETTERS_PER_SLIP."""
+    import itertools
+    for words in itertools.product(*phrase):
+        pattern = ''.join(word.replace("'", '') for word in words)
+        if slips(pattern, letters) <= len(pattern) // LETTERS_PER_SLIP:
             return True
     return False
 
 
 def said_right(heard, phrases):
-    words = heard_words(heard)
-    return [' '.join('/'.join(w) for w in p) for p in phrases if not phrase_heard(words, p)]
+    letters = heard_letters(heard)
+    return [' '.join('/'.join(w) for w in p) for p in phrases if not phrase_heard(letters, p)]
 
 
 def start_speaking(work, build, texts, normalise):

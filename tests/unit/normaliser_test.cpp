@@ -69,16 +69,16 @@ const Case kAmericanEnglish[] = {
     {"at 9:00", "at nine o'clock"},
     {"at 0:30", "at zero thirty"},
     {"23:59", "twenty-three fifty-nine"},
-    {"9am", "nine ay em"},
-    {"9 am", "nine ay em"},
-    {"5 pm", "five pee em"},
-    {"5pm", "five pee em"},
-    {"10:30 am", "ten thirty ay em"},
-    {"10:30 pm", "ten thirty pee em"},
-    {"3:00 pm", "three pee em"},
+    {"9am", "nine AM"},
+    {"9 am", "nine AM"},
+    {"5 pm", "five PM"},
+    {"5pm", "five PM"},
+    {"10:30 am", "ten thirty AM"},
+    {"10:30 pm", "ten thirty PM"},
+    {"3:00 pm", "three PM"},
     {"12 noon", kSame},
     {"at noon", kSame},
-    {"7 a.m.", "seven ay em"},
+    {"7 a.m.", "seven AM"},
     {"The score was 3:2", kSame},
     {"John 3:16", "John three sixteen"},
     {"10:61", kSame},
@@ -263,7 +263,7 @@ const Case kAmericanEnglish[] = {
     {"Sat.", "Saturday."},
     {"Sun", kSame},
     {"Sun 12", "Sunday 12"},
-    {"on Mon at 3pm", "on Monday at three pee em"},
+    {"on Mon at 3pm", "on Monday at three PM"},
     {"I sat down.", kSame},
     {"the Sun rose", kSame},
     {"Jan is my friend.", kSame},
@@ -325,14 +325,14 @@ const Case kAmericanEnglish[] = {
     // Codes of letters and digits.
     {"K9P-31C", "K nine P, three one C"},
     {"LH 442", "L H four four two"},
-    {"BA 2490", "B ay two four nine zero"},
-    {"EC1A 1BB", "E C one ay one B B"},
-    {"SW1A 2AA", "S W one ay two ay ay"},
+    {"BA 2490", "B eigh two four nine zero"},
+    {"EC1A 1BB", "E C one eigh one B B"},
+    {"SW1A 2AA", "S W one eigh two eigh eigh"},
     {"7C", "seven C"},
     {"4B", "four B"},
     {"mp3", "M P three"},
     {"COVID19", "C O V I D one nine"},
-    {"A1", "ay one"},
+    {"A1", "eigh one"},
     {"B2B", "B two B"},
     {"UK 2", "U K two"},
     // Texts where nothing may change, in several scripts.
@@ -494,7 +494,7 @@ TEST(Normaliser, AbbreviationsLeaveNoSentenceEndInside) {
   EXPECT_EQ(NormaliseForSpeech("Got a call from Dr. John today. He said No. 5 is fine.", us),
             "Got a call from Doctor John today. He said number 5 is fine.");
   EXPECT_EQ(NormaliseForSpeech("Meet me on St. Mark's Rd. at 5 pm, etc. Then home.", us),
-            "Meet me on Saint Mark's Road at five pee em, et cetera. Then home.");
+            "Meet me on Saint Mark's Road at five PM, et cetera. Then home.");
 }
 
 // Bad input gets an answer of bounded size and never a crash or a hang (the

@@ -200,7 +200,7 @@ const Symbol kAddressSymbols[] = {
 };
 const size_t kAddressSymbolCount = PARLIX_COUNT(kAddressSymbols);
 
-const Symbol kLetterNames[] = {{"A", "eigh"}};
+const Symbol kLetterNames[] = {{"A", "eigh"}, {"P", "pee"}};
 const size_t kLetterNameCount = PARLIX_COUNT(kLetterNames);
 
 const Denominator kDenominators[] = {

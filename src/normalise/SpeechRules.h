@@ -112,8 +112,9 @@ extern const Symbol kAddressSymbols[];
 extern const size_t kAddressSymbolCount;
 
 // How a capital letter is said where espeak-ng would take it for a word
-// ("A" as the article; "ay" it reads as "eye", "eigh" as the letter); other
-// letters are handed on as capitals, which it reads as letters.
+// ("A" as the article; "ay" it reads as "eye", "eigh" as the letter) or
+// says unclearly (a lone "P" is heard as "K"); other letters are handed on as
+// capitals, which it reads as letters.
 extern const Symbol kLetterNames[];
 extern const size_t kLetterNameCount;
 

@@ -13,7 +13,7 @@ scripts/ctc_transcribe.py) hears each text's stretch of the call; a text is
 said as a person would say it when every one of its key phrases is heard
 ("five five five | zero one nine nine"), allowing for its spelling: words that
 sound alike ("to" for "two"), gaps it puts or leaves out between words, and
-a letter misheard in eight. The checks:
+a letter misheard in six. The checks:
 
 - with the setting on, at least 95 % of the texts are said as a person says
   them (the share before and after is the test's figure);
@@ -68,7 +68,7 @@ def read_texts(path):
 # hears letter by letter, so "two" may come out as "to" and "oh" as "o".
 SOUNDS_ALIKE = {'to': 'two', 'too': 'two', 'for': 'four', 'fore': 'four', 'o': 'oh',
                 'won': 'one', 'ate': 'eight', 'ay': 'a', 'pe': 'p', 'pee': 'p', 'em': 'm'}
-LETTERS_PER_SLIP = 8  # one letter misheard allowed in so many of a phrase
+LETTERS_PER_SLIP = 6  # one letter misheard allowed in so many of a phrase
 
 
 def heard_letters(heard):

@@ -18,17 +18,20 @@
 #      reference voice installed through the import, or the voice directory
 #      in PARLIX_REAL_VOICE; left out when neither is there) and the heavy
 #      Piper-style voice, REPEATS runs each,
-#   7. keystrokes: a scripted fortnight of calls typed with recall and
+#   7. the normaliser: a call text of 200 characters full of numbers and
+#      shorthand normalised, against the pronunciations alone and against
+#      200 characters of plain words,
+#   8. keystrokes: a scripted fortnight of calls typed with recall and
 #      completion against every character, and the time of a lookup and of a
 #      character typed into the input box at 5,000 learned words,
-#   8. the real voices from the model hub (PARLIX_REAL_VOICES, default all
+#   9. the real voices from the model hub (PARLIX_REAL_VOICES, default all
 #      three), each installed through "Install from file...": model load
 #      time, real-time factor, Enter to the first "PlayAudioFile" for one and
 #      six sentences, the pauses between parts in the call's recording, the
 #      host's memory before and with the voice loaded, and the word error rate
 #      of what a recogniser heard (scripts/real_voice_bench.py, REPEATS runs
 #      of the first-words benchmark each); skipped without the hub,
-#   9. the soak: SOAK_TEXTS short texts through the window into a simulated
+#   10. the soak: SOAK_TEXTS short texts through the window into a simulated
 #      call (default 1000; each plays in real time: about 1.4 s a text, so
 #      some 25 minutes under qemu; pass a smaller count for a quick look).
 #
@@ -40,7 +43,7 @@
 # sound and the silence it plays around them are not measured as speech.
 #
 # PARLIX_BENCH_ONLY=NAME runs one of them: speech, enter, first-words,
-# history, download, prepare, sentences, keystrokes, soak or real.
+# history, download, prepare, sentences, keystrokes, normalise, soak or real.
 # "sentences": speech made ahead by sentence with the real voice (rows of
 # PARLIX_SENTENCE_ROWS, e.g. rows=1:3; default all nine), the share of a
 # program at normal priority beside it, and the gaps between the parts of
@@ -101,6 +104,12 @@ fi
 if wanted history; then
   echo "== History: append to a full log against an append to a short log"
   run_wine "$BUILD/bin/parlix-history-bench.exe" "$HISTORY_APPENDS"
+  echo
+fi
+
+if wanted normalise; then
+  echo "== Normaliser: a call text of 200 characters against the pronunciations alone"
+  run_wine "$BUILD/bin/parlix-normalise-bench.exe"
   echo
 fi
 

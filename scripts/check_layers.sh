@@ -4,7 +4,7 @@
 # include and that includes nothing of src/.
 #
 #   rank 0  util
-#   rank 1  settings, words
+#   rank 1  settings, words, normalise
 #   rank 2  voices, speech, download
 #   rank 3  hostapi      the host's tables and the host method wire
 #   rank 4  playback
@@ -27,7 +27,7 @@ SRC="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../src" && pwd)}"
 
 declare -A RANK=(
   [util]=0
-  [settings]=1 [words]=1
+  [settings]=1 [words]=1 [normalise]=1
   [voices]=2 [speech]=2 [download]=2
   [hostapi]=3
   [playback]=4

@@ -2,6 +2,7 @@
 // speaking a text. UI thread only.
 #pragma once
 
+#include "settings/Settings.h"
 #include "speech/worker/SpeechWorker.h"
 
 #include <cstdint>
@@ -15,9 +16,13 @@ void LoadCurrentVoice();
 // voiceIndex -1 (or out of range) means the current voice. It plays into
 // call `intoCall` while that is established (0: the host's current call).
 void SpeakText(const std::wstring& text, int32_t voiceIndex, uint32_t intoCall = 0);
-// The text as the speech library gets it for what was typed: the one place
-// where it is formed (the pronunciations applied), for whole texts and their
-// sentences alike, so that speech made ahead is matched on exactly it.
+// The text handed to the speech library for `typed` spoken by `voice`: the
+// pronunciations applied, then, with "SayNumbersAsPeopleDo", the text
+// normalised for the voice's language.
+std::string SpokenTextFor(const std::wstring& typed, const VoiceConfig& voice,
+                          const Settings& settings);
+// The same for a text the current voice speaks (the typed text and its
+// sentences, which speech made ahead is matched on).
 std::string LibraryText(const std::wstring& text);
 // The speak request SpeakText would submit for `text` with voice `voiceIndex`
 // now, and the voice's name; false when there is no such voice.

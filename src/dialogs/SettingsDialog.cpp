@@ -76,6 +76,7 @@ const CheckField kCheckFields[] = {
     {IDC_SET_SHOW_VOICE_NAME, &Settings::ShowVoiceInHistory},
     {IDC_SET_PREPARE_SPEECH, &Settings::PrepareSpeech},
     {IDC_SET_LEARN_WORDS, &Settings::LearnWords},
+    {IDC_SET_SAY_NUMBERS, &Settings::SayNumbersAsPeopleDo},
 };
 
 // Sets a flag for its lifetime.

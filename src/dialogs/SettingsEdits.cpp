@@ -99,6 +99,7 @@ void TakeDialogFields(Settings& settings, const Settings& edited) {
   settings.SilenceMicrophone = edited.SilenceMicrophone;
   settings.ShowVoiceInHistory = edited.ShowVoiceInHistory;
   settings.PrepareSpeech = edited.PrepareSpeech;
+  settings.SayNumbersAsPeopleDo = edited.SayNumbersAsPeopleDo;
   settings.EmbedButtonId = edited.EmbedButtonId;
   settings.NumThreads = edited.NumThreads;
   settings.LibraryDir = edited.LibraryDir;

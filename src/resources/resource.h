@@ -93,6 +93,7 @@
 // Settings dialog: what Parlix learns and how words are said.
 #define IDC_SET_LEARN_WORDS 1050
 #define IDC_SET_PRONUNCIATIONS 1051
+#define IDC_SET_SAY_NUMBERS 1052
 
 // Pronunciations dialog (IDD_PRONUNCIATIONS)
 #define IDC_PRON_LIST 6001

@@ -48,7 +48,8 @@ bool operator==(const Settings& a, const Settings& b) {
          a.Sidetone == b.Sidetone && a.SidetoneLevel == b.SidetoneLevel &&
          a.EmbedButtonId == b.EmbedButtonId && a.QuickTexts == b.QuickTexts &&
          a.ShowQuickTexts == b.ShowQuickTexts && a.QuickTextClickSends == b.QuickTextClickSends &&
-         a.PrepareSpeech == b.PrepareSpeech &&
+         a.PrepareSpeech == b.PrepareSpeech && a.SayNumbersAsPeopleDo == b.SayNumbersAsPeopleDo &&
+         a.LogTextForSpeech == b.LogTextForSpeech &&
          a.GreetOnCall == b.GreetOnCall && a.Greeting == b.Greeting &&
          a.TypingCue == b.TypingCue && a.HoldPhraseSeconds == b.HoldPhraseSeconds &&
          a.HoldPhrase == b.HoldPhrase && a.SpeakEachSentence == b.SpeakEachSentence &&

@@ -99,6 +99,12 @@ struct Settings {
   // Speech is made while the person types and for the quick texts before
   // they are clicked; a long first sentence starts with its first clause.
   bool PrepareSpeech = true;
+  // Numbers, times, dates, money and shorthand are handed to the library as
+  // a person says them (normalise/Normaliser.h).
+  bool SayNumbersAsPeopleDo = true;
+  // Each text handed to the library is written to the log (to see what the
+  // voice was given; off, as it puts what was said into the host's log).
+  bool LogTextForSpeech = false;
 };
 
 // The voice at CurrentVoice, or null when the index is not valid.

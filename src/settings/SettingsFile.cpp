@@ -64,6 +64,8 @@ const BoolMember<Settings> kTtsBools[] = {
     {"ShowQuickTexts", &Settings::ShowQuickTexts},
     {"QuickTextClickSends", &Settings::QuickTextClickSends},
     {"PrepareSpeech", &Settings::PrepareSpeech},
+    {"SayNumbersAsPeopleDo", &Settings::SayNumbersAsPeopleDo},
+    {"LogTextForSpeech", &Settings::LogTextForSpeech},
 };
 
 // CurrentVoice is checked against the voice list once that is read.

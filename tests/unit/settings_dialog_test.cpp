@@ -188,6 +188,27 @@ TEST_F(DialogOverChangingSettings, CancelChangesNothing) {
       << "nothing saved";
 }
 
+// The check box of "SayNumbersAsPeopleDo" shows the setting and, with OK,
+// turns it off in the settings applied and saved; shown off, it turns it on.
+TEST_F(DialogOverChangingSettings, SayNumbersAsPeopleDoIsEditedByItsCheckBox) {
+  for (const bool before : {true, false}) {
+    SCOPED_TRACE(before ? "on before" : "off before");
+    ChangeSettings([&](Settings& s) { s.SayNumbersAsPeopleDo = before; });
+    bool shown = !before;
+    hostsim::DialogScript script({{kTitle, [&](HWND dialog) {
+                                     shown = IsDlgButtonChecked(dialog, IDC_SET_SAY_NUMBERS) ==
+                                             BST_CHECKED;
+                                     hostsim::ClickButton(GetDlgItem(dialog, IDC_SET_SAY_NUMBERS));
+                                     hostsim::PostClick(dialog, IDOK);
+                                   }}});
+    ShowSettingsDialog(nullptr);
+    EXPECT_TRUE(script.Finished()) << script.Problems();
+    EXPECT_EQ(shown, before);
+    EXPECT_EQ(CurrentSettings().SayNumbersAsPeopleDo, !before);
+    EXPECT_EQ(LoadSettings(data / L"Parlix.cfg").SayNumbersAsPeopleDo, !before);
+  }
+}
+
 // ---- Learning and pronunciations ------------------------------------------------
 
 TEST(PronunciationLines, WrittenAndReadBack) {

@@ -64,6 +64,8 @@ TEST(SettingsRecord, Defaults) {
   EXPECT_TRUE(s.ShowQuickTexts);
   EXPECT_TRUE(s.QuickTextClickSends);
   EXPECT_TRUE(s.PrepareSpeech);
+  EXPECT_TRUE(s.SayNumbersAsPeopleDo);
+  EXPECT_FALSE(s.LogTextForSpeech);
   EXPECT_FALSE(s.GreetOnCall);
   EXPECT_EQ(s.Greeting,
             "Hello, I am typing my answers and a computer voice reads them out. Please give me "
@@ -225,7 +227,7 @@ const ReadCase kReadCases[] = {
     {"every Tts switch false",
      "{\"Tts\": {\"SendOnEnter\": false, \"ShowVoiceInHistory\": false, \"SilenceMicrophone\": "
      "false, \"Sidetone\": true, \"ShowQuickTexts\": false, \"QuickTextClickSends\": false, "
-     "\"PrepareSpeech\": false}}",
+     "\"PrepareSpeech\": false, \"SayNumbersAsPeopleDo\": false, \"LogTextForSpeech\": true}}",
      kSettingsRead,
      [](Settings& s) {
        s.SendOnEnter = false;
@@ -235,6 +237,8 @@ const ReadCase kReadCases[] = {
        s.ShowQuickTexts = false;
        s.QuickTextClickSends = false;
        s.PrepareSpeech = false;
+       s.SayNumbersAsPeopleDo = false;
+       s.LogTextForSpeech = true;
      }},
     {"LibraryDir bytes kept", "{\"Tts\": {\"LibraryDir\": \"C:\\\\Bibliot\xC3\xA8que\"}}",
      kSettingsRead, [](Settings& s) { s.LibraryDir = "C:\\Bibliot\xC3\xA8que"; }},
@@ -553,6 +557,7 @@ const char kSmallRecordText[] = R"({
    "Tts" : {
       "CurrentVoice" : 0,
       "LibraryDir" : "lib",
+      "LogTextForSpeech" : false,
       "NumThreads" : 2,
       "PrepareSpeech" : true,
       "Pronunciations" : [],
@@ -589,6 +594,7 @@ const char kSmallRecordText[] = R"({
             "Voice" : ""
          }
       ],
+      "SayNumbersAsPeopleDo" : true,
       "SendOnEnter" : true,
       "ShowQuickTexts" : true,
       "ShowVoiceInHistory" : true,
@@ -688,6 +694,8 @@ Settings FullRecord() {
   s.ShowQuickTexts = false;
   s.QuickTextClickSends = false;
   s.PrepareSpeech = false;
+  s.SayNumbersAsPeopleDo = false;
+  s.LogTextForSpeech = true;
   s.GreetOnCall = true;
   s.Greeting = "Bonjour, j'\xC3\xA9" "cris \"lentement\"\nmerci";
   s.TypingCue = false;

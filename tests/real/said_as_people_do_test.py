@@ -1,0 +1,254 @@
+#!/usr/bin/env python3
+"""Numbers, times, money and shorthand as the other side of a call hears them.
+
+The call texts of said-as-people-do.txt (phone and account numbers, times,
+dates, prices, units, addresses, codes, the shorthand of typed messages) are
+spoken with the Piper voice en_US-ljspeech-medium (from the model hub,
+installed through the plug-in's own import) into two simulated calls at the
+same time, each in a fresh simulated Vrel folder: one with
+"SayNumbersAsPeopleDo" off (the text as typed goes to the library), one with
+it on. A recogniser
+that writes the letters it hears and normalises nothing (wav2vec2-base-960h,
+scripts/ctc_transcribe.py) hears each text's stretch of the call; a text is
+said as a person would say it when every one of its key phrases is heard
+("five five five | zero one nine nine"), allowing for its spelling: words that
+sound alike ("to" for "two"), gaps it puts or leaves out between words, and
+a letter misheard in six. The checks:
+
+- with the setting on, at least 95 % of the texts are said as a person says
+  them (the share before and after is the test's figure);
+- with it off, the library's own reading gets most of them wrong (the
+  texts are real cases, and the judge tells the readings apart);
+- the library was handed another text than the one typed with the setting
+  on and the typed one with it off (the plug-in's log with
+  "LogTextForSpeech"), and the history shows every text as it was typed.
+
+Without the hub (or the hub environment of scripts/hub_env.sh) the test
+reports itself skipped (exit 77) with the reason, and writes a
+GoogleTest-style XML report for scripts/test_summary.py.
+
+  said_as_people_do_test.py --build DIR --results DIR [--work DIR] [--texts FILE]
+"""
+import argparse
+import json
+import os
+import re
+import subprocess
+import sys
+import traceback
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import real_voice_test  # noqa: E402  (the report and the hub environment's rules)
+
+ROOT = real_voice_test.ROOT
+SCRIPTS = real_voice_test.SCRIPTS
+VOICE = 'en_US-ljspeech-medium'
+TEXTS = os.path.join(HERE, 'said-as-people-do.txt')
+GOAL = 0.95
+MOST_WRONG = 0.5  # at most this share right without the setting
+CASES = ('SaidAsPeopleDo', 'WrongWithoutIt', 'LibraryGetsTheWordsHistoryTheTyping')
+
+
+def read_texts(path):
+    """[(typed, [[word alternatives] per word] per key phrase])]."""
+    texts = []
+    with open(path, encoding='utf-8') as f:
+        for line in f:
+            line = line.rstrip('\n')
+            if not line.strip() or line.startswith('#'):
+                continue
+            typed, keys = line.split('\t')
+            phrases = [[word.split('/') for word in phrase.split()] for phrase in keys.split(' | ')]
+            texts.append((typed, phrases))
+    return texts
+
+
+# Words the recogniser cannot tell apart by their sound: it writes what it
+# hears letter by letter, so "two" may come out as "to" and "oh" as "o".
+SOUNDS_ALIKE = {'to': 'two', 'too': 'two', 'for': 'four', 'fore': 'four', 'o': 'oh',
+                'won': 'one', 'ate': 'eight', 'ay': 'a', 'pe': 'p', 'pee': 'p', 'em': 'm'}
+LETTERS_PER_SLIP = 6  # one letter misheard allowed in so many of a phrase
+
+
+def heard_letters(heard):
+    """The letters heard, homophones made one, without the gaps between words
+    (the recogniser writes "to morrow", "per cent", "zerozero")."""
+    words = re.findall(r"[a-z]+", heard.lower().replace("'", ''))
+    return ''.join(SOUNDS_ALIKE.get(word, word) for word in words)
+
+
+def slips(pattern, text):
+    """The fewest letters changed, added or dropped for `pattern` to stand
+    somewhere in `text` (approximate matching: a match may begin anywhere)."""
+    previous = [0] * (len(text) + 1)
+    for i, letter in enumerate(pattern, 1):
+        current = [i] + [0] * len(text)
+        for j, other in enumerate(text, 1):
+            current[j] = min(previous[j] + 1, current[j - 1] + 1,
+                             previous[j - 1] + (letter != other))
+        previous = current
+    return min(previous)
+
+
+def phrase_heard(letters, phrase):
+    """`phrase` (words with their alternatives) heard, allowing the
+    recogniser's spelling: a letter in LETTERS_PER_SLIP."""
+    import itertools
+    for words in itertools.product(*phrase):
+        pattern = ''.join(word.replace("'", '') for word in words)
+        if slips(pattern, letters) <= len(pattern) // LETTERS_PER_SLIP:
+            return True
+    return False
+
+
+def said_right(heard, phrases):
+    letters = heard_letters(heard)
+    return [' '.join('/'.join(w) for w in p) for p in phrases if not phrase_heard(letters, p)]
+
+
+def start_speaking(work, build, texts, normalise):
+    """Starts the host simulator speaking every text into a call; (session, process)."""
+    import hub_voices
+    import real_voice_call
+    session = real_voice_call.Session(work, build)
+    session.prepare()
+    config = json.loads(real_voice_call.settings_json())
+    config['Tts'].update({'SayNumbersAsPeopleDo': normalise, 'LogTextForSpeech': True})
+    with open(os.path.join(session.profile, 'Parlix.cfg'), 'w', encoding='utf-8') as f:
+        json.dump(config, f)
+    list_path = os.path.join(session.work, 'texts.txt')
+    with open(list_path, 'w', encoding='utf-8') as f:
+        f.write(''.join(typed + '\n' for typed, _ in texts))
+    model = hub_voices.fetch_voice(VOICE, session.downloads)  # HubUnavailable propagates
+    log = open(session.log, 'w', encoding='utf-8')
+    process = subprocess.Popen(session.host_command(model, list_path, False), stdout=log,
+                               stderr=subprocess.STDOUT)
+    log.close()
+    return session, process
+
+
+def heard_in_call(session, process, recogniser):
+    """What the recogniser heard of each text; ([heard], [history line], [text for the library])."""
+    import call_check
+    import transcribe
+    code = process.wait()
+    with open(session.log, encoding='utf-8', errors='replace') as f:
+        output = f.read()
+    if code != 0:
+        raise RuntimeError(f'the host simulator failed ({code}), see {session.log}')
+    items, rate = call_check.read_manifest(session.manifest)
+    samples, _ = transcribe.read_wav(session.recording)
+    heard = []
+    for item in items:
+        parts = item['parts']
+        if not parts:
+            heard.append('')
+            continue
+        start, end = parts[0]['start'], parts[-1]['start'] + parts[-1]['samples']
+        heard.append(recogniser.transcribe(samples[start:end], rate))
+    handed = re.findall(r'Parlix: Text for speech: (.*)', output)
+    return heard, [item['history'] for item in items], handed
+
+
+def judge(label, texts, heard):
+    right = 0
+    for (typed, phrases), hearing in zip(texts, heard):
+        missing = said_right(hearing, phrases)
+        right += not missing
+        mark = 'ok  ' if not missing else 'MISS'
+        print(f'{label} {mark} {typed}\n           heard: {hearing}' +
+              (f'\n           not heard: {"; ".join(missing)}' if missing else ''))
+    return right
+
+
+def run_checks(args, report):
+    import ctc_transcribe
+    texts = read_texts(args.texts)
+    # Both calls at once: each plays its texts in real time, so the test takes
+    # the time of one.
+    started = []
+    try:
+        without = start_speaking(os.path.join(args.work, 'before'), args.build, texts, False)
+        started.append(without[1])
+        with_it = start_speaking(os.path.join(args.work, 'after'), args.build, texts, True)
+        started.append(with_it[1])
+        recogniser = ctc_transcribe.CtcRecogniser()
+        before, history_before, handed_before = heard_in_call(*without, recogniser)
+        after, history_after, handed = heard_in_call(*with_it, recogniser)
+    finally:
+        for process in started:  # a run broken off leaves no simulator behind
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+    right_before = judge('before', texts, before)
+    right_after = judge('after ', texts, after)
+    count = len(texts)
+    figure = (f'said as a person would: before {right_before} of {count} '
+              f'({100.0 * right_before / count:.0f} %), after {right_after} of {count} '
+              f'({100.0 * right_after / count:.0f} %), {VOICE}, heard by wav2vec2-base-960h')
+    print(figure)
+    spoken = len(after) == count and len(before) == count
+    report.add(CASES[0], figure=figure, failure=None if spoken and right_after >= GOAL * count else
+               f'{figure}: below {100 * GOAL:.0f} %' if spoken else f'{len(after)} of {count} spoken')
+    report.add(CASES[1], failure=None if spoken and right_before <= MOST_WRONG * count else
+               f'{right_before} of {count} said right without the setting: the judge or the '
+               'texts no longer tell the readings apart')
+    # Every text of the list has something a person reads otherwise: with the
+    # setting on the library gets another text, with it off the typed one.
+    problems = []
+    for label, got, changed in (('off', handed_before, False), ('on', handed, True)):
+        if len(got) != count:
+            problems.append(f'setting {label}: the log shows {len(got)} texts for the library, '
+                            f'{count} were sent')
+        for (typed, _), text in zip(texts, got):
+            if (text != typed) != changed:
+                problems.append(f'setting {label}: the library got "{text}" for "{typed}"')
+    for history in (history_before, history_after):
+        for (typed, _), line in zip(texts, history):
+            if not line.endswith(') ' + typed):
+                problems.append(f'history "{line}" for "{typed}"')
+    report.add(CASES[2], failure='; '.join(problems) or None)
+    return 1 if report.failed() else 0
+
+
+def skip(report, reason):
+    return report.skip_all(CASES, reason)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
+    parser.add_argument('--build', required=True)
+    parser.add_argument('--results', required=True)
+    parser.add_argument('--work')
+    parser.add_argument('--texts', default=TEXTS)
+    args = parser.parse_args()
+    args.work = args.work or os.path.join(args.build, 'said-as-people-do-test')
+    os.makedirs(args.results, exist_ok=True)
+    real_voice_test.SUITE = 'RealSaidAsPeopleDo'
+    report = real_voice_test.Report(os.path.join(args.results, 'real_said_as_people_do.xml'))
+    # The recogniser's matrix products on one thread (see scripts/ctc_transcribe.py);
+    # set before numpy is first imported, and kept across the exec below.
+    os.environ.setdefault('OPENBLAS_NUM_THREADS', '1')
+    if os.path.realpath(sys.prefix) != os.path.realpath(os.path.join(ROOT, '.cache', 'hub-venv')):
+        check = subprocess.run(['bash', os.path.join(SCRIPTS, 'hub_env.sh'), '--check'])
+        if check.returncode != 0:
+            return skip(report, 'the hub environment is not installed (scripts/hub_env.sh '
+                                'failed in setup: no package index?)')
+        os.execv(real_voice_test.VENV_PYTHON, [real_voice_test.VENV_PYTHON] + sys.argv)
+    sys.path.insert(0, SCRIPTS)
+    import hub_voices
+    try:
+        status = run_checks(args, report)
+    except hub_voices.HubUnavailable as error:
+        return skip(report, f'hub: {error}')
+    except Exception:  # a broken run fails the cases it did not reach
+        traceback.print_exc()
+        report.fail_the_rest(CASES, 'the test broke off (see the traceback above)')
+        status = 1
+    report.write()
+    return status
+
+
+if __name__ == '__main__':
+    sys.exit(main())

@@ -2,10 +2,12 @@
 
 #include "settings/CurrentSettings.h"
 #include "ui/Recall.h"
+#include "ui/StartList.h"
 #include "util/Log.h"
 #include "util/PathUtil.h"
 #include "util/TextUtil.h"
 #include "words/Completion.h"
+#include "words/Prediction.h"
 #include "words/WordsFile.h"
 
 #include <windows.h>
@@ -73,6 +75,7 @@ const CompletionIndex& CurrentIndex() {
     g_learning.indexQuickTexts = std::move(quickTexts);
     g_learning.indexBuilt = true;
   }
+  g_learning.index.start = StartListFor(settings);  // follows the current voice
   return g_learning.index;
 }
 
@@ -97,7 +100,10 @@ void StartLearning(const std::wstring& wordsPath) {
   if (CurrentSettings().LearnWords) EnsureLoaded();
 }
 
-void StopLearning() { g_learning = LearningState(); }
+void StopLearning() {
+  g_learning = LearningState();
+  ResetStartList();
+}
 
 void LearnSentText(const std::wstring& text) {
   const std::wstring kept = NormalizeSentText(text);
@@ -115,6 +121,10 @@ const std::vector<std::wstring>& RecallableTexts() { return g_learning.recallabl
 std::wstring CompletionAfterTyping(const std::wstring& shown, wchar_t typed,
                                    const std::wstring& textBefore) {
   return OfferAfterTyping(CurrentIndex(), shown, typed, textBefore);
+}
+
+std::vector<std::wstring> PredictedWordsFor(const std::wstring& textBefore) {
+  return PredictWords(CurrentIndex(), textBefore);
 }
 
 bool ForgetLearned() {

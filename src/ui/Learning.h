@@ -32,6 +32,10 @@ const std::vector<std::wstring>& RecallableTexts();
 std::wstring CompletionAfterTyping(const std::wstring& shown, wchar_t typed,
                                    const std::wstring& textBefore);
 
+// The words for the prediction row after `textBefore` (words/Prediction.h),
+// from the current sources.
+std::vector<std::wstring> PredictedWordsFor(const std::wstring& textBefore);
+
 // Empties the memory and deletes the words file. True when no file is left.
 bool ForgetLearned();
 // The menu command: asks first (owned by `owner`), then forgets.

@@ -1,5 +1,7 @@
 #include "words/LearnedWords.h"
 
+#include "words/LearnedPairs.h"
+
 #include "util/TextUtil.h"
 
 #include <algorithm>
@@ -102,12 +104,14 @@ void LearnText(LearnedWords& learned, const std::wstring& text) {
   texts.erase(std::remove(texts.begin(), texts.end(), kept), texts.end());
   texts.push_back(kept);
   for (const std::wstring& word : SplitWords(kept)) CountWord(learned, word, 1);
+  LearnPairs(learned, kept);
   KeepBounds(learned);
 }
 
 void KeepBounds(LearnedWords& learned) {
   KeepTextBound(learned);
   KeepWordBound(learned);
+  KeepPairBound(learned);
 }
 
 }  // namespace parlix

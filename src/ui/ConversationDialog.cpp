@@ -27,6 +27,7 @@ const CheckField kChecks[] = {
     {IDC_CONV_GREET_ON_CALL, &Settings::GreetOnCall},
     {IDC_CONV_TYPING_CUE, &Settings::TypingCue},
     {IDC_CONV_SPEAK_EACH_SENTENCE, &Settings::SpeakEachSentence},
+    {IDC_CONV_PREDICTION_ROW, &Settings::PredictionRow},
 };
 
 struct TextField {
@@ -118,6 +119,7 @@ void EditConversationSettings() {
     s.HoldPhraseSeconds = edited.HoldPhraseSeconds;
   });
   SaveSettings(CurrentSettings(), CurrentPaths().configPath);  // a failure is logged
+  LayoutMainWindow();  // the row of predicted words shown or hidden
 }
 
 }  // namespace parlix

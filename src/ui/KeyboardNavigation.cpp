@@ -2,6 +2,7 @@
 
 #include "resources/resource.h"
 #include "ui/MainWindow.h"
+#include "ui/PredictionRow.h"
 #include "util/Log.h"
 
 namespace parlix {
@@ -49,6 +50,13 @@ bool OpenMenuFor(HWND focus, UINT release) {
   return true;
 }
 
+// Alt+1 to Alt+5 put the row's words in, Alt+0 reads them out.
+bool PredictionRowKey(WPARAM key) {
+  const bool done = key == '0' ? AnnouncePredictedWords() : TakePredictedWord(key - '1');
+  if (done) g_keys.swallowRelease = VK_MENU;
+  return done;
+}
+
 // Alt+M: the "..." menu from anywhere in the window, also from an edit,
 // where Shift+F10 and the menu key open the edit's own menu.
 bool OpenParlixMenu() {
@@ -81,6 +89,7 @@ bool OnSysKeyDown(const MSG& msg) {
   if (msg.wParam == VK_F10 && KeyHeld(VK_SHIFT)) return OpenMenuFor(msg.hwnd, VK_F10);
   if ((msg.lParam & kAltDownBit) == 0 || KeyHeld(VK_CONTROL)) return false;
   if (msg.wParam == 'M') return OpenParlixMenu();
+  if (msg.wParam >= '0' && msg.wParam <= '5') return PredictionRowKey(msg.wParam);
   if (msg.wParam != 'V') return false;
   HWND combo = MainWindowControl(IDC_VOICE_COMBO);
   if (combo == nullptr || !IsWindowEnabled(combo)) return false;

@@ -18,6 +18,7 @@
 #include "ui/QuickTexts.h"
 #include "ui/StatusLines.h"
 #include "ui/TextEntry.h"
+#include "ui/PredictionRow.h"
 #include "ui/TypingPause.h"
 #include "ui/VoiceSelector.h"
 #include "util/Log.h"
@@ -219,6 +220,7 @@ void CreateControls() {
   CreateButton(L"Stop", WS_TABSTOP, IDC_STOP_BUTTON);
   g_main.controls.quickTextTooltip = CreateQuickTextTooltip();
   CreateQuickTextButtons();
+  CreatePredictionRow(g_main.controls.window, g_main.font.get());
   HWND input = CreateControl(
       L"EDIT", L"", ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_TABSTOP,
       WS_EX_CLIENTEDGE, IDC_INPUT_BOX);
@@ -509,7 +511,7 @@ bool OnCommand(WORD id, WORD notification) {
     ClickQuickText(id - IDC_QUICK_TEXT_FIRST);
     return true;
   }
-  return false;
+  return OnPredictionRowCommand(id, notification);
 }
 
 // ---- Messages ---------------------------------------------------------------
@@ -706,13 +708,15 @@ void LayoutMainWindow() {
   GetClientRect(window, &client);
   const MainLayout layout = ComputeMainLayout(client.right - client.left,
                                               client.bottom - client.top, g_main.dpi,
-                                              CurrentSettings().ShowQuickTexts);
+                                              CurrentSettings().ShowQuickTexts,
+                                              CurrentSettings().PredictionRow);
   for (const ControlPlace& place : layout.places) {
     if (HWND control = MainWindowControl(place.id)) {
       MoveWindow(control, place.x, place.y, place.width, place.height, TRUE);
     }
   }
   ShowQuickTextRow(layout.quickTextsShown);
+  ShowPredictionRow(layout.predictionRowShown);
 }
 
 void FocusInputBox() {

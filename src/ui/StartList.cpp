@@ -29,6 +29,11 @@ std::string FileNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::string DirectoryNameOf(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? std::string() : FileNameOf(path.substr(0, slash));
+}
+
 bool NamesEnglish(const std::string& name) {
   const std::string lowered = Lowered(name);
   if (lowered.compare(0, 3, "en_") == 0 || lowered.compare(0, 3, "en-") == 0) return true;
@@ -42,7 +47,8 @@ bool IsEnglishVoice(const VoiceConfig& voice) {
   const std::string lang = Lowered(voice.Lang);
   if (!lang.empty()) return lang == "en" || lang.compare(0, 3, "en-") == 0 || lang.compare(0, 3, "en_") == 0;
   if (Lowered(voice.ModelType) == "kitten") return true;
-  return NamesEnglish(FileNameOf(voice.Model)) || NamesEnglish(voice.Name);
+  return NamesEnglish(FileNameOf(voice.Model)) || NamesEnglish(DirectoryNameOf(voice.Model)) ||
+         NamesEnglish(voice.Name);
 }
 
 const StartWords* StartListFor(const Settings& settings) {

@@ -10,8 +10,9 @@
 namespace parlix {
 
 // Whether `voice` speaks English: its language code, the model's family
-// (Kitten voices are English only) or the model file's name says so
-// ("en_US-lessac-medium.onnx", "kokoro-en-v0_19").
+// (Kitten voices are English only), the model file's or its directory's
+// name ("en_US-lessac-medium.onnx", "kokoro-en-v0_19/model.onnx") or the
+// voice's name says so.
 bool IsEnglishVoice(const VoiceConfig& voice);
 
 // The list for the current voice of `settings`, or null: not English, or

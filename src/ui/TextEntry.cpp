@@ -8,6 +8,7 @@
 #include "ui/KeyboardNavigation.h"
 #include "ui/Learning.h"
 #include "ui/MainWindow.h"
+#include "ui/PredictionRow.h"
 #include "ui/QuickTexts.h"
 #include "ui/Sentences.h"
 #include "ui/Recall.h"
@@ -135,6 +136,7 @@ void AfterEdit(HWND window, UINT message, WPARAM wParam) {
     SendFinishedSentences(window);
   }
   NoteInputKey();
+  RefreshPredictionRow(window);
 }
 
 LRESULT CALLBACK InputBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

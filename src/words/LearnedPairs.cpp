@@ -64,9 +64,9 @@ void KeepPairBound(LearnedWords& learned) {
   std::vector<LearnedPair>& pairs = learned.pairs;
   if (pairs.size() <= kMaxLearnedPairs) return;
   const size_t excess = pairs.size() - kMaxLearnedPairs;
-  // The `excess` least often sent, of equal counts the least recent (lower
-  // position), leave; the rest keep their order.
-  std::vector<size_t> order(pairs.size());
+  // Of all but the newest, the `excess` least often sent, of equal counts
+  // the least recent (lower position), leave; the rest keep their order.
+  std::vector<size_t> order(pairs.size() - kNewestLearnedPairsKept);
   std::iota(order.begin(), order.end(), size_t{0});
   std::nth_element(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(excess - 1),
                    order.end(), [&pairs](size_t a, size_t b) {

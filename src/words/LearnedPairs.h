@@ -1,7 +1,9 @@
 // The word pairs of the learned record: which word followed which in the
 // texts sent, and how often. They let the next word be offered before its
 // first letter. Bounded like the words: the least often sent go first, of
-// equal counts the least recent. Any thread; no state.
+// equal counts the least recent; but the newest pairs always stay, or a
+// record full of pairs sent twice would never take a new one.
+// Any thread; no state.
 #pragma once
 
 #include "words/LearnedWords.h"
@@ -13,6 +15,8 @@
 namespace parlix {
 
 constexpr size_t kMaxLearnedPairs = 20000;
+// So many of the newest pairs are never dropped for the bound.
+constexpr size_t kNewestLearnedPairsKept = kMaxLearnedPairs / 20;
 
 // A word with a digit in it (a number, a code, a time) is never kept: it is
 // rarely said twice and may be private.

@@ -93,11 +93,15 @@ Typed TypeText(const parlix::CompletionIndex& index, const Aids& aids, const std
       continue;
     }
     if (rowGain > 0) {
-      typed.sent += rowAddition;  // Alt+digit
+      // Alt+digit: the box is given the word's characters as if typed.
       typed.keys += 2;
       ++typed.rowTaken;
-      offer.clear();
-      look(false, 0);
+      for (size_t i = 0; i + 1 < rowAddition.size(); ++i) {
+        typed.sent += rowAddition[i];
+        if (aids.offer) offer = parlix::OfferAfterTyping(index, offer, rowAddition[i], typed.sent);
+      }
+      typed.sent += L' ';
+      look(false, L' ');
       continue;
     }
     const wchar_t c = rest[0];

@@ -1,6 +1,7 @@
 #include "ui/StartList.h"
 
 #include "util/Log.h"
+#include "util/PathUtil.h"
 #include "util/RunningPlugin.h"
 #include "util/TextUtil.h"
 
@@ -62,8 +63,9 @@ const StartWords* StartListFor(const Settings& settings) {
     g_start.tried = true;
     g_start.path = path;
     g_start.usable = LoadStartWords(path, g_start.words);
-    if (!g_start.usable) {
-      LogMessage("No start word list in %s; words complete from what was sent only\n",
+    // A missing list is no fault (a build without it); an unusable one is.
+    if (!g_start.usable && FileExists(path)) {
+      LogMessage("Start word list %s is unusable; words complete from what was sent only\n",
                  WideToUtf8(path).c_str());
     }
   }

@@ -18,9 +18,10 @@
 #      reference voice installed through the import, or the voice directory
 #      in PARLIX_REAL_VOICE; left out when neither is there) and the heavy
 #      Piper-style voice, REPEATS runs each,
-#   7. keystrokes: a scripted fortnight of calls typed with recall and
-#      completion against every character, and the time of a lookup and of a
-#      character typed into the input box at 5,000 learned words,
+#   7. keystrokes: two scripted fortnights of calls typed with recall, the
+#      inline offer, the row of predicted words and the start list against
+#      every character, and the time of the offer and the row and of a
+#      character typed into the input box with the words file at its bounds,
 #   8. the real voices from the model hub (PARLIX_REAL_VOICES, default all
 #      three), each installed through "Install from file...": model load
 #      time, real-time factor, Enter to the first "PlayAudioFile" for one and
@@ -94,8 +95,11 @@ if wanted history; then
 fi
 
 if wanted keystrokes; then
-  echo "== Keystrokes: recall and completion against typing every character"
-  run_wine "$BUILD/bin/parlix-keystrokes-bench.exe" "$(winpath "$ROOT/tests/bench/conversation.txt")"
+  echo "== Keystrokes: recall, offer and predicted words against typing every character"
+  run_wine "$BUILD/bin/parlix-keystrokes-bench.exe" \
+    --start-list "$(winpath "$ROOT/data/start-words-en.txt")" \
+    "$(winpath "$ROOT/tests/bench/conversation.txt")" \
+    "$(winpath "$ROOT/tests/bench/conversation-casual.txt")"
   echo
 fi
 

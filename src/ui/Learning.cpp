@@ -114,6 +114,9 @@ void LearnSentText(const std::wstring& text) {
   LearnText(g_learning.learned, kept);
   g_learning.indexBuilt = false;
   if (!g_learning.path.empty()) SaveLearnedWords(g_learning.learned, g_learning.path);
+  // Rebuilt now, after the text went to be spoken, rather than at the next
+  // key, which would wait for it.
+  CurrentIndex();
 }
 
 const std::vector<std::wstring>& RecallableTexts() { return g_learning.recallable; }

@@ -15,11 +15,12 @@ namespace parlix {
 
 // The next word is offered inline only when it was at least this share of
 // what followed there, counted as if one more, different, word had followed
-// (words/Prediction): so a word seen once is never offered, one seen twice
-// out of two is. Measured with the keystroke benchmark on two scripts of
-// different people: from this share on, the next words offered were right
-// more often than not, below it they were not (docs/benchmarks.md).
-constexpr double kNextWordShare = 0.55;
+// (words/Prediction): so a word must have come next at least three times
+// and nearly always (3 of 3, 5 of 6). Measured with the keystroke benchmark
+// on two scripts of different people: from this share on, the next words
+// offered were right more often than not on both, below it not on both
+// (docs/benchmarks.md).
+constexpr double kNextWordShare = 0.70;
 // The same for the start list's pairs. Its texts are books, not
 // conversations: at every share measured its next words were right in at
 // most a fifth of the offers, so they are never offered inline (only in the

@@ -201,8 +201,8 @@ void TypeIntoTheBox(const Script& script, bool learnWords, BoxTimes& times) {
   }
 }
 
-// The offer and the row looked up after every key of the script, typed
-// without taking either (the most lookups).
+// The offer and the row looked up after every key of the script, typed by
+// the typist who takes both.
 Timing TimeLookups(const CompletionIndex& index, const Script& script, int rounds) {
   std::vector<double> times;
   Aids aids;
@@ -271,7 +271,7 @@ void TimeTheInputBox(const Script& script, const LearnedWords& full,
 }
 
 
-const double kShares[] = {0.2, 0.3, 0.4, 0.5, 0.55, 0.6, 0.7, 0.8, 0.9};
+const double kShares[] = {0.2, 0.3, 0.4, 0.5, 0.55, 0.6, 0.65, 0.7, 0.8, 0.9};
 
 double Saved(double all, size_t keys) {
   return all > 0 ? 100.0 * (all - static_cast<double>(keys)) / all : 0.0;

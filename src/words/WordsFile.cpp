@@ -94,7 +94,7 @@ bool SaveLearnedWords(const LearnedWords& learned, const std::wstring& path) {
     words.append(entry);
   }
   root["Pairs"] = PairsToJson(learned);
-  return ReplaceFileAtomically(path, WriteStyledJson(root), "words file");
+  return ReplaceFileAtomically(path, WriteCompactJson(root), "words file");
 }
 
 }  // namespace parlix

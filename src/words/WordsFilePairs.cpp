@@ -29,10 +29,10 @@ void ReadPairs(const Json::Value& pairs, LearnedWords& learned) {
   std::unordered_map<std::wstring, size_t> positions;
   for (Json::ArrayIndex i = 0; i < pairs.size(); ++i) {
     const Json::Value& element = pairs[i];
-    if (!element.isObject()) continue;
-    const std::wstring previous = UsableWord(element["Previous"]);
-    const std::wstring word = UsableWord(element["Word"]);
-    const Json::Value& count = element["Count"];
+    if (!element.isArray() || element.size() != 3) continue;
+    const std::wstring previous = UsableWord(element[0u]);
+    const std::wstring word = UsableWord(element[1u]);
+    const Json::Value& count = element[2u];
     if (previous.empty() || word.empty() || !PositiveCount(count)) continue;
     LearnedPair entry;
     entry.previous = LowerCase(previous);
@@ -53,12 +53,13 @@ void ReadPairs(const Json::Value& pairs, LearnedWords& learned) {
 
 Json::Value PairsToJson(const LearnedWords& learned) {
   Json::Value pairs(Json::arrayValue);
+  pairs.resize(static_cast<Json::ArrayIndex>(learned.pairs.size()));
+  Json::ArrayIndex at = 0;
   for (const LearnedPair& pair : learned.pairs) {
-    Json::Value entry(Json::objectValue);
-    entry["Previous"] = WideToUtf8(pair.previous);
-    entry["Word"] = WideToUtf8(pair.word);
-    entry["Count"] = Json::Value(static_cast<Json::UInt>(pair.count));
-    pairs.append(entry);
+    Json::Value& entry = pairs[at++] = Json::Value(Json::arrayValue);
+    entry.append(WideToUtf8(pair.previous));
+    entry.append(WideToUtf8(pair.word));
+    entry.append(Json::Value(static_cast<Json::UInt>(pair.count)));
   }
   return pairs;
 }

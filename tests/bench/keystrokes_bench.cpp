@@ -409,6 +409,29 @@ int wmain(int argc, wchar_t** argv) {
     PrintTiming("at the bounds", TimeLookups(fullIndex, script, rounds));
   }
   std::printf("Index rebuilt after a text is sent, at the bounds: %.1f ms\n", buildMs);
+  // The other parts of Enter at the bounds: learning the text, writing the file.
+  {
+    LearnedWords copy = full;
+    std::vector<double> learnMs;
+    for (const std::wstring& text : script.texts) {
+      const double start = bench::NowMs();
+      parlix::LearnText(copy, text);
+      learnMs.push_back(bench::NowMs() - start);
+    }
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring path = std::wstring(temp) + L"parlix-keystrokes-bench-save.json";
+    std::vector<double> saveMs;
+    for (int i = 0; i < 10; ++i) {
+      const double start = bench::NowMs();
+      parlix::SaveLearnedWords(copy, path);
+      saveMs.push_back(bench::NowMs() - start);
+    }
+    DeleteFileW(path.c_str());
+    std::printf("At the bounds, a text learned: %.1f ms median; the words file written: %.1f ms "
+                "median\n",
+                bench::Median(learnMs), bench::Median(saveMs));
+  }
   TimeTheInputBox(script, full, startPath);
   return anyWrong ? 1 : 0;
 }

@@ -86,7 +86,7 @@ void RunTheRow(const Form& form) {
   ASSERT_TRUE(testing_support::ReadFileBytes(plugin.install.profileDir + L"\\Parlix_words.json",
                                              words));
   EXPECT_NE(words.find("\"Pairs\""), std::string::npos) << words;
-  EXPECT_NE(words.find("\"Previous\" : \"thank\""), std::string::npos) << words;
+  EXPECT_NE(words.find("[\"thank\",\"you\",2]"), std::string::npos) << "sent twice: " << words;
   ASSERT_EQ(plugin.install.host.Stop(), 0);
 }
 

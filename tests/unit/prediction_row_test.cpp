@@ -203,4 +203,16 @@ TEST_F(PredictionRowTest, SwitchedOffTheRowIsHiddenAndItsKeysDoNothing) {
   EXPECT_EQ(RowTexts(), Words{L"you"});
 }
 
+TEST_F(PredictionRowTest, ForgetTakesThePairsWithTheRest) {
+  Send(L"see you soon");
+  Send(L"see you soon");
+  Type(L"see ");
+  ASSERT_EQ(RowTexts(), Words{L"you"});
+  Clear();
+  ASSERT_TRUE(ForgetLearned());
+  Type(L"see ");
+  EXPECT_EQ(RowTexts(), Words{});
+  EXPECT_EQ(BoxText(), L"see ") << "nor any offer";
+}
+
 }  // namespace

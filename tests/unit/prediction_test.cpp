@@ -142,22 +142,15 @@ TEST_F(PairsFileTest, SavedAndReadBackInOrder) {
 TEST_F(PairsFileTest, ReadLenientlyAndWithinTheBound) {
   std::string pairs;
   for (size_t i = 0; i < kMaxLearnedPairs + 2; ++i) {
-    pairs += "{\"Previous\": \"" + LetterWord(i % 100) + "\", \"Word\": \"v" + LetterWord(i) +
-             "\", \"Count\": 1}, ";
+    pairs += "[\"" + LetterWord(i % 100) + "\", \"v" + LetterWord(i) + "\", 1], ";
   }
   ASSERT_TRUE(WriteTextFile(
       path_,
       "{\"Texts\": [], \"Words\": [], \"Pairs\": [" + pairs +
-          "{\"Previous\": \"see\", \"Word\": \"You\", \"Count\": 3},"
-          "{\"Previous\": \"SEE\", \"Word\": \"you\", \"Count\": 4},"
-          "{\"Previous\": \"at\", \"Word\": \"10\", \"Count\": 5},"
-          "{\"Previous\": \"at\", \"Word\": \" \", \"Count\": 5},"
-          "{\"Previous\": 3, \"Word\": \"x\", \"Count\": 5},"
-          "{\"Word\": \"alone\", \"Count\": 5},"
-          "{\"Previous\": \"a\", \"Word\": \"b\", \"Count\": 0},"
-          "{\"Previous\": \"a\", \"Word\": \"b\", \"Count\": 1.5},"
-          "{\"Previous\": \"a\", \"Word\": \"b\", \"Count\": -2},"
-          "\"loose\", null, 7]}"));
+          "[\"see\", \"You\", 3], [\"SEE\", \"you\", 4],"
+          "[\"at\", \"10\", 5], [\"at\", \" \", 5], [3, \"x\", 5], [\"alone\", 5],"
+          "[\"a\", \"b\", 0], [\"a\", \"b\", 1.5], [\"a\", \"b\", -2], [\"a\", \"b\", 1, 2],"
+          "{\"Previous\": \"a\", \"Word\": \"b\", \"Count\": 1}, \"loose\", null, 7]}"));
   LearnedWords read;
   ASSERT_EQ(LoadWordsFile(path_, read), kWordsRead);
   ASSERT_EQ(read.pairs.size(), kMaxLearnedPairs);

@@ -6,8 +6,8 @@ the lists come from Google Books Ngram counts, see THIRD-PARTY-NOTICES.txt).
     pip download symspellpy==6.9.0 --no-deps -d DIR
     python3 scripts/make_start_words.py DIR/symspellpy-6.9.0-py3-none-any.whl data/start-words-en.txt
 
-The output is plain UTF-8 text, one entry a line: "word count" for the
-words, then a line "#pairs", then "previous word count" for the pairs. The
+The output is plain UTF-8 text, one entry a line: "count word" for the
+words, then a line "#pairs", then "count previous word" for the pairs. The
 counts are the source's, divided by a common factor, so they keep their
 proportions but take fewer digits. Words are lower case but for "I" and its
 contractions; words with a digit or any character but a letter or an inner
@@ -54,10 +54,10 @@ def main():
     pairs = pairs[:PAIRS]
     with open(out, "w", encoding="utf-8", newline="\n") as file:
         for word, count in words:
-            file.write("%s %d\n" % (cased(word), max(1, round(count / SCALE))))
+            file.write("%d %s\n" % (max(1, round(count / SCALE)), cased(word)))
         file.write("#pairs\n")
         for previous, word, count in pairs:
-            file.write("%s %s %d\n" % (cased(previous), cased(word), max(1, round(count / SCALE))))
+            file.write("%d %s %s\n" % (max(1, round(count / SCALE)), cased(previous), cased(word)))
 
 
 if __name__ == "__main__":

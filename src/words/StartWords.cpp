@@ -47,11 +47,11 @@ bool ParseStartWords(const std::string& text, StartWords& start) {
     }
     const std::vector<std::wstring> fields = Fields(line);
     uint32_t count = 0;
-    if (!inPairs && fields.size() == 2 && ReadCount(fields[1], count)) {
-      start.words.push_back({LowerCase(fields[0]), fields[0], count});
-    } else if (inPairs && fields.size() == 3 && ReadCount(fields[2], count)) {
-      Followers& followers = start.next[LowerCase(fields[0])];
-      followers.words.push_back({LowerCase(fields[1]), fields[1], count});
+    if (!inPairs && fields.size() == 2 && ReadCount(fields[0], count)) {
+      start.words.push_back({LowerCase(fields[1]), fields[1], count});
+    } else if (inPairs && fields.size() == 3 && ReadCount(fields[0], count)) {
+      Followers& followers = start.next[LowerCase(fields[1])];
+      followers.words.push_back({LowerCase(fields[2]), fields[2], count});
       followers.total += count;
     }
   }

@@ -34,8 +34,8 @@ struct StartWords {
 // The file in the data directory for English voices.
 constexpr wchar_t kStartWordsFileName[] = L"start-words-en.txt";
 
-// Reads the list from its text (UTF-8): lines "word count", a line
-// "#pairs", then lines "previous word count". Lines that do not fit are
+// Reads the list from its text (UTF-8): lines "count word", a line
+// "#pairs", then lines "count previous word". Lines that do not fit are
 // skipped; counts above 2^32 - 1 are cut to it. False when no word was read.
 bool ParseStartWords(const std::string& text, StartWords& start);
 bool LoadStartWords(const std::wstring& path, StartWords& start);

@@ -176,9 +176,9 @@ TEST_F(PairsFileTest, AnOlderFileWithoutPairsStillReads) {
 
 TEST(StartWords, ReadLenientlySortedWithFollowersMostFrequentFirst) {
   StartWords start;
-  ASSERT_TRUE(ParseStartWords("the 500\r\nyou 300\nbad line\nnocount\nzero 0\nthe 2\n"
-                              "Tuesday 40\nhuge 99999999999\n#pairs\nthank you 70\n"
-                              "see you 30\nsee them 50\nsee 5\nthank YOU 1\n",
+  ASSERT_TRUE(ParseStartWords("500 the\r\n300 you\nbad line\nnocount\n0 zero\n2 the\n"
+                              "40 Tuesday\n99999999999 huge\n#pairs\n70 thank you\n"
+                              "30 see you\n50 see them\n5 see\n1 thank YOU\n",
                               start));
   std::vector<std::wstring> keys;
   for (const NextWord& word : start.words) keys.push_back(word.key);
@@ -191,7 +191,7 @@ TEST(StartWords, ReadLenientlySortedWithFollowersMostFrequentFirst) {
   EXPECT_EQ(see.words[0].word, L"them");
   EXPECT_EQ(see.total, 80u);
   EXPECT_EQ(start.next.at(L"thank").total, 71u);
-  EXPECT_FALSE(ParseStartWords("#pairs\nthank you 70\n", start)) << "no words, no list";
+  EXPECT_FALSE(ParseStartWords("#pairs\n70 thank you\n", start)) << "no words, no list";
   EXPECT_FALSE(ParseStartWords("", start));
 }
 
@@ -224,10 +224,10 @@ CompletionIndex IndexOf(const Words& sent, const StartWords* start = nullptr,
 
 StartWords SmallStartList() {
   StartWords start;
-  ParseStartWords("the 900\nto 800\nyou 700\nthat 600\nthis 500\nthey 400\nthere 300\n"
-                  "tuesday 50\ntiny 10\nI 650\nI'm 300\n#pairs\nsee you 90\nsee the 10\n"
-                  "thank you 99\nwill be 50\nwill the 50\nis the 40\nis that 30\n"
-                  "fine thanks 20\nso I'm 10\n",
+  ParseStartWords("900 the\n800 to\n700 you\n600 that\n500 this\n400 they\n300 there\n"
+                  "50 tuesday\n10 tiny\n650 I\n300 I'm\n#pairs\n90 see you\n10 see the\n"
+                  "99 thank you\n50 will be\n50 will the\n40 is the\n30 is that\n"
+                  "20 fine thanks\n10 so I'm\n",
                   start);
   return start;
 }

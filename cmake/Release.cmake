@@ -95,6 +95,9 @@ set(PARLIX_SHERPA_DLLS
 
 install(FILES "${PARLIX_SHIPPED_DLL}" DESTINATION plugins COMPONENT runtime)
 install(FILES ${PARLIX_SHERPA_DLLS} DESTINATION plugins/Parlix COMPONENT runtime)
+# The start word list for English voices, read from the data directory.
+install(FILES "${PROJECT_SOURCE_DIR}/data/start-words-en.txt" DESTINATION plugins/Parlix
+  COMPONENT runtime)
 install(FILES ${PARLIX_RELEASE_TEXTS} DESTINATION . COMPONENT runtime)
 install(FILES "${PARLIX_DEBUG_FILE}" DESTINATION plugins COMPONENT debug)
 

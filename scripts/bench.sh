@@ -21,9 +21,10 @@
 #   7. the normaliser: a call text of 200 characters full of numbers and
 #      shorthand normalised, against the pronunciations alone and against
 #      200 characters of plain words,
-#   8. keystrokes: a scripted fortnight of calls typed with recall and
-#      completion against every character, and the time of a lookup and of a
-#      character typed into the input box at 5,000 learned words,
+#   8. keystrokes: two scripted fortnights of calls typed with recall, the
+#      inline offer, the row of predicted words and the start list against
+#      every character, and the time of the offer and the row and of a
+#      character typed into the input box with the words file at its bounds,
 #   9. the real voices from the model hub (PARLIX_REAL_VOICES, default all
 #      three), each installed through "Install from file...": model load
 #      time, real-time factor, Enter to the first "PlayAudioFile" for one and
@@ -114,8 +115,11 @@ if wanted normalise; then
 fi
 
 if wanted keystrokes; then
-  echo "== Keystrokes: recall and completion against typing every character"
-  run_wine "$BUILD/bin/parlix-keystrokes-bench.exe" "$(winpath "$ROOT/tests/bench/conversation.txt")"
+  echo "== Keystrokes: recall, offer and predicted words against typing every character"
+  run_wine "$BUILD/bin/parlix-keystrokes-bench.exe" \
+    --start-list "$(winpath "$ROOT/data/start-words-en.txt")" \
+    "$(winpath "$ROOT/tests/bench/conversation.txt")" \
+    "$(winpath "$ROOT/tests/bench/conversation-casual.txt")"
   echo
 fi
 

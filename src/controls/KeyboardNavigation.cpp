@@ -47,6 +47,16 @@ bool OpenMenuFor(HWND focus, UINT release) {
   return true;
 }
 
+// Alt+1 to Alt+5 put the row's words in, Alt+0 reads them out: the window
+// installs who does it, as the row lives above this file's layer.
+AltDigitHandler g_altDigit = nullptr;
+
+bool PredictionRowKey(WPARAM key) {
+  const bool done = g_altDigit != nullptr && g_altDigit(static_cast<int>(key - '0'));
+  if (done) g_keys.swallowRelease = VK_MENU;
+  return done;
+}
+
 // Alt+M: the "..." menu from anywhere in the window, also from an edit,
 // where Shift+F10 and the menu key open the edit's own menu.
 bool OpenParlixMenu() {
@@ -79,6 +89,7 @@ bool OnSysKeyDown(const MSG& msg) {
   if (msg.wParam == VK_F10 && KeyHeld(VK_SHIFT)) return OpenMenuFor(msg.hwnd, VK_F10);
   if ((msg.lParam & kAltDownBit) == 0 || KeyHeld(VK_CONTROL)) return false;
   if (msg.wParam == 'M') return OpenParlixMenu();
+  if (msg.wParam >= '0' && msg.wParam <= '5') return PredictionRowKey(msg.wParam);
   if (msg.wParam != 'V') return false;
   HWND combo = MainWindowControl(IDC_VOICE_COMBO);
   if (combo == nullptr || !IsWindowEnabled(combo)) return false;
@@ -195,5 +206,7 @@ void MoveTabFocus(bool backwards) {
   // only the plug-in's window is told, not the host's.
   SendMessageW(main, WM_UPDATEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
 }
+
+void SetAltDigitHandler(AltDigitHandler handler) { g_altDigit = handler; }
 
 }  // namespace parlix

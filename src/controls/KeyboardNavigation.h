@@ -32,6 +32,12 @@ namespace parlix {
 // message being handled.
 bool KeyHeld(int key);
 
+// Alt+0 to Alt+5 (`digit` 0 to 5) go to this handler; true when it took the
+// key. Installed by the window for the row of predicted words, which lives
+// above this layer; null: the keys pass.
+using AltDigitHandler = bool (*)(int digit);
+void SetAltDigitHandler(AltDigitHandler handler);
+
 // While the main window exists (created / destroyed).
 void StartKeyboardNavigation();
 void StopKeyboardNavigation();

@@ -3,6 +3,7 @@
 #include "controls/Dpi.h"
 #include "resources/resource.h"
 #include "settings/Settings.h"
+#include "words/Prediction.h"
 
 #include <algorithm>
 
@@ -34,12 +35,16 @@ int VoiceListWidth(int clientWidth, UINT dpi) {
   return 3 * clientWidth / 5;
 }
 
-MainLayout ComputeMainLayout(int w, int h, UINT dpi, bool showQuickTexts) {
+MainLayout ComputeMainLayout(int w, int h, UINT dpi, bool showQuickTexts,
+                             bool showPredictionRow) {
   // s(): a distance from the left or top edge; w - s(), h - s(): from the
   // right or bottom edge.
   const auto s = [dpi](int value) { return ScaleForDpi(value, dpi); };
   MainLayout layout;
   layout.quickTextsShown = showQuickTexts;
+  layout.predictionRowShown = showPredictionRow;
+  // The height the row of predicted words takes from what lies above it.
+  const int up = showPredictionRow ? kRowHeight + kMargin : 0;
   const int list = VoiceListWidth(w, dpi);
   Add(layout, IDC_VOICE_COMBO, s(kMargin), s(kMargin), s(kMargin) + list,
       s(kMargin + kComboDropHeight));
@@ -47,7 +52,7 @@ MainLayout ComputeMainLayout(int w, int h, UINT dpi, bool showQuickTexts) {
   Add(layout, IDC_MENU_BUTTON, w - s(32), s(kMargin), w - s(kMargin), s(26));
 
   // The row of Clear log, Repeat and Stop, and the activity line beside it.
-  const int row = showQuickTexts ? kButtonRowWithQuickTexts : kQuickTextRow;
+  const int row = (showQuickTexts ? kButtonRowWithQuickTexts : kQuickTextRow) + up;
   Add(layout, IDC_HISTORY_LOG, s(kMargin), s(30), w - s(kMargin), h - s(row + kMargin));
   Add(layout, IDC_STOP_BUTTON, w - s(64), h - s(row), w - s(kMargin), h - s(row - kRowHeight));
   Add(layout, IDC_REPEAT_BUTTON, w - s(128), h - s(row), w - s(68), h - s(row - kRowHeight));
@@ -69,8 +74,18 @@ MainLayout ComputeMainLayout(int w, int h, UINT dpi, bool showQuickTexts) {
     const int width = w > s(87) ? (w - s(28)) / 6 : s(kQuickTextButtonMin);
     for (size_t i = 0; i < QuickTextCount; ++i) {
       const int left = s(kMargin) + static_cast<int>(i) * (width + s(kMargin));
-      Add(layout, IDC_QUICK_TEXT_FIRST + static_cast<int>(i), left, h - s(kQuickTextRow),
-          left + width, h - s(kQuickTextRow - kRowHeight));
+      Add(layout, IDC_QUICK_TEXT_FIRST + static_cast<int>(i), left, h - s(kQuickTextRow + up),
+          left + width, h - s(kQuickTextRow + up - kRowHeight));
+    }
+  }
+  if (showPredictionRow) {
+    // Five equal cells like the quick text buttons, just above the input box.
+    const int cells = static_cast<int>(kPredictedWordCount);
+    const int width = std::max((w - s(kMargin) * (cells + 1)) / cells, s(kQuickTextButtonMin));
+    for (int i = 0; i < cells; ++i) {
+      const int left = s(kMargin) + i * (width + s(kMargin));
+      Add(layout, IDC_PREDICTION_FIRST + i, left, h - s(kQuickTextRow), left + width,
+          h - s(kQuickTextRow - kRowHeight));
     }
   }
   return layout;

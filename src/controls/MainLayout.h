@@ -18,13 +18,18 @@ struct ControlPlace {
 };
 
 struct MainLayout {
-  // Every control but the quick text buttons, then the buttons when shown.
+  // Every control but the quick text buttons, then the buttons when shown,
+  // then the row of predicted words when shown.
   std::vector<ControlPlace> places;
   bool quickTextsShown = false;
+  bool predictionRowShown = false;
 };
 
-// The layout of a client area of `width` x `height` pixels at `dpi`.
-MainLayout ComputeMainLayout(int width, int height, UINT dpi, bool showQuickTexts);
+// The layout of a client area of `width` x `height` pixels at `dpi`. The row
+// of predicted words, when shown, lies just above the input box, and
+// everything above it moves up by one row.
+MainLayout ComputeMainLayout(int width, int height, UINT dpi, bool showQuickTexts,
+                             bool showPredictionRow = false);
 
 // Width of the voice list: grows with the window between two limits.
 int VoiceListWidth(int clientWidth, UINT dpi);

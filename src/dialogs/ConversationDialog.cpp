@@ -24,6 +24,7 @@ const CheckField kChecks[] = {
     {IDC_CONV_GREET_ON_CALL, &Settings::GreetOnCall},
     {IDC_CONV_TYPING_CUE, &Settings::TypingCue},
     {IDC_CONV_SPEAK_EACH_SENTENCE, &Settings::SpeakEachSentence},
+    {IDC_CONV_PREDICTION_ROW, &Settings::PredictionRow},
 };
 
 struct TextField {

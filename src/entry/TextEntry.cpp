@@ -13,6 +13,7 @@
 #include "typing/Recall.h"
 #include "conversation/SpeakRequests.h"
 #include "util/WindowText.h"
+#include "typing/PredictionRow.h"
 #include "util/Log.h"
 #include "util/text/TextUtil.h"
 
@@ -160,6 +161,7 @@ void AfterEdit(HWND window, UINT message, WPARAM wParam) {
     SendSentenceJustFinished(window);
   }
   if (IsTypingKey(message, wParam)) OnInputKey();
+  RefreshPredictionRow(window);
 }
 
 LRESULT CALLBACK InputBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -28,6 +28,8 @@
 #define IDC_SIDETONE_SLIDER 111
 #define IDC_CLEAR_LOG_BUTTON 112
 #define IDC_QUICK_TEXT_FIRST 130  // buttons 130 to 135
+#define IDC_PREDICTION_FIRST 140  // the row's words 140 to 144
+#define IDC_PREDICTION_SUMMARY 145
 
 // Main menu and quick text context menu commands.
 #define IDM_SETTINGS 200
@@ -57,6 +59,7 @@
 #define IDC_CONV_HOLD_SECONDS 5004
 #define IDC_CONV_HOLD_PHRASE 5005
 #define IDC_CONV_SPEAK_EACH_SENTENCE 5006
+#define IDC_CONV_PREDICTION_ROW 5007
 
 // Settings dialog: general options.
 #define IDC_SET_ALWAYS_ON_TOP 1001

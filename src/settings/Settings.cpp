@@ -53,7 +53,8 @@ bool operator==(const Settings& a, const Settings& b) {
          a.GreetOnCall == b.GreetOnCall && a.Greeting == b.Greeting &&
          a.TypingCue == b.TypingCue && a.HoldPhraseSeconds == b.HoldPhraseSeconds &&
          a.HoldPhrase == b.HoldPhrase && a.SpeakEachSentence == b.SpeakEachSentence &&
-         a.Pronunciations == b.Pronunciations && a.LearnWords == b.LearnWords;
+         a.Pronunciations == b.Pronunciations && a.LearnWords == b.LearnWords &&
+         a.PredictionRow == b.PredictionRow;
 }
 
 }  // namespace parlix

@@ -96,6 +96,8 @@ struct Settings {
   std::vector<Pronunciation> Pronunciations;
   // Whether the texts sent are kept to be recalled and to complete words from.
   bool LearnWords = true;
+  // A row of predicted words above the input box ("Conversation").
+  bool PredictionRow = true;
   // Speech is made while the person types and for the quick texts before
   // they are clicked; a long first sentence starts with its first clause.
   bool PrepareSpeech = true;

@@ -86,6 +86,7 @@ const BoolMember<Settings> kConversationBools[] = {
     {"TypingCue", &Settings::TypingCue},
     {"SpeakEachSentence", &Settings::SpeakEachSentence},
     {"LearnWords", &Settings::LearnWords},
+    {"PredictionRow", &Settings::PredictionRow},
 };
 
 // Between off and the shortest wait lies no valid value either; see

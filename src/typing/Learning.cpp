@@ -2,10 +2,12 @@
 
 #include "settings/CurrentSettings.h"
 #include "typing/Recall.h"
+#include "typing/StartList.h"
 #include "util/Log.h"
 #include "util/PathUtil.h"
 #include "util/text/TextUtil.h"
 #include "words/Completion.h"
+#include "words/Prediction.h"
 #include "words/WordsFile.h"
 
 #include <windows.h>
@@ -73,6 +75,7 @@ const CompletionIndex& CurrentIndex() {
     g_learning.indexQuickTexts = std::move(quickTexts);
     g_learning.indexBuilt = true;
   }
+  g_learning.index.start = StartListFor(settings);  // follows the current voice
   return g_learning.index;
 }
 
@@ -107,7 +110,10 @@ void StartLearning(const std::wstring& wordsPath) {
   if (CurrentSettings().LearnWords) EnsureLoaded();
 }
 
-void StopLearning() { g_learning = LearningState(); }
+void StopLearning() {
+  g_learning = LearningState();
+  ResetStartList();
+}
 
 void LearnSentText(const std::wstring& text) {
   const std::wstring kept = NormalizeSentText(text);
@@ -118,6 +124,9 @@ void LearnSentText(const std::wstring& text) {
   LearnText(g_learning.learned, kept);
   g_learning.indexBuilt = false;
   if (!g_learning.path.empty()) SaveLearnedWords(g_learning.learned, g_learning.path);
+  // Rebuilt now, after the text went to be spoken, rather than at the next
+  // key, which would wait for it.
+  CurrentIndex();
 }
 
 const std::vector<std::wstring>& RecallableTexts() { return g_learning.recallable; }
@@ -125,6 +134,10 @@ const std::vector<std::wstring>& RecallableTexts() { return g_learning.recallabl
 std::wstring CompletionAfterTyping(const std::wstring& shown, wchar_t typed,
                                    const std::wstring& textBefore) {
   return OfferAfterTyping(CurrentIndex(), shown, typed, textBefore);
+}
+
+std::vector<std::wstring> PredictedWordsFor(const std::wstring& textBefore) {
+  return PredictWords(CurrentIndex(), textBefore);
 }
 
 bool ForgetLearned() {

@@ -33,6 +33,10 @@ const std::vector<std::wstring>& RecallableTexts();
 std::wstring CompletionAfterTyping(const std::wstring& shown, wchar_t typed,
                                    const std::wstring& textBefore);
 
+// The words for the prediction row after `textBefore` (words/Prediction.h),
+// from the current sources.
+std::vector<std::wstring> PredictedWordsFor(const std::wstring& textBefore);
+
 // Empties the memory and deletes the words file with its ".bad" copy and a
 // ".tmp" left by a save. True when none of them is left.
 bool ForgetLearned();

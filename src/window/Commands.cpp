@@ -14,6 +14,7 @@
 #include "resources/resource.h"
 #include "settings/CurrentSettings.h"
 #include "typing/Learning.h"
+#include "typing/PredictionRow.h"
 #include "window/ApplySettings.h"
 #include "window/Embedding.h"
 #include "window/MainWindow.h"
@@ -167,7 +168,11 @@ bool OnMainCommand(WORD id, WORD notification) {
       LayoutMainWindow();
       return true;
     case IDM_ABOUT: ShowAboutBox(); FocusInputBox(); return true;
-    case IDM_CONVERSATION: EditConversationSettings(); FocusInputBox(); return true;
+    case IDM_CONVERSATION:
+      EditConversationSettings();
+      LayoutMainWindow();  // the row of predicted words shown or hidden
+      FocusInputBox();
+      return true;
     case IDM_SPEAK_GREETING: SpeakGreeting(); FocusInputBox(); return true;
     case IDM_FORGET_LEARNED: AskToForgetLearned(MainWindowHandle()); FocusInputBox(); return true;
     default:
@@ -177,7 +182,7 @@ bool OnMainCommand(WORD id, WORD notification) {
     ClickQuickText(id - IDC_QUICK_TEXT_FIRST);
     return true;
   }
-  return false;
+  return OnPredictionRowCommand(id, notification);
 }
 
 bool OnMainContextMenu(HWND from, LPARAM lParam) {

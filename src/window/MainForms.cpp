@@ -10,6 +10,7 @@
 #include "entry/VoiceSelector.h"
 #include "resources/resource.h"
 #include "settings/CurrentSettings.h"
+#include "typing/PredictionRow.h"
 #include "util/PathUtil.h"
 #include "window/MainWindow.h"
 #include "window/WindowDpi.h"
@@ -131,6 +132,7 @@ void CreateControls() {
   CreateButton(L"Stop", WS_TABSTOP, IDC_STOP_BUTTON);
   SetQuickTextTooltip(CreateQuickTextTooltip());
   CreateQuickTextButtons();
+  CreatePredictionRow(MainWindowHandle(), MainWindowFont());
   HWND input = CreateControl(
       L"EDIT", L"", ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_TABSTOP,
       WS_EX_CLIENTEDGE, IDC_INPUT_BOX);
@@ -149,6 +151,7 @@ void CreateControls() {
   FillVoiceCombo();
   UpdateActivityLine();
   LayoutMainWindow();
+  SetAltDigitHandler(&TakePredictionRowKey);
   StartKeyboardNavigation();
 }
 

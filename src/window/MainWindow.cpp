@@ -7,6 +7,7 @@
 #include "entry/VoiceSelector.h"
 #include "resources/resource.h"
 #include "settings/CurrentSettings.h"
+#include "typing/PredictionRow.h"
 #include "speech/SpeechLibrary.h"
 #include "util/Log.h"
 #include "util/PathUtil.h"
@@ -167,13 +168,15 @@ void LayoutMainWindow() {
   GetClientRect(window, &client);
   const MainLayout layout = ComputeMainLayout(client.right - client.left,
                                               client.bottom - client.top, MainWindowDpi(),
-                                              CurrentSettings().ShowQuickTexts);
+                                              CurrentSettings().ShowQuickTexts,
+                                              CurrentSettings().PredictionRow);
   for (const ControlPlace& place : layout.places) {
     if (HWND control = MainWindowControl(place.id)) {
       MoveWindow(control, place.x, place.y, place.width, place.height, TRUE);
     }
   }
   ShowQuickTextRow(layout.quickTextsShown);
+  ShowPredictionRow(layout.predictionRowShown);
 }
 
 void RefreshMainWindow() {

@@ -2,6 +2,8 @@
 
 #include "util/text/TextUtil.h"
 #include "util/text/WordRule.h"
+#include "words/LearnedPairs.h"
+#include "words/Prediction.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -87,7 +89,104 @@ std::wstring WordOffer(const CompletionIndex& index, const std::wstring& previou
     if (it->key.size() <= prefix.size()) continue;
     if (best == nullptr || Better(index, previous, *it, *best)) best = &*it;
   }
-  return best == nullptr ? std::wstring() : best->word.substr(prefix.size());
+  if (best == nullptr) return StartWordCompletion(index, previous, prefix);
+  return best->word.substr(prefix.size());
+}
+
+// The followers of each word: the learned pairs and those of the quick
+// texts, each quick text counting once. Their counts also rank completions
+// (`pairs`, which only words long enough to be completed need), where the
+// texts still kept may know a pair for longer.
+void AddFollowers(CompletionIndex& index, const LearnedWords* learned,
+                  const std::vector<std::wstring>& quickTexts) {
+  const auto add = [&index](const LearnedPair& pair, bool merge) {
+    Followers& followers = index.next[pair.previous];
+    followers.total += pair.count;
+    if (merge) {
+      for (NextWord& known : followers.words) {
+        if (known.key == pair.key) {
+          known.count += pair.count;
+          return;
+        }
+      }
+    }
+    followers.words.push_back({pair.key, pair.word, pair.count});
+  };
+  if (learned != nullptr) {
+    index.next.reserve(learned->pairs.size() / 2);
+    // The most recent first, so that a stable sort keeps them first among equals.
+    for (auto it = learned->pairs.rbegin(); it != learned->pairs.rend(); ++it) add(*it, false);
+  }
+  LearnedWords quick;
+  for (const std::wstring& text : quickTexts) LearnPairs(quick, NormalizeSentText(text));
+  for (const LearnedPair& pair : quick.pairs) add(pair, true);
+  for (auto& entry : index.next) {
+    std::vector<NextWord>& words = entry.second.words;
+    std::stable_sort(words.begin(), words.end(),
+                     [](const NextWord& a, const NextWord& b) { return a.count > b.count; });
+    for (const NextWord& word : words) {
+      if (word.key.size() < kMinLearnedWordLength) continue;
+      uint32_t& ranked = index.pairs[PairKey(entry.first, word.key)];
+      ranked = std::max(ranked, word.count);
+    }
+  }
+}
+
+// The followers of every two words of the texts.
+void AddTriples(CompletionIndex& index) {
+  std::unordered_map<std::wstring, bool> seenInText;
+  for (const CompletionText& text : index.texts) {
+    seenInText.clear();
+    size_t start = 0;
+    while (start <= text.text.size()) {
+      size_t end = text.text.find(L'\n', start);
+      if (end == std::wstring::npos) end = text.text.size();
+      const std::vector<std::wstring> words = SplitAllWords(text.text.substr(start, end - start));
+      for (size_t i = 2; i < words.size(); ++i) {
+        if (HasDigit(words[i])) continue;
+        const std::wstring key = LowerCase(words[i]);
+        const std::wstring before = PairKey(LowerCase(words[i - 2]), LowerCase(words[i - 1]));
+        if (!seenInText.emplace(PairKey(before, key), true).second) continue;
+        Followers& followers = index.next2[before];
+        ++followers.total;
+        bool known = false;
+        for (NextWord& word : followers.words) {
+          if (word.key == key) {
+            ++word.count;
+            known = true;
+            break;
+          }
+        }
+        if (!known) followers.words.push_back({key, words[i], 1});
+      }
+      start = end + 1;
+    }
+  }
+  for (auto& entry : index.next2) {
+    std::stable_sort(entry.second.words.begin(), entry.second.words.end(),
+                     [](const NextWord& a, const NextWord& b) { return a.count > b.count; });
+  }
+}
+
+bool IsUpper(wchar_t c) { return IsWordCharacter(c) && LowerCase(std::wstring(1, c))[0] != c; }
+
+// Whether most texts begin with a capital, and most "i" are "I".
+void LearnWriting(CompletionIndex& index) {
+  int capitalStarts = 0;
+  int lowerStarts = 0;
+  int capitalIs = 0;
+  int lowerIs = 0;
+  for (const CompletionText& text : index.texts) {
+    const std::vector<std::wstring> words = SplitAllWords(text.text);
+    if (words.empty()) continue;
+    ++(IsUpper(words[0][0]) ? capitalStarts : lowerStarts);
+    for (const std::wstring& word : words) {
+      if (word[0] != L'i' && word[0] != L'I') continue;
+      if (word.size() == 1 || IsApostrophe(word[1])) ++(word[0] == L'I' ? capitalIs : lowerIs);
+    }
+  }
+  index.capitalSentences = capitalStarts >= lowerStarts;
+  index.capitalI = capitalIs >= lowerIs;
 }
 
 void AddWord(std::unordered_map<std::wstring, CompletionWord>& words, const std::wstring& word,
@@ -130,6 +229,9 @@ CompletionIndex BuildCompletionIndex(const LearnedWords* learned,
     index.texts.push_back({LowerCase(text), text});
     CountPairs(text, index.pairs);
   }
+  AddFollowers(index, learned, quickTexts);
+  AddTriples(index);
+  LearnWriting(index);
   index.words.reserve(words.size());
   for (auto& entry : words) index.words.push_back(std::move(entry.second));
   std::sort(index.words.begin(), index.words.end(),
@@ -140,6 +242,18 @@ CompletionIndex BuildCompletionIndex(const LearnedWords* learned,
 std::wstring FindCompletion(const CompletionIndex& index, const std::wstring& typed) {
   const size_t wordLength = TrailingWordLength(typed);
   const std::wstring lowered = LowerCase(typed);
+  if (wordLength == 0) {
+    const std::wstring next = NextWordOffer(index, typed);
+    if (typed.empty() || typed.back() != L' ' || CountWordCharacters(typed, 2) < 2) return next;
+    size_t begin = 0;
+    while (begin < lowered.size() &&
+           (lowered[begin] == L' ' || lowered[begin] == L'\t' || lowered[begin] == L'\n')) {
+      ++begin;
+    }
+    const std::wstring text = TextOffer(index, lowered.substr(begin));
+    if (!text.empty() && (next.empty() || LeadingWordPart(text) == next)) return text;
+    return next;
+  }
   const size_t wordStart = typed.size() - wordLength;
   const std::wstring word =
       wordLength < kMinTypedLettersForWord
@@ -165,6 +279,12 @@ std::wstring OfferAfterTyping(const CompletionIndex& index, const std::wstring& 
     return shown.substr(1);
   }
   return FindCompletion(index, textBefore);
+}
+
+size_t TypedWordLength(const std::wstring& typed) { return TrailingWordLength(typed); }
+
+std::wstring WordBefore(const std::wstring& lowered, size_t wordStart) {
+  return PreviousWord(lowered, wordStart);
 }
 
 }  // namespace parlix

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "words/LearnedWords.h"
+#include "words/StartWords.h"
 
 #include <cstdint>
 #include <string>
@@ -11,6 +12,20 @@
 #include <vector>
 
 namespace parlix {
+
+// The next word is offered inline only when it was at least this share of
+// what followed there, counted as if one more, different, word had followed
+// (words/Prediction): so a word must have come next at least three times
+// and nearly always (3 of 3, 5 of 6). Measured with the keystroke benchmark
+// on two scripts of different people: from this share on, the next words
+// offered were right more often than not on both, below it not on both
+// (docs/benchmarks.md).
+constexpr double kNextWordShare = 0.70;
+// The same for the start list's pairs. Its texts are books, not
+// conversations: at every share measured its next words were right in at
+// most a fifth of the offers, so they are never offered inline (only in the
+// row, where a wrong word costs nothing).
+constexpr double kStartNextWordShare = 2.0;
 
 // Nothing is offered for a word before its second letter.
 constexpr size_t kMinTypedLettersForWord = 2;
@@ -32,6 +47,24 @@ struct CompletionIndex {
   std::vector<CompletionText> texts;  // the most recent first
   // How often a word followed another in the texts: PairKey(previous, word).
   std::unordered_map<std::wstring, uint32_t> pairs;
+  // The words that followed each word (lower case) in what was learned and
+  // in the quick texts, most often first (words/Prediction).
+  std::unordered_map<std::wstring, Followers> next;
+  // The words that followed two words, PairKey(before, previous), in the
+  // texts kept and the quick texts, each text counting once.
+  std::unordered_map<std::wstring, Followers> next2;
+  // The start list, when the voice's language has one: after one's own
+  // words, it completes words and offers the next one. Not owned.
+  const StartWords* start = nullptr;
+  // The least share of the followers for a next word to be offered inline
+  // (the benchmark varies it).
+  // How the person writes, from the texts kept (both true without any):
+  // sentences begin with a capital, "I" is written so. The start list's
+  // words and the next word at the start of a sentence follow it.
+  bool capitalSentences = true;
+  bool capitalI = true;
+  double nextWordShare = kNextWordShare;
+  double startNextWordShare = kStartNextWordShare;
 };
 
 // The key of `word` after `previous` in CompletionIndex::pairs (both lower case).
@@ -51,7 +84,9 @@ CompletionIndex BuildCompletionIndex(const LearnedWords* learned,
 // - otherwise, from the second letter of a word on, the rest of the word
 //   that begins with it (case ignored) and most often followed the word
 //   before it in the texts; then the most often sent; of equal counts the
-//   most recent.
+//   most recent; without such a word, the start list's (words/Prediction);
+// - right after a blank that follows a word, the likeliest next word when
+//   it is likely enough (NextWordOffer in words/Prediction).
 std::wstring FindCompletion(const CompletionIndex& index, const std::wstring& typed);
 
 // The offer after `typed` (a character, as WM_CHAR gives it) was typed while
@@ -61,5 +96,11 @@ std::wstring FindCompletion(const CompletionIndex& index, const std::wstring& ty
 // FindCompletion for `textBefore`, the text now before the caret.
 std::wstring OfferAfterTyping(const CompletionIndex& index, const std::wstring& shown,
                               wchar_t typed, const std::wstring& textBefore);
+
+// The length of the word that `typed` ends with (0 after a blank), and the
+// word before the one that starts at `wordStart` of `lowered` (lower case;
+// empty when there is none).
+size_t TypedWordLength(const std::wstring& typed);
+std::wstring WordBefore(const std::wstring& lowered, size_t wordStart);
 
 }  // namespace parlix

@@ -1,5 +1,7 @@
 #include "words/LearnedWords.h"
 
+#include "words/LearnedPairs.h"
+
 #include "util/text/TextUtil.h"
 #include "util/text/WordRule.h"
 
@@ -143,12 +145,14 @@ void LearnText(LearnedWords& learned, const std::wstring& text) {
   for (const std::wstring& word : SplitWords(kept)) {
     if (!HoldsDigit(word)) CountWord(learned, word, 1);
   }
+  LearnPairs(learned, kept);
   KeepBounds(learned);
 }
 
 void KeepBounds(LearnedWords& learned) {
   KeepTextBound(learned);
   KeepWordBound(learned);
+  KeepPairBound(learned);
 }
 
 }  // namespace parlix

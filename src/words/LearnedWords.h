@@ -22,11 +22,21 @@ struct LearnedWord {
   uint32_t count = 0;
 };
 
+// How often `word` followed `previous` in the texts sent.
+struct LearnedPair {
+  std::wstring previous;  // lower case
+  std::wstring word;      // as last sent
+  std::wstring key;       // `word` in lower case
+  uint32_t count = 0;
+};
+
 struct LearnedWords {
   // Oldest first; each text once, with its line breaks as LF.
   std::vector<std::wstring> texts;
   // Least recently sent first.
   std::vector<LearnedWord> words;
+  // Least recently sent first (words/LearnedPairs).
+  std::vector<LearnedPair> pairs;
 };
 
 // Numbers said to a caller (card, account, phone numbers) are not kept: a

@@ -4,6 +4,7 @@
 #include "util/Json.h"
 #include "util/Log.h"
 #include "util/text/TextUtil.h"
+#include "words/WordsFilePairs.h"
 
 #include <cstdint>
 #include <unordered_map>
@@ -68,6 +69,7 @@ WordsFileCode LoadWordsFile(const std::wstring& path, LearnedWords& learned) {
     const Json::Value& constRoot = root;
     ReadTexts(constRoot["Texts"], learned);
     ReadWords(constRoot["Words"], learned);
+    ReadPairs(constRoot["Pairs"], learned);
   } catch (const Json::Exception&) {
     learned = LearnedWords();
     return kWordsInvalid;
@@ -99,7 +101,8 @@ bool SaveLearnedWords(const LearnedWords& learned, const std::wstring& path) {
     entry["Count"] = Json::Value(static_cast<Json::UInt>(word.count));
     words.append(entry);
   }
-  return ReplaceFileAtomically(path, WriteStyledJson(root), "words file");
+  root["Pairs"] = PairsToJson(learned);
+  return ReplaceFileAtomically(path, WriteCompactJson(root), "words file");
 }
 
 }  // namespace parlix

@@ -1,7 +1,8 @@
 // The file in which the learned texts and words are kept between runs:
 // {"Texts": [oldest first], "Words": [{"Word": ..., "Count": n}, least recent
-// first]}. Read leniently; an unusable file is copied aside to ".bad"; saved
-// through a ".tmp" file moved over the old one. UI thread only.
+// first], "Pairs": [words/WordsFilePairs]}. Read leniently; an unusable
+// file is copied aside to ".bad"; saved through a ".tmp" file moved over the
+// old one. UI thread only.
 #pragma once
 
 #include "words/LearnedWords.h"

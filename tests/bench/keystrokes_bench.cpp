@@ -1,22 +1,21 @@
-// Keystroke benchmark (not a test): a scripted week of calls typed by a
-// simulated typist, counting the keys pressed against typing every
-// character, side by side for recall alone, completion alone and both; then
-// the time to find the offer for one keystroke with 5,000 learned words and
-// 500 texts, against the script's own small vocabulary.
+// Keystroke benchmark (not a test): scripted fortnights of calls typed by a
+// simulated typist (Typist.h), counting the keys pressed against typing
+// every character, side by side for recall, the inline offer (with and
+// without the next word before its first letter), the row of predicted
+// words, both, with and without the start list; the share from which a next
+// word is offered, measured by how often the offered word was right; then
+// the time of the offer and the row for one keystroke with the learned
+// record at its bounds (5,000 words, 500 texts, 20,000 pairs) and the start
+// list, against the script's own small vocabulary, and a character typed
+// into the plug-in's own input box.
 //
-// The typist knows the text to send. Every character costs one key (a
-// capital too, Shift+Enter for a line break too), Enter one more. With
-// completion, after each character it looks at the offer, as the input box
-// would show it (words/Completion, the box's own code), and presses Right
-// only when the offer is exactly what comes next in its text; otherwise it
-// types on. With recall, a text sent before costs Up as often as it lies
-// back, then Enter; the typist takes the cheaper way. Every text sent must
-// be the text of the script: a mismatch is reported, and would be a word
-// spoken that the person did not choose. What is sent is learned as the
-// plug-in learns it.
+// Every text sent must be the text of the script: a mismatch is reported,
+// and would be a word spoken that the person did not choose. What is sent is
+// learned as the plug-in learns it.
 //
-//   parlix-keystrokes-bench SCRIPT
+//   parlix-keystrokes-bench [--typists-only] [--start-list FILE] SCRIPT [SCRIPT...]
 #include "BenchTiming.h"
+#include "Typist.h"
 #include "resources/resource.h"
 #include "settings/CurrentSettings.h"
 #include "typing/Learning.h"
@@ -26,7 +25,10 @@
 #include "util/RunningPlugin.h"
 #include "util/text/TextUtil.h"
 #include "words/Completion.h"
+#include "words/LearnedPairs.h"
 #include "words/LearnedWords.h"
+#include "words/Prediction.h"
+#include "words/StartWords.h"
 #include "words/WordsFile.h"
 
 #include <windows.h>
@@ -39,71 +41,12 @@
 
 namespace {
 
+using bench::Aids;
+using bench::Script;
+using bench::Typed;
 using parlix::CompletionIndex;
 using parlix::LearnedWords;
-
-struct Script {
-  std::vector<std::wstring> quickTexts;
-  std::vector<std::wstring> texts;
-  size_t secondWeek = 0;  // index of the first text of the second week
-};
-
-bool ReadScript(const std::wstring& path, Script& script) {
-  std::string bytes;
-  if (!parlix::ReadWholeFile(path, bytes)) return false;
-  const std::wstring all = parlix::Utf8ToWide(bytes);
-  size_t start = 0;
-  while (start < all.size()) {
-    size_t end = all.find(L'\n', start);
-    if (end == std::wstring::npos) end = all.size();
-    std::wstring line = all.substr(start, end - start);
-    start = end + 1;
-    if (!line.empty() && line.back() == L'\r') line.pop_back();
-    if (line.empty() || line[0] == L'#') continue;
-    size_t escape;
-    while ((escape = line.find(L"\\n")) != std::wstring::npos) line.replace(escape, 2, L"\n");
-    if (line == L"week: 2") {
-      script.secondWeek = script.texts.size();
-    } else if (line.compare(0, 7, L"quick: ") == 0) {
-      script.quickTexts.push_back(line.substr(7));
-    } else {
-      script.texts.push_back(line);
-    }
-  }
-  return !script.texts.empty();
-}
-
-struct Typed {
-  size_t keys = 0;
-  size_t accepted = 0;  // offers taken with Right
-  std::wstring sent;
-};
-
-// Types `text` with the offers of `index`; `timesMs` gets the time of each
-// lookup when given.
-Typed TypeWithCompletion(const CompletionIndex& index, const std::wstring& text,
-                         std::vector<double>* timesMs = nullptr) {
-  Typed typed;
-  std::wstring offer;
-  while (typed.sent.size() < text.size()) {
-    const std::wstring rest = text.substr(typed.sent.size());
-    if (!offer.empty() && rest.compare(0, offer.size(), offer) == 0) {
-      typed.sent += offer;  // Right
-      ++typed.keys;
-      ++typed.accepted;
-      offer.clear();
-      continue;
-    }
-    const wchar_t c = rest[0];
-    typed.sent += c;
-    ++typed.keys;
-    const double start = bench::NowMs();
-    offer = parlix::OfferAfterTyping(index, offer, c == L'\n' ? L'\r' : c, typed.sent);
-    if (timesMs != nullptr) timesMs->push_back(bench::NowMs() - start);
-  }
-  ++typed.keys;  // Enter
-  return typed;
-}
+using parlix::StartWords;
 
 // Up presses that bring `text` back, or 0 when it was not sent before.
 size_t UpsFor(const std::vector<std::wstring>& sent, const std::wstring& text) {
@@ -115,49 +58,68 @@ size_t UpsFor(const std::vector<std::wstring>& sent, const std::wstring& text) {
 
 struct Totals {
   const char* name;
-  bool recall;
-  bool completion;
+  Aids aids;
+  bool startList = false;
+  double share = parlix::kNextWordShare;  // above 1: no next word offered
+  double startShare = parlix::kStartNextWordShare;
   size_t keys = 0;
   size_t secondWeekKeys = 0;
   size_t recalled = 0;
   size_t accepted = 0;
+  size_t rowTaken = 0;
+  size_t nextOffered = 0;
+  size_t nextRight = 0;
+  size_t startOffered = 0;
+  size_t startRight = 0;
   size_t wrong = 0;
 };
 
-void Run(const Script& script, Totals& totals) {
+CompletionIndex IndexFor(const LearnedWords& learned, const Script& script,
+                         const StartWords* start, double share, double startShare) {
+  CompletionIndex index = parlix::BuildCompletionIndex(&learned, script.quickTexts);
+  index.start = start;
+  index.nextWordShare = share;
+  index.startNextWordShare = startShare;
+  return index;
+}
+
+void Run(const Script& script, const StartWords* start, Totals& totals) {
   LearnedWords learned;
   std::vector<std::wstring> sent;
   for (size_t at = 0; at < script.texts.size(); ++at) {
     const std::wstring& text = script.texts[at];
-    const CompletionIndex index = parlix::BuildCompletionIndex(&learned, script.quickTexts);
-    size_t keys = text.size() + 1;
-    std::wstring result = text;
-    size_t accepted = 0;
-    if (totals.completion) {
-      const Typed typed = TypeWithCompletion(index, text);
-      keys = typed.keys;
-      result = typed.sent;
-      accepted = typed.accepted;
-    }
-    const size_t ups = totals.recall ? UpsFor(sent, text) : 0;
-    if (ups != 0 && ups + 1 < keys) {
-      keys = ups + 1;
-      result = text;
-      accepted = 0;
+    const CompletionIndex index =
+        IndexFor(learned, script, totals.startList ? start : nullptr, totals.share,
+                 totals.startShare);
+    Typed typed;
+    typed.keys = text.size() + 1;
+    typed.sent = text;
+    if (totals.aids.offer || totals.aids.row) typed = bench::TypeText(index, totals.aids, text);
+    const size_t ups = totals.aids.recall ? UpsFor(sent, text) : 0;
+    if (ups != 0 && ups + 1 < typed.keys) {
+      typed = Typed();
+      typed.keys = ups + 1;
+      typed.sent = text;
       ++totals.recalled;
     }
-    totals.keys += keys;
-    if (script.secondWeek != 0 && at >= script.secondWeek) totals.secondWeekKeys += keys;
-    totals.accepted += accepted;
-    if (result != text) ++totals.wrong;
+    totals.keys += typed.keys;
+    if (script.secondWeek != 0 && at >= script.secondWeek) totals.secondWeekKeys += typed.keys;
+    totals.accepted += typed.accepted;
+    totals.rowTaken += typed.rowTaken;
+    totals.nextOffered += typed.nextOffered;
+    totals.nextRight += typed.nextRight;
+    totals.startOffered += typed.startOffered;
+    totals.startRight += typed.startRight;
+    if (typed.sent != text) ++totals.wrong;
     sent.erase(std::remove(sent.begin(), sent.end(), text), sent.end());
     sent.push_back(text);
     parlix::LearnText(learned, text);
   }
 }
 
-// Made-up words and texts to fill the record to its bounds, with the skewed
-// first letters of real words, so that some two-letter starts hold hundreds.
+// Made-up words, texts and pairs to fill the record to its bounds, with the
+// skewed first letters of real words, so that some two-letter starts hold
+// hundreds and some words are followed by dozens.
 void FillToTheBounds(LearnedWords& learned) {
   uint32_t seed = 12345;
   const auto next = [&seed] {
@@ -180,6 +142,11 @@ void FillToTheBounds(LearnedWords& learned) {
       text += (i == 0 ? L"" : L" ") + words[next() % words.size()];
     }
     learned.texts.push_back(text);
+  }
+  // A few hundred words are followed by many; most by a few.
+  while (learned.pairs.size() < parlix::kMaxLearnedPairs) {
+    const size_t previous = next() % 8 == 0 ? next() % 300 : next() % words.size();
+    parlix::CountPair(learned, words[previous], words[next() % words.size()], 1 + next() % 5);
   }
 }
 
@@ -234,10 +201,15 @@ void TypeIntoTheBox(const Script& script, bool learnWords, BoxTimes& times) {
   }
 }
 
+// The offer and the row looked up after every key of the script, typed by
+// the typist who takes both.
 Timing TimeLookups(const CompletionIndex& index, const Script& script, int rounds) {
   std::vector<double> times;
+  Aids aids;
+  aids.offer = true;
+  aids.row = true;
   for (int round = 0; round < rounds; ++round) {
-    for (const std::wstring& text : script.texts) TypeWithCompletion(index, text, &times);
+    for (const std::wstring& text : script.texts) bench::TypeText(index, aids, text, &times);
   }
   return Summarize(std::move(times));
 }
@@ -250,7 +222,8 @@ void PrintTiming(const char* name, const Timing& timing) {
 
 // The input box with learning off (only the quick texts complete) against
 // the box with a words file at its bounds, in turns.
-void TimeTheInputBox(const Script& script, const LearnedWords& full) {
+void TimeTheInputBox(const Script& script, const LearnedWords& full,
+                     const std::wstring& startPath) {
   wchar_t temp[MAX_PATH] = {};
   GetTempPathW(MAX_PATH, temp);
   const std::wstring directory =
@@ -259,8 +232,15 @@ void TimeTheInputBox(const Script& script, const LearnedWords& full) {
   parlix::PluginPaths paths;
   paths.moduleBaseName = L"Parlix";
   paths.configPath = directory + L"\\Parlix.cfg";
+  // The start list is found in the data directory, for an English voice.
+  const size_t slash = startPath.find_last_of(L"\\/");
+  if (slash != std::wstring::npos) paths.dataDirectory = startPath.substr(0, slash);
   parlix::SetCurrentPaths(paths);
   parlix::Settings settings;
+  parlix::VoiceConfig voice;
+  voice.Name = "English";
+  voice.Lang = "en-us";
+  settings.Voices.push_back(voice);
   for (size_t i = 0; i < script.quickTexts.size() && i < settings.QuickTexts.size(); ++i) {
     settings.QuickTexts[i].Text = parlix::WideToUtf8(script.quickTexts[i]);
   }
@@ -283,75 +263,175 @@ void TimeTheInputBox(const Script& script, const LearnedWords& full) {
   DeleteFileW(wordsPath.c_str());
   RemoveDirectoryW(directory.c_str());
   std::printf("A character typed into the input box (the edit control's work and the offer):\n");
-  PrintTiming("learning off, quick texts only", Summarize(off.keystrokeMs));
-  PrintTiming("5,000 words and 500 texts", Summarize(on.keystrokeMs));
+  PrintTiming("learning off: quick texts, start list", Summarize(off.keystrokeMs));
+  PrintTiming("at the bounds", Summarize(on.keystrokeMs));
   std::printf("Enter (the text learned, the words file written):\n");
   PrintTiming("learning off", Summarize(off.sendMs));
-  PrintTiming("5,000 words and 500 texts", Summarize(on.sendMs));
+  PrintTiming("at the bounds", Summarize(on.sendMs));
 }
 
 
-}  // namespace
+const double kShares[] = {0.2, 0.3, 0.4, 0.5, 0.55, 0.6, 0.65, 0.7, 0.8, 0.9};
 
-int wmain(int argc, wchar_t** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: parlix-keystrokes-bench SCRIPT\n");
-    return 2;
-  }
-  Script script;
-  if (!ReadScript(argv[1], script)) {
-    std::fprintf(stderr, "cannot read the script\n");
-    return 1;
-  }
+double Saved(double all, size_t keys) {
+  return all > 0 ? 100.0 * (all - static_cast<double>(keys)) / all : 0.0;
+}
+
+// The savings of each typist on one script, and the share from which the
+// next word is offered, against how often the offered word came next.
+void CompareTypists(const Script& script, const StartWords* start, bool& anyWrong) {
   size_t characters = 0;
   for (const std::wstring& text : script.texts) characters += text.size();
+  const bool list = start != nullptr;
   Totals runs[] = {
-      {"every character", false, false},
-      {"recall (Up) alone", true, false},
-      {"completion alone", false, true},
-      {"recall and completion", true, true},
+      {"every character", {false, false, false}},
+      {"recall (Up) alone", {true, false, false}},
+      {"offer, no next word", {false, true, false}, false, 2.0, 2.0},
+      {"offer alone", {false, true, false}},
+      {"row alone", {false, false, true}},
+      {"offer and row", {false, true, true}},
+      {"offer alone, start list", {false, true, false}, list},
+      {"row alone, start list", {false, false, true}, list},
+      {"offer and row, start list", {false, true, true}, list},
+      {"all, start list", {true, true, true}, list},
   };
-  for (Totals& totals : runs) Run(script, totals);
+  for (Totals& totals : runs) Run(script, start, totals);
   const double base = static_cast<double>(runs[0].keys);
   const double secondBase = static_cast<double>(runs[0].secondWeekKeys);
   std::printf("Script: %u texts (%u in the second week), %u characters, %u quick texts\n",
               static_cast<unsigned>(script.texts.size()),
               static_cast<unsigned>(script.texts.size() - script.secondWeek),
               static_cast<unsigned>(characters), static_cast<unsigned>(script.quickTexts.size()));
-  const auto saved = [](double all, size_t keys) {
-    return all > 0 ? 100.0 * (all - static_cast<double>(keys)) / all : 0.0;
-  };
-  std::printf("  %-22s %14s %9s %9s %6s %16s %16s\n", "typist", "keys, saved", "recalled",
-              "accepted", "wrong", "first week", "second week");
+  std::printf("  %-27s %13s %8s %8s %5s %11s %5s %14s %14s\n", "typist", "keys, saved",
+              "recalled", "accepted", "row", "next right", "wrong", "first week",
+              "second week");
   for (const Totals& totals : runs) {
     const size_t firstWeekKeys = totals.keys - totals.secondWeekKeys;
-    std::printf("  %-22s %6u %6.1f%% %9u %9u %6u %7u %6.1f%% %7u %6.1f%%\n", totals.name,
-                static_cast<unsigned>(totals.keys), saved(base, totals.keys),
+    std::printf("  %-27s %5u %6.1f%% %8u %8u %5u %5u/%-5u %5u %5u %6.1f%% %5u %6.1f%%\n",
+                totals.name, static_cast<unsigned>(totals.keys), Saved(base, totals.keys),
                 static_cast<unsigned>(totals.recalled), static_cast<unsigned>(totals.accepted),
-                static_cast<unsigned>(totals.wrong), static_cast<unsigned>(firstWeekKeys),
-                saved(base - secondBase, firstWeekKeys),
+                static_cast<unsigned>(totals.rowTaken),
+                static_cast<unsigned>(totals.nextRight + totals.startRight),
+                static_cast<unsigned>(totals.nextOffered + totals.startOffered),
+                static_cast<unsigned>(totals.wrong),
+                static_cast<unsigned>(firstWeekKeys), Saved(base - secondBase, firstWeekKeys),
                 static_cast<unsigned>(totals.secondWeekKeys),
-                saved(secondBase, totals.secondWeekKeys));
+                Saved(secondBase, totals.secondWeekKeys));
+    if (totals.wrong != 0) anyWrong = true;
   }
+  std::printf("The next word offered from a least share of what followed there (offer\n"
+              "alone; right: the offered word came next; the start list's with one's own at\n"
+              "their least share, marked *):\n");
+  std::printf("  %-6s %26s %26s\n", "share", "own words: right, saved",
+              "start list: right, saved");
+  for (double share : kShares) {
+    Totals own = {"", {false, true, false}, false, share};
+    Totals listed = {"", {false, true, false}, list, parlix::kNextWordShare, share};
+    Run(script, start, own);
+    Run(script, start, listed);
+    const auto rate = [](size_t right, size_t offered) {
+      return offered == 0 ? 0.0 : 100.0 * static_cast<double>(right) / static_cast<double>(offered);
+    };
+    std::printf("  %4.2f%s%s  %5u/%-5u %5.1f%% %5.1f%%   %5u/%-5u %5.1f%% %5.1f%%\n", share,
+                share == parlix::kNextWordShare ? "*" : " ",
+                share == parlix::kStartNextWordShare ? "*" : " ",
+                static_cast<unsigned>(own.nextRight), static_cast<unsigned>(own.nextOffered),
+                rate(own.nextRight, own.nextOffered), Saved(base, own.keys),
+                static_cast<unsigned>(listed.startRight), static_cast<unsigned>(listed.startOffered),
+                rate(listed.startRight, listed.startOffered), Saved(base, listed.keys));
+  }
+}
 
-  // Lookup time per keystroke: the script typed with every offer looked up.
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::wstring> scripts;
+  std::wstring startPath;
+  bool typistsOnly = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::wstring(argv[i]) == L"--typists-only") {
+      typistsOnly = true;
+    } else if (std::wstring(argv[i]) == L"--start-list" && i + 1 < argc) {
+      startPath = argv[++i];
+    } else {
+      scripts.push_back(argv[i]);
+    }
+  }
+  if (scripts.empty()) {
+    std::fprintf(stderr, "usage: parlix-keystrokes-bench [--typists-only] [--start-list FILE] SCRIPT [SCRIPT...]\n");
+    return 2;
+  }
+  StartWords start;
+  const bool haveStart = !startPath.empty() && parlix::LoadStartWords(startPath, start);
+  if (!startPath.empty() && !haveStart) {
+    std::fprintf(stderr, "cannot read the start list\n");
+    return 1;
+  }
+  std::vector<Script> read(scripts.size());
+  for (size_t i = 0; i < scripts.size(); ++i) {
+    if (!bench::ReadScript(scripts[i], read[i])) {
+      std::fprintf(stderr, "cannot read the script %s\n", parlix::WideToUtf8(scripts[i]).c_str());
+      return 1;
+    }
+  }
+  if (haveStart) {
+    std::printf("Start list: %u words, %u words with followers\n",
+                static_cast<unsigned>(start.words.size()),
+                static_cast<unsigned>(start.next.size()));
+  }
+  bool anyWrong = false;
+  for (const Script& script : read) CompareTypists(script, haveStart ? &start : nullptr, anyWrong);
+  if (typistsOnly) return anyWrong ? 1 : 0;
+
+  // Lookup time per keystroke: the first script typed with the offer and
+  // the row looked up after every key.
+  const Script& script = read[0];
   LearnedWords small;
   for (const std::wstring& text : script.texts) parlix::LearnText(small, text);
   LearnedWords full = small;
   FillToTheBounds(full);
-  const CompletionIndex smallIndex = parlix::BuildCompletionIndex(&small, script.quickTexts);
-  double buildStart = bench::NowMs();
-  const CompletionIndex fullIndex = parlix::BuildCompletionIndex(&full, script.quickTexts);
+  const StartWords* list = haveStart ? &start : nullptr;
+  const CompletionIndex smallIndex =
+      IndexFor(small, script, list, parlix::kNextWordShare, parlix::kStartNextWordShare);
+  const double buildStart = bench::NowMs();
+  const CompletionIndex fullIndex =
+      IndexFor(full, script, list, parlix::kNextWordShare, parlix::kStartNextWordShare);
   const double buildMs = bench::NowMs() - buildStart;
-  std::printf("Lookup per keystroke (%u and %u learned words, %u and %u texts):\n",
+  std::printf("Offer and row per keystroke (%u and %u learned words, %u and %u texts, "
+              "%u and %u pairs%s):\n",
               static_cast<unsigned>(small.words.size()), static_cast<unsigned>(full.words.size()),
-              static_cast<unsigned>(small.texts.size()), static_cast<unsigned>(full.texts.size()));
+              static_cast<unsigned>(small.texts.size()), static_cast<unsigned>(full.texts.size()),
+              static_cast<unsigned>(small.pairs.size()), static_cast<unsigned>(full.pairs.size()),
+              haveStart ? ", start list" : "");
   const int rounds = 5;
   for (int pass = 0; pass < 2; ++pass) {  // in turns, so both see the same machine
     PrintTiming("the script's own words", TimeLookups(smallIndex, script, rounds));
-    PrintTiming("5,000 words and 500 texts", TimeLookups(fullIndex, script, rounds));
+    PrintTiming("at the bounds", TimeLookups(fullIndex, script, rounds));
   }
-  std::printf("Index rebuilt after a text is sent, at 5,000 words: %.1f ms\n", buildMs);
-  TimeTheInputBox(script, full);
-  return runs[3].wrong == 0 && runs[2].wrong == 0 ? 0 : 1;
+  std::printf("Index rebuilt after a text is sent, at the bounds: %.1f ms\n", buildMs);
+  // The other parts of Enter at the bounds: learning the text, writing the file.
+  {
+    LearnedWords copy = full;
+    std::vector<double> learnMs;
+    for (const std::wstring& text : script.texts) {
+      const double start = bench::NowMs();
+      parlix::LearnText(copy, text);
+      learnMs.push_back(bench::NowMs() - start);
+    }
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring path = std::wstring(temp) + L"parlix-keystrokes-bench-save.json";
+    std::vector<double> saveMs;
+    for (int i = 0; i < 10; ++i) {
+      const double start = bench::NowMs();
+      parlix::SaveLearnedWords(copy, path);
+      saveMs.push_back(bench::NowMs() - start);
+    }
+    DeleteFileW(path.c_str());
+    std::printf("At the bounds, a text learned: %.1f ms median; the words file written: %.1f ms "
+                "median\n",
+                bench::Median(learnMs), bench::Median(saveMs));
+  }
+  TimeTheInputBox(script, full, startPath);
+  return anyWrong ? 1 : 0;
 }

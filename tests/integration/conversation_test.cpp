@@ -405,6 +405,7 @@ struct DialogFields {
   std::wstring holdSeconds;
   std::wstring holdPhrase;
   bool eachSentence = false;
+  bool predictionRow = false;
 };
 
 DialogFields ReadFields(HWND dialog) {
@@ -416,6 +417,7 @@ DialogFields ReadFields(HWND dialog) {
   fields.holdSeconds = hostsim::ControlText(dialog, IDC_CONV_HOLD_SECONDS);
   fields.holdPhrase = hostsim::ControlText(dialog, IDC_CONV_HOLD_PHRASE);
   fields.eachSentence = checked(IDC_CONV_SPEAK_EACH_SENTENCE);
+  fields.predictionRow = checked(IDC_CONV_PREDICTION_ROW);
   return fields;
 }
 
@@ -452,6 +454,7 @@ TEST(ConversationDialog, ShowsTheSettingsAndOkSavesThem) {
            hostsim::SetItemText(dialog, IDC_CONV_HOLD_SECONDS, L"4");
            hostsim::SetItemText(dialog, IDC_CONV_HOLD_PHRASE, L"Still typing \u00e9");
            hostsim::SetChecked(dialog, IDC_CONV_SPEAK_EACH_SENTENCE, true);
+           hostsim::SetChecked(dialog, IDC_CONV_PREDICTION_ROW, false);
            hostsim::PostClick(dialog, IDOK);
          }},
         {L"Parlix",
@@ -481,6 +484,7 @@ TEST(ConversationDialog, ShowsTheSettingsAndOkSavesThem) {
   EXPECT_EQ(shown.holdSeconds, L"0");
   EXPECT_EQ(shown.holdPhrase, L"One moment, please. I am still typing.");
   EXPECT_FALSE(shown.eachSentence);
+  EXPECT_TRUE(shown.predictionRow) << "the row of predicted words is on by default";
   EXPECT_NE(warning.find(L"5...120"), std::wstring::npos) << hostsim::ToUtf8(warning);
   EXPECT_EQ(afterWarning.holdSeconds, L"4") << "the dialog stayed open as it was";
 
@@ -491,6 +495,9 @@ TEST(ConversationDialog, ShowsTheSettingsAndOkSavesThem) {
   EXPECT_TRUE(Contains(saved, "\"HoldPhraseSeconds\" : 120")) << saved;
   EXPECT_TRUE(Contains(saved, "\"HoldPhrase\" : \"Still typing \\u00e9\"")) << saved;
   EXPECT_TRUE(Contains(saved, "\"SpeakEachSentence\" : true")) << saved;
+  EXPECT_TRUE(Contains(saved, "\"PredictionRow\" : false")) << saved;
+  // The row went at once, and the input box moved down into its place.
+  EXPECT_FALSE(IsWindowVisible(plugin.Control(IDC_PREDICTION_FIRST)));
 
   // Applied at once: a finished sentence leaves the box.
   hostsim::TypeText(plugin.Control(IDC_INPUT_BOX), L"Done. next");
@@ -506,6 +513,7 @@ TEST(ConversationDialog, ShowsTheSettingsAndOkSavesThem) {
   hostsim::SendCommand(plugin.window, IDM_CONVERSATION);
   ASSERT_TRUE(cancel.Finished()) << cancel.Problems();
   EXPECT_TRUE(again.greet);
+  EXPECT_FALSE(again.predictionRow);
   EXPECT_EQ(again.greeting, L"Hi, I type.\r\nOne moment.");
   EXPECT_EQ(again.holdSeconds, L"120");
   EXPECT_EQ(SavedSettings(plugin), saved);
@@ -525,6 +533,7 @@ TEST(ConversationDialog, EveryLetterReachesItsField) {
       {L'g', IDC_CONV_GREET_ON_CALL}, {L't', IDC_CONV_GREETING},
       {L'y', IDC_CONV_TYPING_CUE},    {L'h', IDC_CONV_HOLD_SECONDS},
       {L'p', IDC_CONV_HOLD_PHRASE},   {L's', IDC_CONV_SPEAK_EACH_SENTENCE},
+      {L'w', IDC_CONV_PREDICTION_ROW},
   };
   std::vector<int> reached;
   hostsim::DialogScript script({{kDialogTitle, [&](HWND dialog) {
@@ -588,6 +597,8 @@ TEST(ConversationDialog, EveryFieldIsNamedByItsLabel) {
       {IDC_CONV_HOLD_PHRASE, L"Hold phrase:"},
       {IDC_CONV_SPEAK_EACH_SENTENCE,
        L"Speak each sentence as soon as it is finished (\". \", \"? \", \"! \")"},
+      {IDC_CONV_PREDICTION_ROW,
+       L"Show a row of predicted words above the text field (Alt+1 to Alt+5)"},
   };
   std::vector<std::wstring> names;
   hostsim::DialogScript script({{kDialogTitle, [&](HWND dialog) {
@@ -639,6 +650,9 @@ TEST(ConversationDialog, TemplateHoldsTheListedControlsInTabOrder) {
           Listed(L"Button", 5006,
                  L"Speak each &sentence as soon as it is finished (\". \", \"? \", \"! \")", check,
                  7, 146, 266, 10),
+          Listed(L"Button", 5007,
+                 L"Show a row of predicted &words above the text field (Alt+1 to Alt+5)", check,
+                 7, 161, 266, 10),
           Listed(L"Button", 1, L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 167, 180, 50, 14),
           Listed(L"Button", 2, L"Cancel", BS_PUSHBUTTON | WS_TABSTOP, 223, 180, 50, 14),
       });

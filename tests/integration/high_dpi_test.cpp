@@ -52,18 +52,20 @@ std::string Describe(const RECT& r) {
 
 // Where the layout puts each control for a client area at a DPI, written out
 // once more: every edge at 96 DPI scaled, from the left or top, or from the
-// right or bottom (w - s(...), h - s(...)).
+// right or bottom (w - s(...), h - s(...)). The row of predicted words is
+// shown (as by default), just above the input box; what lies above it is 28
+// pixels (at 96 DPI) higher.
 std::vector<std::pair<int, RECT>> ExpectedPlaces(int w, int h, UINT dpi) {
   const auto s = [dpi](int value) { return Scale(value, dpi); };
   const int list = 3 * w < s(800) ? s(160) : (3 * w > s(1604) ? s(320) : 3 * w / 5);
   std::vector<std::pair<int, RECT>> places = {
       {IDC_STATUS_LABEL, {list + s(8), s(8), w - s(36), s(26)}},
       {IDC_MENU_BUTTON, {w - s(32), s(4), w - s(4), s(26)}},
-      {IDC_HISTORY_LOG, {s(4), s(30), w - s(4), h - s(144)}},
-      {IDC_STOP_BUTTON, {w - s(64), h - s(140), w - s(4), h - s(116)}},
-      {IDC_REPEAT_BUTTON, {w - s(128), h - s(140), w - s(68), h - s(116)}},
-      {IDC_CLEAR_LOG_BUTTON, {w - s(202), h - s(140), w - s(132), h - s(116)}},
-      {IDC_ACTIVITY_LABEL, {s(4), h - s(136), w - s(206), h - s(118)}},
+      {IDC_HISTORY_LOG, {s(4), s(30), w - s(4), h - s(144 + 28)}},
+      {IDC_STOP_BUTTON, {w - s(64), h - s(140 + 28), w - s(4), h - s(116 + 28)}},
+      {IDC_REPEAT_BUTTON, {w - s(128), h - s(140 + 28), w - s(68), h - s(116 + 28)}},
+      {IDC_CLEAR_LOG_BUTTON, {w - s(202), h - s(140 + 28), w - s(132), h - s(116 + 28)}},
+      {IDC_ACTIVITY_LABEL, {s(4), h - s(136 + 28), w - s(206), h - s(118 + 28)}},
       {IDC_INPUT_BOX, {s(4), h - s(84), w - s(68), h - s(32)}},
       {IDC_SEND_BUTTON, {w - s(64), h - s(84), w - s(4), h - s(32)}},
       {IDC_SEND_ON_ENTER_CHECK, {s(4), h - s(28), s(109), h - s(4)}},
@@ -73,7 +75,13 @@ std::vector<std::pair<int, RECT>> ExpectedPlaces(int w, int h, UINT dpi) {
   const int button = (w - s(28)) / 6;
   for (int i = 0; i < 6; ++i) {
     const int left = s(4) + i * (button + s(4));
-    places.push_back({IDC_QUICK_TEXT_FIRST + i, {left, h - s(112), left + button, h - s(88)}});
+    places.push_back(
+        {IDC_QUICK_TEXT_FIRST + i, {left, h - s(112 + 28), left + button, h - s(88 + 28)}});
+  }
+  const int cell = std::max((w - s(4) * 6) / 5, s(10));
+  for (int i = 0; i < 5; ++i) {
+    const int left = s(4) + i * (cell + s(4));
+    places.push_back({IDC_PREDICTION_FIRST + i, {left, h - s(112), left + cell, h - s(88)}});
   }
   return places;
 }
@@ -194,7 +202,8 @@ TEST(HighDpi, TheMainWindowsSizesFontAndLayoutFollowTheDpi) {
   NONCLIENTMETRICSW metrics = {};
   metrics.cbSize = 504;
   ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0));
-  for (int id : {IDC_VOICE_COMBO, IDC_INPUT_BOX, IDC_SEND_BUTTON, IDC_QUICK_TEXT_FIRST}) {
+  for (int id : {IDC_VOICE_COMBO, IDC_INPUT_BOX, IDC_SEND_BUTTON, IDC_QUICK_TEXT_FIRST,
+                 IDC_PREDICTION_FIRST}) {
     EXPECT_EQ(FontOf(plugin.Control(id)).lfHeight, metrics.lfMessageFont.lfHeight) << id;
   }
 

@@ -118,10 +118,10 @@ TEST(MainWindow, ControlsAreCreatedAsSpecifiedAndLaidOut) {
     const RECT button = hostsim::ChildRect(plugin.Control(IDC_QUICK_TEXT_FIRST + i));
     EXPECT_EQ(button.left, 4 + 64 * i);
     EXPECT_EQ(button.right - button.left, 60);
-    EXPECT_EQ(button.top, h - 112);
+    EXPECT_EQ(button.top, h - 112 - 28) << "above the row of predicted words";
   }
   const std::vector<testing_support::PlacedControl> placed =
-      testing_support::ExpectedLayoutAt96Dpi(w, h);
+      testing_support::ExpectedLayoutAt96Dpi(w, h, true);
   for (const auto& p : placed) {
     SCOPED_TRACE(p.id);
     const RECT rect = hostsim::ChildRect(plugin.Control(p.id));
@@ -131,10 +131,14 @@ TEST(MainWindow, ControlsAreCreatedAsSpecifiedAndLaidOut) {
     EXPECT_EQ(rect.bottom, p.rect.bottom);
   }
 
-  // Without the quick text row the log reaches down to H - 146.
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_TRUE(IsWindowVisible(plugin.Control(IDC_PREDICTION_FIRST + i)));
+  }
+  // Without the quick text row the log reaches down to H - 146, less the
+  // row of predicted words.
   hostsim::SendCommand(plugin.window, IDM_SHOW_QUICK_TEXTS);
   EXPECT_FALSE(IsWindowVisible(plugin.Control(IDC_QUICK_TEXT_FIRST)));
-  EXPECT_EQ(hostsim::ChildRect(plugin.Control(IDC_HISTORY_LOG)).bottom, h - 112 - 34 + 30);
+  EXPECT_EQ(hostsim::ChildRect(plugin.Control(IDC_HISTORY_LOG)).bottom, h - 112 - 34 + 30 - 28);
   // The window cannot shrink below 300 x 250, and closing only minimises.
   MINMAXINFO info = {};
   SendMessageW(plugin.window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));

@@ -154,20 +154,58 @@ TEST(MainLayout, AtOtherDpisTheLayoutIsScaled) {
   }
 }
 
+// The row of predicted words: five equal cells just above the input box,
+// scaled with the DPI; the rows above it move up by one row.
+TEST(MainLayout, ThePredictionRowLiesAboveTheInputBox) {
+  const int w = 388;
+  const int h = 400;
+  const MainLayout layout = ComputeMainLayout(w, h, 96, true, true);
+  EXPECT_TRUE(layout.predictionRowShown);
+  for (const auto& e : testing_support::ExpectedLayoutAt96Dpi(w, h, true)) {
+    SCOPED_TRACE(e.id);
+    const ControlPlace* place = Find(layout, e.id);
+    ASSERT_NE(place, nullptr);
+    const RECT rect = RectOf(*place);
+    EXPECT_EQ(rect.left, e.rect.left);
+    EXPECT_EQ(rect.top, e.rect.top);
+    EXPECT_EQ(rect.right, e.rect.right);
+    EXPECT_EQ(rect.bottom, e.rect.bottom);
+  }
+  EXPECT_EQ(Find(layout, IDC_QUICK_TEXT_FIRST)->y, h - 140);
+  // (388 - 6 margins of 4) / 5 = 72 each: the last ends at 4 + 4 * 76 + 72.
+  const ControlPlace* last = Find(layout, IDC_PREDICTION_FIRST + 4);
+  EXPECT_EQ(last->x + last->width, 380);
+  EXPECT_EQ(Find(ComputeMainLayout(w, h, 96, true, false), IDC_PREDICTION_FIRST), nullptr);
+  for (UINT dpi : {144u, 192u}) {
+    SCOPED_TRACE(dpi);
+    const MainLayout scaled =
+        ComputeMainLayout(ScaleForDpi(w, dpi), ScaleForDpi(h, dpi), dpi, true, true);
+    const ControlPlace* cell = Find(scaled, IDC_PREDICTION_FIRST);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->x, ScaleForDpi(4, dpi));
+    EXPECT_EQ(cell->y, ScaleForDpi(h, dpi) - ScaleForDpi(112, dpi));
+    EXPECT_EQ(cell->height, ScaleForDpi(24, dpi));
+    EXPECT_LE(std::abs(cell->width - ScaleForDpi(72, dpi)), 2);
+  }
+}
+
 // From the smallest client area the window allows upwards, with and without
-// the quick text row, no two controls overlap (the voice list's height
+// the quick text row and the row of predicted words, no two controls overlap (the voice list's height
 // includes its drop-down list and is left out) and all lie inside the window.
 TEST(MainLayout, NoTwoControlsOverlap) {
   const UINT dpis[] = {96, 120, 144, 192};
   const SIZE sizes96[] = {{292, 216}, {350, 300}, {412, 326}, {800, 600}, {1600, 1000}};
   for (UINT dpi : dpis) {
     for (const SIZE& size : sizes96) {
-      for (bool quickTexts : {true, false}) {
+      for (int form = 0; form < 4; ++form) {
+        const bool quickTexts = (form & 1) == 0;
+        const bool row = (form & 2) != 0;
         SCOPED_TRACE(std::to_string(dpi) + " DPI, " + std::to_string(size.cx) + " x " +
-                     std::to_string(size.cy) + (quickTexts ? ", quick texts" : ""));
+                     std::to_string(size.cy) + (quickTexts ? ", quick texts" : "") +
+                     (row ? ", predicted words" : ""));
         const int w = ScaleForDpi(size.cx, dpi);
         const int h = ScaleForDpi(size.cy, dpi);
-        const MainLayout layout = ComputeMainLayout(w, h, dpi, quickTexts);
+        const MainLayout layout = ComputeMainLayout(w, h, dpi, quickTexts, row);
         std::vector<std::pair<int, RECT>> rects;
         for (const ControlPlace& place : layout.places) {
           RECT rect = RectOf(place);

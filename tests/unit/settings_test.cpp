@@ -74,6 +74,7 @@ TEST(SettingsRecord, Defaults) {
   EXPECT_EQ(s.HoldPhraseSeconds, 0);
   EXPECT_EQ(s.HoldPhrase, "One moment, please. I am still typing.");
   EXPECT_FALSE(s.SpeakEachSentence);
+  EXPECT_TRUE(s.PredictionRow);
 
   const VoiceConfig v;
   EXPECT_EQ(v.ModelType, "vits");
@@ -284,6 +285,10 @@ const ReadCase kReadCases[] = {
     {"LearnWords false", "{\"Conversation\": {\"LearnWords\": false}}", kSettingsRead,
      [](Settings& s) { s.LearnWords = false; }},
     {"LearnWords a number", "{\"Conversation\": {\"LearnWords\": 0}}", kSettingsRead, NoChange},
+    {"PredictionRow false", "{\"Conversation\": {\"PredictionRow\": false}}", kSettingsRead,
+     [](Settings& s) { s.PredictionRow = false; }},
+    {"PredictionRow a text", "{\"Conversation\": {\"PredictionRow\": \"no\"}}", kSettingsRead,
+     NoChange},
     {"pronunciations in order, odd elements skipped or half read",
      "{\"Tts\": {\"Pronunciations\": [{\"Write\": \"Siobhan\", \"Say\": \"Shivawn\"}, 5, "
      "{\"Write\": \"Zo\xC3\xAB\"}, null, {\"Say\": 7}]}}",
@@ -551,6 +556,7 @@ const char kSmallRecordText[] = R"({
       "HoldPhrase" : "One moment, please. I am still typing.",
       "HoldPhraseSeconds" : 0,
       "LearnWords" : true,
+      "PredictionRow" : true,
       "SpeakEachSentence" : false,
       "TypingCue" : true
    },
@@ -725,6 +731,7 @@ Settings FullRecord() {
   s.QuickTexts[3] = {"Emoji", "\xF0\x9F\x98\x80 smile", "\xD0\x90\xD0\xBD\xD0\xBD\xD0\xB0"};
   s.QuickTexts[5] = {"", "only text", "missing voice"};
   s.LearnWords = false;
+  s.PredictionRow = false;
   s.Pronunciations = {{"Siobhan", "Shivawn"}, {"\xC3\x98rjan \"O\"", "Urr-yan"}};
   return s;
 }

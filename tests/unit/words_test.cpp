@@ -386,7 +386,11 @@ TEST(Completion, WhatIsOffered) {
       {L"can you h", L"ear me?"},  // the rest of an earlier text
       {L"  CAN YOU H", L"ear me?"},
       {L"can you", L" hear me?"},
-      {L"can ", L""},              // no letter of the next word yet
+      // After a blank: the rest of an earlier text that the typed text
+      // begins; a next word seen only once after its word is no offer.
+      {L"can ", L"you hear me?"},
+      {L"tuesday ", L"is fine"},
+      {L"I said can ", L""},
       {L"line one\nl", L"ine two"},
       {L"I am th", L"irsty"},      // the text wins over the word
       {L"please w", L"ait a moment"},  // quick texts count as texts

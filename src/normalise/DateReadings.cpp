@@ -126,6 +126,19 @@ size_t YearAfter(const TokenView& t, size_t j, std::string& said) {
 }
 
 // A day with an optional ordinal suffix; the tokens taken.
+// A date said as `said`, read from token `i` up to `j`, with ", YEAR" when a
+// year follows there.
+bool DateWithYear(const TokenView& t, size_t i, size_t j, std::string said, Reading& reading) {
+  std::string year;
+  if (const size_t yearTaken = YearAfter(t, j, year)) {
+    said += ", " + year;
+    j += yearTaken;
+  }
+  reading.consumed = j - i;
+  reading.said = said;
+  return true;
+}
+
 size_t DayAt(const TokenView& t, size_t i, unsigned long& day) {
   if (!t.IsNumber(i) || t.at(i)->text.size() > 2) return 0;
   day = NumberValue(t.at(i)->text);
@@ -161,15 +174,8 @@ bool ReadDate(const ReadContext& c, size_t i, Reading& reading) {
     unsigned long day = 0;
     std::string year;
     if (const size_t dayTaken = DayAt(t, j + 1, day)) {
-      j += 1 + dayTaken;
-      std::string said = std::string(rules::kMonths[month]) + " " + OrdinalWords(day);
-      if (const size_t yearTaken = YearAfter(t, j, year)) {
-        said += ", " + year;
-        j += yearTaken;
-      }
-      reading.consumed = j - i;
-      reading.said = said;
-      return true;
+      return DateWithYear(t, i, j + 1 + dayTaken,
+                          std::string(rules::kMonths[month]) + " " + OrdinalWords(day), reading);
     }
     if (const size_t yearTaken = YearAfter(t, j, year)) {
       reading.consumed = j + yearTaken - i;
@@ -194,15 +200,9 @@ bool ReadDate(const ReadContext& c, size_t i, Reading& reading) {
   // "the 21st of December" has its article already.
   const size_t before = t.Previous(i);
   const bool article = before != i && t.IsWordLike(before, "the");
-  std::string said = (article ? "" : "the ") + OrdinalWords(day) + " of " + rules::kMonths[after];
-  std::string year;
-  if (const size_t yearTaken = YearAfter(t, j, year)) {
-    said += ", " + year;
-    j += yearTaken;
-  }
-  reading.consumed = j - i;
-  reading.said = said;
-  return true;
+  return DateWithYear(t, i, j,
+                      (article ? "" : "the ") + OrdinalWords(day) + " of " + rules::kMonths[after],
+                      reading);
 }
 
 }  // namespace parlix

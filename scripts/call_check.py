@@ -60,6 +60,20 @@ MIN_CLAUSE_WORDS = 2
 CLAUSE_MARK = re.compile(r'[,;:](?=\s|$)|(?<=\s)(?:-|\u2013|\u2014)(?=\s|$)')
 
 
+def planned_parts(text, count):
+    """The texts of the `count` parts the plug-in plays `text` in: its
+    sentences and first clause (spoken_parts), the first part holding the
+    first few of them when there are fewer parts (the plug-in plans the first
+    part by the voice's pace, each later part is one sentence)."""
+    pieces = spoken_parts(text)
+    if count <= 1:
+        return [text]
+    if count >= len(pieces):
+        return pieces
+    merged = len(pieces) - count + 1
+    return [' '.join(pieces[:merged])] + pieces[merged:]
+
+
 def first_clause(sentence):
     """The first clause of a long sentence, mark included, as the plug-in cuts
     it; None when it does not cut the sentence."""
@@ -163,7 +177,7 @@ def check(manifest_path, recording_path, recogniser=None):
             entry.update(words=len(ref), errors=subs + dels + ins, substituted=subs,
                          deleted=dels, inserted=ins)
         # Each part heard alone: its first and last words must be there.
-        part_texts = spoken_parts(text) if len(parts) > 1 else [text]
+        part_texts = planned_parts(text, len(parts))
         entry['part_texts_match'] = len(part_texts) == len(parts)
         entry['heard_parts'] = []
         for index, part in enumerate(parts):

@@ -11,8 +11,10 @@ the hub (Whisper tiny.en, scripts/transcribe.py) transcribes each text's
 stretch of the call's recording and each part alone. The checks:
 
 - every text was spoken with the imported voice, every part played to its end,
-  and every text of several sentences came in one part a sentence, a long
-  first sentence in two (its first clause, then the rest);
+  and every text of several sentences came in parts: one a sentence after the
+  first, which is a long first sentence's first clause, one sentence or the
+  first few (the plug-in plans it by the voice's pace, so that each later
+  sentence is ready in time), never in more parts than sentences and clauses;
 - the pooled word error rate, after normalising case, punctuation and
   numbers (scripts/wer.py), is at most 10 %;
 - no part lost its first or last word (no cut at a join, also where a long
@@ -167,7 +169,7 @@ def run_checks(args, report):
         problems.append(f"{len(result['texts'])} of {expected} texts were spoken")
     for entry in result['texts']:
         sentences = len(call_check.spoken_parts(entry['typed']))
-        if entry['parts'] != sentences:
+        if not 1 <= entry['parts'] <= sentences:
             problems.append(f"text {entry['number']} ({sentences} sentences and clauses) came in "
                             f"{entry['parts']} parts")
     history_voice = f'({args.voice}) '

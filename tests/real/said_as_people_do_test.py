@@ -16,7 +16,10 @@ sound alike ("to" for "two"), gaps it puts or leaves out between words, and
 a letter misheard in six. The checks:
 
 - with the setting on, at least 95 % of the texts are said as a person says
-  them (the share before and after is the test's figure);
+  them (the share before and after is the test's figure). VITS draws fresh
+  noise each time and the recogniser slips on a word now and then, so a text
+  missed at the first hearing is spoken and heard once more, in both calls
+  alike, and counts when that hearing has all its key phrases;
 - with it off, the library's own reading gets most of them wrong (the
   texts are real cases, and the judge tells the readings apart);
 - the library was handed another text than the one typed with the setting
@@ -152,43 +155,78 @@ def heard_in_call(session, process, recogniser):
 
 
 def judge(label, texts, heard):
-    right = 0
-    for (typed, phrases), hearing in zip(texts, heard):
+    """The indices of the texts whose key phrases were not all heard."""
+    missed = []
+    for index, ((typed, phrases), hearing) in enumerate(zip(texts, heard)):
         missing = said_right(hearing, phrases)
-        right += not missing
+        if missing:
+            missed.append(index)
         mark = 'ok  ' if not missing else 'MISS'
         print(f'{label} {mark} {typed}\n           heard: {hearing}' +
               (f'\n           not heard: {"; ".join(missing)}' if missing else ''))
-    return right
+    return missed
 
 
-def run_checks(args, report):
-    import ctc_transcribe
-    texts = read_texts(args.texts)
-    # Both calls at once: each plays its texts in real time, so the test takes
-    # the time of one.
+def speak_and_hear(work, build, texts, recogniser):
+    """Both calls at once, off and on: each plays its texts in real time, so
+    this takes the time of one. ((heard, history, handed) off, the same on)."""
     started = []
     try:
-        without = start_speaking(os.path.join(args.work, 'before'), args.build, texts, False)
+        without = start_speaking(os.path.join(work, 'before'), build, texts, False)
         started.append(without[1])
-        with_it = start_speaking(os.path.join(args.work, 'after'), args.build, texts, True)
+        with_it = start_speaking(os.path.join(work, 'after'), build, texts, True)
         started.append(with_it[1])
-        recogniser = ctc_transcribe.CtcRecogniser()
-        before, history_before, handed_before = heard_in_call(*without, recogniser)
-        after, history_after, handed = heard_in_call(*with_it, recogniser)
+        return heard_in_call(*without, recogniser), heard_in_call(*with_it, recogniser)
     finally:
         for process in started:  # a run broken off leaves no simulator behind
             if process.poll() is None:
                 process.kill()
                 process.wait()
-    right_before = judge('before', texts, before)
-    right_after = judge('after ', texts, after)
+
+
+def hear_again(args, texts, missed_before, missed_after, recogniser):
+    """VITS draws fresh noise for every synthesis and the recogniser slips on
+    a word now and then ("zero" heard as "dear"), whichever text the library
+    got. A text missed at the first hearing is spoken and heard once more, in
+    both calls alike; it counts as said right when that second hearing has
+    every key phrase. Gives the misses left (off, on)."""
+    again = sorted(set(missed_before) | set(missed_after))
+    if not again:
+        return missed_before, missed_after
+    print(f'second hearing of {len(again)} texts missed at the first')
+    subset = [texts[i] for i in again]
+    (before, _, _), (after, _, _) = speak_and_hear(os.path.join(args.work, 'again'), args.build,
+                                                 subset, recogniser)
+    still_before = judge('before (again)', subset, before) if len(before) == len(subset) else \
+        list(range(len(subset)))
+    still_after = judge('after  (again)', subset, after) if len(after) == len(subset) else \
+        list(range(len(subset)))
+    left_before = [again[i] for i in still_before if again[i] in missed_before]
+    left_after = [again[i] for i in still_after if again[i] in missed_after]
+    return left_before, left_after
+
+
+def run_checks(args, report):
+    import ctc_transcribe
+    texts = read_texts(args.texts)
+    recogniser = ctc_transcribe.CtcRecogniser()
+    (before, history_before, handed_before), (after, history_after, handed) = speak_and_hear(
+        args.work, args.build, texts, recogniser)
     count = len(texts)
+    spoken = len(after) == count and len(before) == count
+    missed_before = judge('before', texts, before)
+    missed_after = judge('after ', texts, after)
+    first_after = count - len(missed_after)
+    if spoken:
+        missed_before, missed_after = hear_again(args, texts, missed_before, missed_after,
+                                                 recogniser)
+    right_before = count - len(missed_before)
+    right_after = count - len(missed_after)
     figure = (f'said as a person would: before {right_before} of {count} '
               f'({100.0 * right_before / count:.0f} %), after {right_after} of {count} '
-              f'({100.0 * right_after / count:.0f} %), {VOICE}, heard by wav2vec2-base-960h')
+              f'({100.0 * right_after / count:.0f} %; {first_after} at the first hearing), '
+              f'{VOICE}, heard by wav2vec2-base-960h')
     print(figure)
-    spoken = len(after) == count and len(before) == count
     report.add(CASES[0], figure=figure, failure=None if spoken and right_after >= GOAL * count else
                f'{figure}: below {100 * GOAL:.0f} %' if spoken else f'{len(after)} of {count} spoken')
     report.add(CASES[1], failure=None if spoken and right_before <= MOST_WRONG * count else

@@ -124,6 +124,17 @@ class Sentences(unittest.TestCase):
          ['Yes, please.', 'I would like to book a table for two, at eight tonight if you can.']),
     )
 
+    def test_planned_parts(self):
+        text = 'One two. Three four. Five six.'
+        cases = [
+            (1, [text]),
+            (2, ['One two. Three four.', 'Five six.']),
+            (3, ['One two.', 'Three four.', 'Five six.']),
+            (4, ['One two.', 'Three four.', 'Five six.']),
+        ]
+        for count, parts in cases:
+            self.assertEqual(call_check.planned_parts(text, count), parts, count)
+
     def test_spoken_parts(self):
         for text, parts in self.PARTS:
             self.assertEqual(call_check.spoken_parts(text), parts, text)

@@ -100,6 +100,8 @@ void TakeDialogFields(Settings& settings, const Settings& edited) {
   settings.ShowVoiceInHistory = edited.ShowVoiceInHistory;
   settings.PrepareSpeech = edited.PrepareSpeech;
   settings.SayNumbersAsPeopleDo = edited.SayNumbersAsPeopleDo;
+  settings.LearnWords = edited.LearnWords;
+  settings.Pronunciations = edited.Pronunciations;
   settings.EmbedButtonId = edited.EmbedButtonId;
   settings.NumThreads = edited.NumThreads;
   settings.LibraryDir = edited.LibraryDir;

@@ -209,6 +209,39 @@ TEST_F(DialogOverChangingSettings, SayNumbersAsPeopleDoIsEditedByItsCheckBox) {
   }
 }
 
+// "Learn words" and the pronunciations are the dialog's fields like any
+// other: with OK they reach the settings in force and the saved file, and a
+// person who turns learning off is not learned from again.
+TEST_F(DialogOverChangingSettings, LearnWordsAndPronunciationsAreAppliedWithOk) {
+  for (const bool before : {true, false}) {
+    SCOPED_TRACE(before ? "learning on before" : "learning off before");
+    ChangeSettings([&](Settings& s) {
+      s.LearnWords = before;
+      s.Pronunciations = {{"Siobhan", "Shivawn"}};
+    });
+    hostsim::DialogScript script(
+        {{kTitle,
+          [&](HWND dialog) {
+            hostsim::ClickButton(GetDlgItem(dialog, IDC_SET_LEARN_WORDS));
+            hostsim::PostClick(dialog, IDC_SET_PRONUNCIATIONS);
+          }},
+         {L"Pronunciations",
+          [&](HWND dialog) {
+            hostsim::SetItemText(dialog, IDC_PRON_LIST, L"Niamh = Neeve");
+            hostsim::PostClick(dialog, IDOK);
+          }},
+         {kTitle, [&](HWND dialog) { hostsim::PostClick(dialog, IDOK); }}});
+    ShowSettingsDialog(nullptr);
+    EXPECT_TRUE(script.Finished()) << script.Problems();
+    const std::vector<Pronunciation> expected = {{"Niamh", "Neeve"}};
+    EXPECT_EQ(CurrentSettings().LearnWords, !before);
+    EXPECT_EQ(CurrentSettings().Pronunciations, expected);
+    const Settings saved = LoadSettings(data / L"Parlix.cfg");
+    EXPECT_EQ(saved.LearnWords, !before);
+    EXPECT_EQ(saved.Pronunciations, expected);
+  }
+}
+
 // ---- Learning and pronunciations ------------------------------------------------
 
 TEST(PronunciationLines, WrittenAndReadBack) {

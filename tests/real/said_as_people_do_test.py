@@ -38,14 +38,11 @@ import os
 import re
 import subprocess
 import sys
-import traceback
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-import real_voice_test  # noqa: E402  (the report and the hub environment's rules)
+import real_voice_test  # noqa: E402  (the report and the hub environment's entry)
 
-ROOT = real_voice_test.ROOT
-SCRIPTS = real_voice_test.SCRIPTS
 VOICE = 'en_US-ljspeech-medium'
 TEXTS = os.path.join(HERE, 'said-as-people-do.txt')
 GOAL = 0.95
@@ -250,10 +247,6 @@ def run_checks(args, report):
     return 1 if report.failed() else 0
 
 
-def skip(report, reason):
-    return report.skip_all(CASES, reason)
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
     parser.add_argument('--build', required=True)
@@ -263,29 +256,12 @@ def main():
     args = parser.parse_args()
     args.work = args.work or os.path.join(args.build, 'said-as-people-do-test')
     os.makedirs(args.results, exist_ok=True)
-    real_voice_test.SUITE = 'RealSaidAsPeopleDo'
-    report = real_voice_test.Report(os.path.join(args.results, 'real_said_as_people_do.xml'))
+    report = real_voice_test.Report(os.path.join(args.results, 'real_said_as_people_do.xml'),
+                                    'RealSaidAsPeopleDo')
     # The recogniser's matrix products on one thread (see scripts/ctc_transcribe.py);
-    # set before numpy is first imported, and kept across the exec below.
+    # set before numpy is first imported, and kept across the start in the hub environment.
     os.environ.setdefault('OPENBLAS_NUM_THREADS', '1')
-    if os.path.realpath(sys.prefix) != os.path.realpath(os.path.join(ROOT, '.cache', 'hub-venv')):
-        check = subprocess.run(['bash', os.path.join(SCRIPTS, 'hub_env.sh'), '--check'])
-        if check.returncode != 0:
-            return skip(report, 'the hub environment is not installed (scripts/hub_env.sh '
-                                'failed in setup: no package index?)')
-        os.execv(real_voice_test.VENV_PYTHON, [real_voice_test.VENV_PYTHON] + sys.argv)
-    sys.path.insert(0, SCRIPTS)
-    import hub_voices
-    try:
-        status = run_checks(args, report)
-    except hub_voices.HubUnavailable as error:
-        return skip(report, f'hub: {error}')
-    except Exception:  # a broken run fails the cases it did not reach
-        traceback.print_exc()
-        report.fail_the_rest(CASES, 'the test broke off (see the traceback above)')
-        status = 1
-    report.write()
-    return status
+    return real_voice_test.run_main(report, CASES, run_checks, args)
 
 
 if __name__ == '__main__':

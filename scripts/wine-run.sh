@@ -80,6 +80,21 @@ SOUND_DIR=""
 SOUND_PID=""
 WATCH_PID=""
 
+# Waits until the server WHAT (process PID, writing LOG) is ready, as the
+# command READY tells; gives up with its log when it has ended or after 10 s.
+wait_for_start() {
+  local what=$1 pid=$2 log=$3 ready=$4 tries=0
+  until "$ready"; do
+    tries=$((tries + 1))
+    if ! kill -0 "$pid" 2>/dev/null || [ "$tries" -gt 200 ]; then
+      echo "wine-run.sh: $what did not start:" >&2
+      cat "$log" >&2
+      exit 1
+    fi
+    sleep 0.05
+  done
+}
+
 stop_sound() {
   if [ -n "$WATCH_PID" ]; then kill "$WATCH_PID" 2>/dev/null || true; fi
   if [ -n "$SOUND_PID" ]; then
@@ -118,17 +133,9 @@ start_sound() {
   export PULSE_SERVER="unix:$SOUND_DIR/native"
   export PULSE_CLIENTCONFIG="$SOUND_DIR/client.conf"
   export PULSE_RUNTIME_PATH="$SOUND_DIR"
-  local tries=0
-  until pactl info >/dev/null 2>&1; do
-    tries=$((tries + 1))
-    if ! kill -0 "$SOUND_PID" 2>/dev/null || [ "$tries" -gt 200 ]; then
-      echo "wine-run.sh: the sound server did not start:" >&2
-      cat "$SOUND_DIR/server.log" >&2
-      exit 1
-    fi
-    sleep 0.05
-  done
+  wait_for_start "the sound server" "$SOUND_PID" "$SOUND_DIR/server.log" sound_ready
 }
+sound_ready() { pactl info >/dev/null 2>&1; }
 
 DISPLAY_DIR=""
 DISPLAY_PID=""
@@ -151,18 +158,11 @@ start_display() {
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$DISPLAY_DIR/number" \
     >"$DISPLAY_DIR/log" 2>&1 &
   DISPLAY_PID=$!
-  local tries=0
-  until [ -n "$(tr -d '[:space:]' <"$DISPLAY_DIR/number")" ]; do
-    tries=$((tries + 1))
-    if ! kill -0 "$DISPLAY_PID" 2>/dev/null || [ "$tries" -gt 200 ]; then
-      echo "wine-run.sh: the virtual display did not start:" >&2
-      cat "$DISPLAY_DIR/log" >&2
-      exit 1
-    fi
-    sleep 0.05
-  done
-  export DISPLAY=":$(tr -d '[:space:]' <"$DISPLAY_DIR/number")"
+  wait_for_start "the virtual display" "$DISPLAY_PID" "$DISPLAY_DIR/log" display_ready
+  export DISPLAY=":$(display_number)"
 }
+display_number() { tr -d '[:space:]' <"$DISPLAY_DIR/number"; }
+display_ready() { [ -n "$(display_number)" ]; }
 
 trap 'stop_sound; stop_display' EXIT
 trap 'exit 130' INT

@@ -14,7 +14,13 @@ bash "$ROOT/scripts/test_apt_sources.sh" >"$BUILD/test-results/apt-sources.log" 
   cat "$BUILD/test-results/apt-sources.log"
   status=1
 }
+# As many tests at once as this process has cores (nproc follows taskset),
+# at most 8: the tests share one Wine server and display, and the real-voice
+# tests run several processes each. PARLIX_TEST_JOBS sets another number.
+jobs=$(nproc)
+if [ "$jobs" -gt 8 ]; then jobs=8; fi
+jobs="${PARLIX_TEST_JOBS:-$jobs}"
 (cd "$BUILD" && xvfb-run -a -s "-screen 0 1280x1024x24" \
-   ctest --output-on-failure -j 2 "$@") || status=$?
+   ctest --output-on-failure -j "$jobs" "$@") || status=$?
 /usr/bin/python3 "$ROOT/scripts/test_summary.py" "$BUILD/test-results" || status=1
 exit $status

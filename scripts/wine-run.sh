@@ -14,6 +14,13 @@
 # PARLIX_SOUND=none runs the program without any sound device instead; then
 # waveOutGetNumDevs() is 0 and a synchronous PlaySoundW returns FALSE.
 #
+# PARLIX_OWN_DISPLAY=1 runs the program in a virtual X display of its own,
+# which ends with it. Keys typed through the message queue reach only the
+# focused window of the foreground process, and a window that another program
+# shows on the same display and Wine server takes the foreground: the tests
+# that type so run with their own display and their own prefix (and with it
+# their own Wine server), beside the other tests.
+#
 # PARLIX_WINE_DPI=144 (or any DPI) makes a new prefix show everything at that
 # DPI (the prefix's LogPixels, which Wine reads when a program starts); the
 # high-DPI tests have a prefix of their own for each DPI. An existing prefix
@@ -73,6 +80,21 @@ SOUND_DIR=""
 SOUND_PID=""
 WATCH_PID=""
 
+# Waits until the server WHAT (process PID, writing LOG) is ready, as the
+# command READY tells; gives up with its log when it has ended or after 10 s.
+wait_for_start() {
+  local what=$1 pid=$2 log=$3 ready=$4 tries=0
+  until "$ready"; do
+    tries=$((tries + 1))
+    if ! kill -0 "$pid" 2>/dev/null || [ "$tries" -gt 200 ]; then
+      echo "wine-run.sh: $what did not start:" >&2
+      cat "$log" >&2
+      exit 1
+    fi
+    sleep 0.05
+  done
+}
+
 stop_sound() {
   if [ -n "$WATCH_PID" ]; then kill "$WATCH_PID" 2>/dev/null || true; fi
   if [ -n "$SOUND_PID" ]; then
@@ -111,23 +133,45 @@ start_sound() {
   export PULSE_SERVER="unix:$SOUND_DIR/native"
   export PULSE_CLIENTCONFIG="$SOUND_DIR/client.conf"
   export PULSE_RUNTIME_PATH="$SOUND_DIR"
-  local tries=0
-  until pactl info >/dev/null 2>&1; do
-    tries=$((tries + 1))
-    if ! kill -0 "$SOUND_PID" 2>/dev/null || [ "$tries" -gt 200 ]; then
-      echo "wine-run.sh: the sound server did not start:" >&2
-      cat "$SOUND_DIR/server.log" >&2
-      exit 1
-    fi
-    sleep 0.05
-  done
+  wait_for_start "the sound server" "$SOUND_PID" "$SOUND_DIR/server.log" sound_ready
+}
+sound_ready() { pactl info >/dev/null 2>&1; }
+
+DISPLAY_DIR=""
+DISPLAY_PID=""
+
+# The prefix's Wine server (and the desktop process on this display) ends
+# before the display does, so that the next program of the prefix starts a
+# server of its own on its own display.
+stop_display() {
+  if [ -z "$DISPLAY_PID" ]; then return; fi
+  timeout 20 wineserver -w || true
+  kill "$DISPLAY_PID" 2>/dev/null || true
+  wait "$DISPLAY_PID" 2>/dev/null || true
+  rm -rf "$DISPLAY_DIR"
 }
 
-trap stop_sound EXIT
+# Xvfb picks a free display number itself and writes it once it accepts
+# connections.
+start_display() {
+  DISPLAY_DIR=$(mktemp -d "${TMPDIR:-/tmp}/parlix-display.XXXXXX")
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$DISPLAY_DIR/number" \
+    >"$DISPLAY_DIR/log" 2>&1 &
+  DISPLAY_PID=$!
+  wait_for_start "the virtual display" "$DISPLAY_PID" "$DISPLAY_DIR/log" display_ready
+  export DISPLAY=":$(display_number)"
+}
+display_number() { tr -d '[:space:]' <"$DISPLAY_DIR/number"; }
+display_ready() { [ -n "$(display_number)" ]; }
+
+trap 'stop_sound; stop_display' EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 if [ "${PARLIX_SOUND:-null}" = null ]; then
   start_sound
+fi
+if [ -n "${PARLIX_OWN_DISPLAY:-}" ]; then
+  start_display
 fi
 
 # The program's output goes through files, not straight to our own stdout and
@@ -140,6 +184,7 @@ WINE_PID=""
 stop_all() {
   if [ -n "$WINE_PID" ]; then kill "$WINE_PID" 2>/dev/null || true; fi
   stop_sound
+  stop_display
   rm -rf "$OUT_DIR"
 }
 trap stop_all EXIT

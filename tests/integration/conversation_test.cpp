@@ -255,14 +255,85 @@ TEST(TypingCue, AHostThatRefusesItIsAskedAgainOnlyAtTheNextKey) {
   ASSERT_EQ(plugin.install.host.Stop(), 0);
 }
 
+// What a call's records show of a cue that started while speech played. The
+// host plays one file at a time into a call, so such a cue cuts the speech:
+// the file the host started after a speech file that did not play to its
+// end. (The ticks cannot tell: a cue cut by speech at once has often started
+// at the same tick, and a cue that cuts speech starts when the speech ends.)
+std::vector<std::string> CuesDuringSpeech(const CallRecord& call) {
+  std::vector<std::string> problems;
+  for (size_t i = 0; i + 1 < call.played.size(); ++i) {
+    const PlayedFile& file = call.played[i];
+    if (IsSpeech(file) && file.end == hostsim::PlayEnd::kCut &&
+        call.played[i + 1].name == kCueFile) {
+      problems.push_back("a cue started while " + file.name + " played, at " +
+                         std::to_string(file.playedMs) + " of its " +
+                         std::to_string(file.durationMs) + " ms");
+    }
+  }
+  return problems;
+}
+
+PlayedFile Played(const std::string& name, DWORD startTick, uint32_t durationMs,
+                  uint32_t playedMs, hostsim::PlayEnd end) {
+  PlayedFile file;
+  file.name = name;
+  file.startTick = startTick;
+  file.durationMs = durationMs;
+  file.playedMs = playedMs;
+  file.end = end;
+  return file;
+}
+
+// The check on hand-made records, in the order the host started the files.
+// Wine's tick moves in steps of about 16 ms, longer on a busy machine, so a
+// cue and the speech that replaces it at once often start at the same tick.
+TEST(TypingCue, TheCheckOfCuesDuringSpeechReadsTheHostsOrder) {
+  using hostsim::PlayEnd;
+  const struct {
+    const char* name;
+    std::vector<PlayedFile> played;
+    size_t problems;
+  } cases[] = {
+      {"speech cuts a cue at the tick it started",
+       {Played(kCueFile, 1000, 1200, 0, PlayEnd::kCut),
+        Played("Parlix_1.wav", 1000, 900, 900, PlayEnd::kCompleted),
+        Played(kCueFile, 1900, 1200, 1200, PlayEnd::kCompleted)},
+       0},
+      {"speech cuts a cue that played a while",
+       {Played(kCueFile, 1000, 1200, 400, PlayEnd::kCut),
+        Played("Parlix_0.wav", 1400, 900, 900, PlayEnd::kCompleted)},
+       0},
+      {"a cue cuts the speech",
+       {Played("Parlix_1.wav", 1000, 900, 300, PlayEnd::kCut),
+        Played(kCueFile, 1300, 1200, 1200, PlayEnd::kCompleted)},
+       1},
+      {"a cue cuts the speech at the tick it started",
+       {Played("Parlix_0.wav", 1000, 900, 0, PlayEnd::kCut),
+        Played(kCueFile, 1000, 1200, 1200, PlayEnd::kCompleted)},
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CallRecord call;
+    call.played = c.played;
+    EXPECT_EQ(CuesDuringSpeech(call).size(), c.problems);
+  }
+}
+
 // Speech replaces the cue the moment it is ready (the cue is cut, not waited
 // for), and no cue starts while speech plays, however much is typed.
 TEST(TypingCue, SpeechTakesOverAtOnceAndTheCueWaitsForTheSpeechToEnd) {
   Speaking plugin(5, Conversation("\"TypingCue\": true"));
   ASSERT_TRUE(plugin.Start()) << plugin.install.host.LogText();
+  // Each text is spoken for longer than the cue plays at one go (1.2 s), so
+  // that a cue due again while the speech plays would show.
+  const std::wstring rest = L" of the texts goes on with words enough that its speech lasts for "
+                            L"longer than one round of the sound of keys";
   const std::vector<std::wstring> texts = {L"first", L"second", L"third"};
   for (const std::wstring& text : texts) {
     TypeSlowly(plugin, text, 250);
+    hostsim::TypeText(plugin.Control(IDC_INPUT_BOX), rest);
     hostsim::PressEnter(plugin.Control(IDC_INPUT_BOX));
     TypeSlowly(plugin, L"more words", 250);  // typing goes on while the text is spoken
     hostsim::SetItemText(plugin.window, IDC_INPUT_BOX, L"");
@@ -281,11 +352,8 @@ TEST(TypingCue, SpeechTakesOverAtOnceAndTheCueWaitsForTheSpeechToEnd) {
         call.played[i - 1].end == hostsim::PlayEnd::kCut) {
       ++cutCues;
     }
-    for (const PlayedFile& cue : FilesNamed(call, kCueFile)) {
-      EXPECT_FALSE(cue.startTick >= file.startTick && cue.startTick < EndTick(file))
-          << "a cue started while " << file.name << " played";
-    }
   }
+  for (const std::string& problem : CuesDuringSpeech(call)) ADD_FAILURE() << problem;
   EXPECT_EQ(speechFiles, 3u);
   EXPECT_GE(cutCues, 1u) << "speech never cut a playing cue: it waited for it";
   EXPECT_GE(FilesNamed(call, kCueFile).size(), 6u);

@@ -18,10 +18,11 @@ import os
 import subprocess
 import sys
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-SCRIPTS = os.path.join(ROOT, 'scripts')
-VENV_PYTHON = os.path.join(ROOT, '.cache', 'hub-venv', 'bin', 'python')
-SKIP = 77
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import real_voice_test  # noqa: E402  (the hub environment's entry)
+
+SCRIPTS = real_voice_test.SCRIPTS
+SKIP = real_voice_test.SKIP
 
 
 def windows_path(path):
@@ -35,13 +36,9 @@ def main():
     parser.add_argument('--voice', default='en_US-ljspeech-medium')
     args = parser.parse_args()
     # The hub client lives in the hub environment; the test goes on there.
-    if os.path.realpath(sys.prefix) != os.path.realpath(os.path.join(ROOT, '.cache', 'hub-venv')):
-        check = subprocess.run(['bash', os.path.join(SCRIPTS, 'hub_env.sh'), '--check'])
-        if check.returncode != 0:
-            print('skipped: the hub environment is not installed (scripts/hub_env.sh)')
-            return SKIP
-        os.execv(VENV_PYTHON, [VENV_PYTHON] + sys.argv)
-    sys.path.insert(0, SCRIPTS)
+    if not real_voice_test.enter_hub_environment():
+        print('skipped: the hub environment is not installed (scripts/hub_env.sh)')
+        return SKIP
     import hub_voices
     try:
         model = hub_voices.fetch_voice(args.voice, os.path.join(args.build, 'real-model-check'))

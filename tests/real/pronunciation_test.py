@@ -28,14 +28,11 @@ import os
 import re
 import subprocess
 import sys
-import traceback
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-import real_voice_test  # noqa: E402  (the report and the hub environment's rules)
+import real_voice_test  # noqa: E402  (the report and the hub environment's entry)
 
-ROOT = real_voice_test.ROOT
-SCRIPTS = real_voice_test.SCRIPTS
 VOICE = 'en_US-ljspeech-medium'
 TYPED = 'My friend Nguyen is coming.'
 PRONUNCIATION = {'Write': 'Nguyen', 'Say': 'Win'}
@@ -97,30 +94,9 @@ def main():
     args = parser.parse_args()
     args.work = args.work or os.path.join(args.build, 'pronunciation-test')
     os.makedirs(args.results, exist_ok=True)
-    real_voice_test.SUITE = 'RealPronunciation'
-    report = real_voice_test.Report(os.path.join(args.results, 'real_pronunciation.xml'))
-    if os.path.realpath(sys.prefix) != os.path.realpath(os.path.join(ROOT, '.cache', 'hub-venv')):
-        check = subprocess.run(['bash', os.path.join(SCRIPTS, 'hub_env.sh'), '--check'])
-        if check.returncode != 0:
-            return skip(report, 'the hub environment is not installed (scripts/hub_env.sh '
-                                'failed in setup: no package index?)')
-        os.execv(real_voice_test.VENV_PYTHON, [real_voice_test.VENV_PYTHON] + sys.argv)
-    sys.path.insert(0, SCRIPTS)
-    import hub_voices
-    try:
-        status = run_checks(args, report)
-    except hub_voices.HubUnavailable as error:
-        return skip(report, f'hub: {error}')
-    except Exception:  # a broken run fails the cases it did not reach
-        traceback.print_exc()
-        report.fail_the_rest(CASES, 'the test broke off (see the traceback above)')
-        status = 1
-    report.write()
-    return status
-
-
-def skip(report, reason):
-    return report.skip_all(CASES, reason)
+    report = real_voice_test.Report(os.path.join(args.results, 'real_pronunciation.xml'),
+                                    'RealPronunciation')
+    return real_voice_test.run_main(report, CASES, run_checks, args)
 
 
 if __name__ == '__main__':

@@ -41,7 +41,8 @@ from xml.sax.saxutils import quoteattr
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SCRIPTS = os.path.join(ROOT, 'scripts')
 TEXTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'call-texts.txt')
-VENV_PYTHON = os.path.join(ROOT, '.cache', 'hub-venv', 'bin', 'python')
+HUB_VENV = os.path.join(ROOT, '.cache', 'hub-venv')
+VENV_PYTHON = os.path.join(HUB_VENV, 'bin', 'python')
 SKIP = 77
 MAX_WER = 0.10
 SUITE = 'RealVoice'
@@ -50,45 +51,51 @@ SUITE = 'RealVoice'
 class Report:
     """GoogleTest's XML form, so that the test summary counts these cases."""
 
-    def __init__(self, path):
+    def __init__(self, path, suite=SUITE):
         self.path = path
+        self.suite = suite
         self.cases = []
 
     def add(self, name, failure=None, skipped=None, figure=None):
         self.cases.append((name, failure, skipped, figure))
         state = 'FAILED' if failure else 'SKIPPED' if skipped else 'OK'
-        print(f'[{state:>7}] {SUITE}.{name}' + (f': {failure or skipped}' if failure or skipped else ''))
+        print(f'[{state:>7}] {self.suite}.{name}' +
+              (f': {failure or skipped}' if failure or skipped else ''))
 
     def failed(self):
         return any(failure for _, failure, _, _ in self.cases)
 
     def skip_all(self, names, reason):
-        """Reports every one of `names` skipped for `reason`, writes the report
-        and returns the exit code CTest reads as skipped."""
+        """Reports every one of `names` that has no result yet skipped for
+        `reason`, writes the report and returns the exit code CTest reads as
+        skipped."""
         print(f'skipped: {reason}')
-        for name in names:
+        for name in self._without_result(names):
             self.add(name, skipped=reason)
         self.write()
         return SKIP
 
     def fail_the_rest(self, names, failure):
         """Fails each of `names` that has no result yet."""
+        for name in self._without_result(names):
+            self.add(name, failure=failure)
+
+    def _without_result(self, names):
         done = {name for name, _, _, _ in self.cases}
-        for name in names:
-            if name not in done:
-                self.add(name, failure=failure)
+        return [name for name in names if name not in done]
 
     def write(self):
         failures = sum(1 for _, f, _, _ in self.cases if f)
         lines = ['<?xml version="1.0" encoding="UTF-8"?>',
                  f'<testsuites tests="{len(self.cases)}" failures="{failures}" name="AllTests">',
-                 f'  <testsuite name="{SUITE}" tests="{len(self.cases)}" failures="{failures}">']
+                 f'  <testsuite name="{self.suite}" tests="{len(self.cases)}" failures="{failures}">']
         for name, failure, skipped, figure in self.cases:
             result = 'skipped' if skipped else 'completed'
             # A figure travels as a testcase attribute, as GoogleTest's RecordProperty writes it,
             # so that the run's summary can print it beside the counts.
             extra = f' figure={quoteattr(figure)}' if figure else ''
-            lines.append(f'    <testcase name="{name}" classname="{SUITE}" result="{result}"{extra}>')
+            lines.append(f'    <testcase name="{name}" classname="{self.suite}" '
+                         f'result="{result}"{extra}>')
             if failure:
                 lines.append(f'      <failure message={quoteattr(failure)}/>')
             if skipped:
@@ -97,6 +104,41 @@ class Report:
         lines += ['  </testsuite>', '</testsuites>']
         with open(self.path, 'w', encoding='utf-8') as f:
             f.write('\n'.join(lines) + '\n')
+
+
+def enter_hub_environment():
+    """The hub client and the recogniser live in the hub environment: outside
+    it, the script starts again with its Python (this call then does not
+    return). False when that environment is not installed."""
+    if os.path.realpath(sys.prefix) != os.path.realpath(HUB_VENV):
+        check = subprocess.run(['bash', os.path.join(SCRIPTS, 'hub_env.sh'), '--check'])
+        if check.returncode != 0:
+            return False
+        os.execv(VENV_PYTHON, [VENV_PYTHON] + sys.argv)
+    if SCRIPTS not in sys.path:
+        sys.path.insert(0, SCRIPTS)
+    return True
+
+
+def run_main(report, cases, run_checks, args):
+    """Runs a real-voice test's `run_checks(args, report)` in the hub
+    environment and writes its report. Without that environment or the hub,
+    every case is reported skipped with the reason; a run that breaks off
+    fails the cases it did not reach. The exit status for CTest."""
+    if not enter_hub_environment():
+        return report.skip_all(cases, 'the hub environment is not installed (scripts/hub_env.sh '
+                                      'failed in setup: no package index?)')
+    import hub_voices
+    try:
+        status = run_checks(args, report)
+    except hub_voices.HubUnavailable as error:
+        return report.skip_all(cases, f'the model hub cannot be reached: {error}')
+    except Exception:  # a broken run fails the cases it did not reach
+        traceback.print_exc()
+        report.fail_the_rest(cases, 'the test broke off (see the traceback above)')
+        status = 1
+    report.write()
+    return status
 
 
 CASES = ('SpokenThroughTheImport', 'WordErrorRate', 'NoWordLostAtAJoin', 'EdgeCheckSeesACut')
@@ -131,20 +173,13 @@ def cut_parts_lose_first_word(result, session, recogniser):
     return problems
 
 
-def skip_all(report, reason):
-    return report.skip_all(CASES, reason)
-
-
 def run_checks(args, report):
     import call_check
     import hub_voices
     import real_voice_call
     work = os.path.abspath(args.work)
-    try:
-        recogniser_dir = hub_voices.fetch_recogniser()
-        code, output, session = real_voice_call.run(args.voice, work, TEXTS, args.build)
-    except hub_voices.HubUnavailable as error:
-        return skip_all(report, f'the model hub cannot be reached: {error}')
+    recogniser_dir = hub_voices.fetch_recogniser()  # HubUnavailable propagates
+    code, output, session = real_voice_call.run(args.voice, work, TEXTS, args.build)
 
     # Spoken with the imported voice, every part to its end, one part a
     # sentence (a long first sentence in two: its first clause, the rest).
@@ -206,23 +241,7 @@ def main():
     args.work = args.work or os.path.join(args.build, 'real-voice-test')
     os.makedirs(args.results, exist_ok=True)
     report = Report(os.path.join(args.results, f'real_voice_{args.voice}.xml'))
-    # The hub client and the recogniser live in the hub environment; the test
-    # goes on there.
-    if os.path.realpath(sys.prefix) != os.path.realpath(os.path.join(ROOT, '.cache', 'hub-venv')):
-        check = subprocess.run(['bash', os.path.join(SCRIPTS, 'hub_env.sh'), '--check'])
-        if check.returncode != 0:
-            return skip_all(report, 'the hub environment is not installed (scripts/hub_env.sh '
-                                    'failed in setup: no package index?)')
-        os.execv(VENV_PYTHON, [VENV_PYTHON] + sys.argv)
-    sys.path.insert(0, SCRIPTS)
-    try:
-        status = run_checks(args, report)
-    except Exception:  # a broken run fails the cases it did not reach
-        traceback.print_exc()
-        report.fail_the_rest(CASES, 'the test broke off (see the traceback above)')
-        status = 1
-    report.write()
-    return status
+    return run_main(report, CASES, run_checks, args)
 
 
 if __name__ == '__main__':

@@ -4,12 +4,14 @@
 The call texts of said-as-people-do.txt (phone and account numbers, times,
 dates, prices, units, addresses, codes, the shorthand of typed messages) are
 spoken with the Piper voice en_US-ljspeech-medium (from the model hub,
-installed through the plug-in's own import) into two simulated calls at the
-same time, each in a fresh simulated Vrel folder: one with
-"SayNumbersAsPeopleDo" off (the text as typed goes to the library), one with
-it on. A recogniser
+installed through the plug-in's own import) into simulated calls, each in a
+fresh simulated Vrel folder: once with "SayNumbersAsPeopleDo" off (the text
+as typed goes to the library), once with it on. The calls play in real time,
+so the list is spoken in three stretches at the same time, each into a pair
+of calls (off and on). A recogniser
 that writes the letters it hears and normalises nothing (wav2vec2-base-960h,
-scripts/ctc_transcribe.py) hears each text's stretch of the call; a text is
+scripts/ctc_transcribe.py; four processes side by side) hears each text's
+stretch of its call; a text is
 said as a person would say it when every one of its key phrases is heard
 ("five five five | zero one nine nine"), allowing for its spelling: words that
 sound alike ("to" for "two"), gaps it puts or leaves out between words, and
@@ -38,18 +40,17 @@ import os
 import re
 import subprocess
 import sys
-import traceback
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-import real_voice_test  # noqa: E402  (the report and the hub environment's rules)
+import real_voice_test  # noqa: E402  (the report and the hub environment's entry)
 
-ROOT = real_voice_test.ROOT
-SCRIPTS = real_voice_test.SCRIPTS
 VOICE = 'en_US-ljspeech-medium'
 TEXTS = os.path.join(HERE, 'said-as-people-do.txt')
 GOAL = 0.95
 MOST_WRONG = 0.5  # at most this share right without the setting
+CALL_PAIRS = 3  # the list is spoken in so many stretches side by side
+HEARERS = 4  # recogniser processes side by side
 CASES = ('SaidAsPeopleDo', 'WrongWithoutIt', 'LibraryGetsTheWordsHistoryTheTyping')
 
 
@@ -131,8 +132,10 @@ def start_speaking(work, build, texts, normalise):
     return session, process
 
 
-def heard_in_call(session, process, recogniser):
-    """What the recogniser heard of each text; ([heard], [history line], [text for the library])."""
+def spoken_in_call(session, process):
+    """Waits for the simulator; the stretch of the call's recording that each
+    text took ([(samples, rate)], None for a text with no speech), its
+    history lines and the texts the library was handed."""
     import call_check
     import transcribe
     code = process.wait()
@@ -142,16 +145,35 @@ def heard_in_call(session, process, recogniser):
         raise RuntimeError(f'the host simulator failed ({code}), see {session.log}')
     items, rate = call_check.read_manifest(session.manifest)
     samples, _ = transcribe.read_wav(session.recording)
-    heard = []
+    stretches = []
     for item in items:
         parts = item['parts']
         if not parts:
-            heard.append('')
+            stretches.append(None)
             continue
         start, end = parts[0]['start'], parts[-1]['start'] + parts[-1]['samples']
-        heard.append(recogniser.transcribe(samples[start:end], rate))
+        stretches.append((samples[start:end], rate))
     handed = re.findall(r'Parlix: Text for speech: (.*)', output)
-    return heard, [item['history'] for item in items], handed
+    return stretches, [item['history'] for item in items], handed
+
+
+_HEARER = None  # the recogniser of the worker processes, inherited at their start
+
+
+def _hear(stretch):
+    return '' if stretch is None else _HEARER.transcribe(*stretch)
+
+
+def hear_all(stretches, recogniser):
+    """What the recogniser heard of each stretch, in order. The stretches are
+    heard side by side by worker processes (one a core, at most HEARERS),
+    which share the recogniser's loaded weights with this process."""
+    import multiprocessing
+    global _HEARER
+    _HEARER = recogniser
+    workers = max(1, min(HEARERS, len(os.sched_getaffinity(0)), len(stretches)))
+    with multiprocessing.get_context('fork').Pool(workers) as pool:
+        return pool.map(_hear, stretches, chunksize=1)
 
 
 def judge(label, texts, heard):
@@ -168,20 +190,34 @@ def judge(label, texts, heard):
 
 
 def speak_and_hear(work, build, texts, recogniser):
-    """Both calls at once, off and on: each plays its texts in real time, so
-    this takes the time of one. ((heard, history, handed) off, the same on)."""
+    """The texts spoken with the setting off and on, and heard. Every call
+    plays its texts in real time, so the list is spoken in CALL_PAIRS
+    stretches at once, each into a pair of calls of its own (off and on,
+    each in a fresh simulated Vrel folder); this takes the time of one
+    stretch. ((heard, history, handed) off, the same on), in the list's order."""
+    size = -(-len(texts) // CALL_PAIRS)
+    chunks = [texts[i:i + size] for i in range(0, len(texts), size)]
     started = []
     try:
-        without = start_speaking(os.path.join(work, 'before'), build, texts, False)
-        started.append(without[1])
-        with_it = start_speaking(os.path.join(work, 'after'), build, texts, True)
-        started.append(with_it[1])
-        return heard_in_call(*without, recogniser), heard_in_call(*with_it, recogniser)
+        for label, normalise in (('before', False), ('after', True)):
+            for number, chunk in enumerate(chunks, 1):
+                started.append(start_speaking(os.path.join(work, f'{label}-{number}'), build,
+                                              chunk, normalise))
+        results = [spoken_in_call(session, process) for session, process in started]
     finally:
-        for process in started:  # a run broken off leaves no simulator behind
+        for _, process in started:  # a run broken off leaves no simulator behind
             if process.poll() is None:
                 process.kill()
                 process.wait()
+    stretches = [stretch for result in results for stretch in result[0]]
+    heard = hear_all(stretches, recogniser)
+    joined = []
+    for side in (results[:len(chunks)], results[len(chunks):]):
+        count = sum(len(result[0]) for result in side)
+        joined.append((heard[:count], [line for result in side for line in result[1]],
+                       [text for result in side for text in result[2]]))
+        heard = heard[count:]
+    return joined[0], joined[1]
 
 
 def hear_again(args, texts, missed_before, missed_after, recogniser):
@@ -250,10 +286,6 @@ def run_checks(args, report):
     return 1 if report.failed() else 0
 
 
-def skip(report, reason):
-    return report.skip_all(CASES, reason)
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
     parser.add_argument('--build', required=True)
@@ -263,29 +295,12 @@ def main():
     args = parser.parse_args()
     args.work = args.work or os.path.join(args.build, 'said-as-people-do-test')
     os.makedirs(args.results, exist_ok=True)
-    real_voice_test.SUITE = 'RealSaidAsPeopleDo'
-    report = real_voice_test.Report(os.path.join(args.results, 'real_said_as_people_do.xml'))
+    report = real_voice_test.Report(os.path.join(args.results, 'real_said_as_people_do.xml'),
+                                    'RealSaidAsPeopleDo')
     # The recogniser's matrix products on one thread (see scripts/ctc_transcribe.py);
-    # set before numpy is first imported, and kept across the exec below.
+    # set before numpy is first imported, and kept across the start in the hub environment.
     os.environ.setdefault('OPENBLAS_NUM_THREADS', '1')
-    if os.path.realpath(sys.prefix) != os.path.realpath(os.path.join(ROOT, '.cache', 'hub-venv')):
-        check = subprocess.run(['bash', os.path.join(SCRIPTS, 'hub_env.sh'), '--check'])
-        if check.returncode != 0:
-            return skip(report, 'the hub environment is not installed (scripts/hub_env.sh '
-                                'failed in setup: no package index?)')
-        os.execv(real_voice_test.VENV_PYTHON, [real_voice_test.VENV_PYTHON] + sys.argv)
-    sys.path.insert(0, SCRIPTS)
-    import hub_voices
-    try:
-        status = run_checks(args, report)
-    except hub_voices.HubUnavailable as error:
-        return skip(report, f'hub: {error}')
-    except Exception:  # a broken run fails the cases it did not reach
-        traceback.print_exc()
-        report.fail_the_rest(CASES, 'the test broke off (see the traceback above)')
-        status = 1
-    report.write()
-    return status
+    return real_voice_test.run_main(report, CASES, run_checks, args)
 
 
 if __name__ == '__main__':

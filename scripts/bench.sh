@@ -66,6 +66,13 @@ if [ -z "${PARLIX_BENCH_DISPLAY:-}" ]; then
   PARLIX_BENCH_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" \
     bash "${BASH_SOURCE[0]}" "$@"
 fi
+# Priorities below normal must work as on Windows (the share of a program
+# beside speech made ahead): every Wine server of this run gets the limit
+# that lets it nice threads, or a notice says that it could not.
+export PARLIX_WINE_NICE="${PARLIX_WINE_NICE:-1}"
+# shellcheck source=nice_limit.sh
+. "$ROOT/scripts/nice_limit.sh"
+raise_nice_limit
 winpath() { local p="${1//\//\\}"; echo "Z:$p"; }
 # A prefix of its own (PARLIX_WINEPREFIX) lets the benchmarks run beside the
 # tests, which use the build's.

@@ -28,6 +28,11 @@
 set -euo pipefail
 
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# Thread priorities take effect under Wine (see nice_limit.sh) when this
+# starts the prefix's server.
+# shellcheck source=nice_limit.sh
+. "$HERE/nice_limit.sh"
+raise_nice_limit
 export WINEPREFIX="${PARLIX_WINEPREFIX:-$HERE/../build/wineprefix}"
 export WINEDEBUG="${WINEDEBUG:--all}"
 

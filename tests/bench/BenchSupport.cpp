@@ -1,8 +1,12 @@
 #include "BenchSupport.h"
 
+#include "DialogDriver.h"
 #include "ProcessCounts.h"
 #include "SpokenParts.h"
 #include "UiDriver.h"
+#include "resource.h"
+
+#include "speech/worker/SpeechWorker.h"
 
 #include <psapi.h>
 #include <tlhelp32.h>
@@ -405,6 +409,85 @@ int64_t PluginBench::SpeechFileArrival() const {
     if (hostsim::IsSpeechFileName(hostsim::RequestedFile(request))) return request.arrival;
   }
   return 0;
+}
+
+// --- ResultWatch, TypingSession ---
+
+void ResultWatch::Observe(const MSG& msg) {
+  if (msg.message != parlix::WM_SPEECH_RESULT) return;
+  wchar_t name[64] = {};
+  GetClassNameW(msg.hwnd, name, 64);
+  if (std::wstring(name) != hostsim::parlix_ui::kMessageWindowClass) return;
+  const auto* result = reinterpret_cast<const parlix::SpeechResult*>(msg.lParam);
+  if (result->kind != parlix::kRequestSpeak) return;
+  if (result->lastPart) {
+    open.erase(result->id);
+  } else {
+    open.insert(result->id);
+  }
+  lastResult = NowMs();
+}
+
+namespace {
+constexpr double kQuietMs = 300;
+constexpr double kRestMs = 500;
+}  // namespace
+
+TypingSession::TypingSession(PluginBench& plugin, MessageLoop& loop, double timeoutMs)
+    : plugin_(plugin), loop_(loop), timeoutMs_(timeoutMs) {
+  loop_.SetObserver([this](const MSG& msg) { watch_.Observe(msg); });
+}
+
+TypingSession::~TypingSession() { loop_.SetObserver(nullptr); }
+
+bool TypingSession::SetPrepareSpeech(bool on) {
+  hostsim::DialogScript script({{L"Parlix settings", [on](HWND dialog) {
+                                   SendMessageW(GetDlgItem(dialog, IDC_SET_PREPARE_SPEECH),
+                                                BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
+                                   hostsim::PostClick(dialog, IDOK);
+                                 }}});
+  plugin_.Host().ShowSettings(0);
+  return script.Finished();
+}
+
+bool TypingSession::WaitSpoken() {
+  loop_.Restart("waiting");
+  return loop_.RunUntil(
+      [this] {
+        return watch_.open.empty() && NowMs() - watch_.lastResult > kQuietMs &&
+               !IsWindowEnabled(plugin_.Control(IDC_STOP_BUTTON));
+      },
+      timeoutMs_);
+}
+
+bool TypingSession::Settle() {
+  hostsim::ClickButton(plugin_.Control(IDC_STOP_BUTTON));
+  const bool idle = WaitSpoken();
+  loop_.RunFor(kRestMs);
+  return idle;
+}
+
+double TypingSession::UntilPlayed(double start) {
+  if (!loop_.RunUntil([this] { return plugin_.SpeechFileArrival() != 0; }, timeoutMs_)) {
+    return -1;
+  }
+  return CounterToMs(plugin_.SpeechFileArrival()) - start;
+}
+
+void TypingSession::TypeSlowly(const std::wstring& text, double characterMs, double afterLastMs) {
+  HWND input = plugin_.Control(IDC_INPUT_BOX);
+  for (size_t i = 0; i < text.size(); ++i) {
+    hostsim::TypeText(input, text.substr(i, 1));
+    loop_.Restart("typing a character");
+    loop_.RunFor(i + 1 < text.size() ? characterMs : afterLastMs);
+  }
+}
+
+double TypingSession::IdleGap(double milliseconds) {
+  loop_.Restart("idle");
+  loop_.ResetLongestGap();
+  loop_.RunFor(milliseconds);
+  return loop_.LongestGap();
 }
 
 }  // namespace bench

@@ -2,8 +2,9 @@
 // message loop that keeps its longest gap, a thread that keeps the loop busy
 // with ticks, figures of the process (windows, GDI objects, handles, memory),
 // and a plug-in installation in a scratch directory driven by the host
-// simulator. Independent of the plug-in's code: the soak reaches the plug-in
-// only through the built DLL.
+// simulator; the benchmarks of speech made ahead also type into its window and
+// follow its speech results. Independent of the plug-in's code: the soak
+// reaches the plug-in only through the built DLL.
 #pragma once
 
 #include "BenchTiming.h"
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -178,6 +180,51 @@ class PluginBench {
   std::wstring profileDir_;
   hostsim::HostSimulator host_;
   HWND window_ = nullptr;
+};
+
+// The speak requests whose results the plug-in's message window is still
+// receiving, and when the last result came.
+struct ResultWatch {
+  std::set<uint32_t> open;
+  double lastResult = 0;
+  void Observe(const MSG& msg);
+};
+
+// Speech made ahead driven as a person does it: the setting switched through
+// the settings dialog, a text typed one character at a time while the loop
+// runs, and the wait until the worker has ended what it was making.
+class TypingSession {
+ public:
+  // `timeoutMs` guards each wait against a hang only.
+  TypingSession(PluginBench& plugin, MessageLoop& loop, double timeoutMs);
+  ~TypingSession();
+  TypingSession(const TypingSession&) = delete;
+  TypingSession& operator=(const TypingSession&) = delete;
+
+  // PrepareSpeech through the settings dialog; false when the dialog did not
+  // take it.
+  bool SetPrepareSpeech(bool on);
+  // Until no text's speech is being made any more, the worker has been quiet
+  // for a while and Stop is disabled.
+  bool WaitSpoken();
+  // Stop, the wait above and a rest.
+  bool Settle();
+  // From `start` to the first "PlayAudioFile" of a speech file; -1 when none
+  // came.
+  double UntilPlayed(double start);
+  // `text` into the input box a character at a time, `characterMs` apart,
+  // the loop running in between (the typing itself is no gap of the loop's);
+  // then `afterLastMs`.
+  void TypeSlowly(const std::wstring& text, double characterMs, double afterLastMs);
+  // The loop's longest gap over `milliseconds` of doing nothing.
+  double IdleGap(double milliseconds);
+  const ResultWatch& Watch() const { return watch_; }
+
+ private:
+  PluginBench& plugin_;
+  MessageLoop& loop_;
+  double timeoutMs_;
+  ResultWatch watch_;
 };
 
 }  // namespace bench

@@ -15,18 +15,14 @@
 //
 //   parlix-prepare-bench PARLIX_DLL LIBRARY_DIR REPEATS VOICE_DIR [VOICE_DIR...]
 #include "BenchSupport.h"
-#include "DialogDriver.h"
 #include "UiDriver.h"
 #include "resource.h"
-
-#include "speech/worker/SpeechWorker.h"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -44,31 +40,7 @@ constexpr wchar_t kLongSentence[] =
     L"When you have a moment later today, please call the pharmacy on the corner and ask them "
     L"whether my new prescription is ready, because I would like to pick it up on my way home "
     L"tomorrow before they close.";
-constexpr double kRestMs = 500;
-constexpr double kQuietMs = 300;
 constexpr double kRunTimeoutMs = 300000;  // guards hangs only
-
-// The speech results the plug-in's message window takes: which requests are
-// still being made.
-struct ResultWatch {
-  std::set<uint32_t> open;
-  double lastResult = 0;
-
-  void Observe(const MSG& msg) {
-    if (msg.message != parlix::WM_SPEECH_RESULT) return;
-    wchar_t name[64] = {};
-    GetClassNameW(msg.hwnd, name, 64);
-    if (std::wstring(name) != hostsim::parlix_ui::kMessageWindowClass) return;
-    const auto* result = reinterpret_cast<const parlix::SpeechResult*>(msg.lParam);
-    if (result->kind != parlix::kRequestSpeak) return;
-    if (result->lastPart) {
-      open.erase(result->id);
-    } else {
-      open.insert(result->id);
-    }
-    lastResult = NowMs();
-  }
-};
 
 double ProcessCpuMs() {
   FILETIME created, exited, kernel, user;
@@ -80,64 +52,23 @@ double ProcessCpuMs() {
   return ms(kernel) + ms(user);
 }
 
-class Bench {
+class Bench : public bench::TypingSession {
  public:
-  Bench(bench::PluginBench& plugin, MessageLoop& loop) : plugin_(plugin), loop_(loop) {
-    loop_.SetObserver([this](const MSG& msg) { watch_.Observe(msg); });
-  }
-  ~Bench() { loop_.SetObserver(nullptr); }
-
-  // Through the settings dialog, as a user would.
-  bool SetPrepareSpeech(bool on) {
-    hostsim::DialogScript script({{L"Parlix settings", [on](HWND dialog) {
-                                     SendMessageW(GetDlgItem(dialog, IDC_SET_PREPARE_SPEECH),
-                                                  BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED,
-                                                  0);
-                                     hostsim::PostClick(dialog, IDOK);
-                                   }}});
-    plugin_.Host().ShowSettings(0);
-    return script.Finished();
-  }
-
-  // Stop, then wait until the worker has ended what it was making.
-  bool Settle() {
-    hostsim::ClickButton(plugin_.Control(IDC_STOP_BUTTON));
-    loop_.Restart("Stop");
-    const bool idle = loop_.RunUntil(
-        [this] {
-          return watch_.open.empty() && NowMs() - watch_.lastResult > kQuietMs &&
-                 !IsWindowEnabled(plugin_.Control(IDC_STOP_BUTTON));
-        },
-        kRunTimeoutMs);
-    loop_.RunFor(kRestMs);
-    return idle;
-  }
-
-  // From `start` to the first "PlayAudioFile" of a speech file; -1 when none came.
-  double UntilPlayed(double start) {
-    if (!loop_.RunUntil([this] { return plugin_.SpeechFileArrival() != 0; }, kRunTimeoutMs)) {
-      return -1;
-    }
-    return bench::CounterToMs(plugin_.SpeechFileArrival()) - start;
-  }
+  Bench(bench::PluginBench& plugin, MessageLoop& loop)
+      : TypingSession(plugin, loop, kRunTimeoutMs), plugin_(plugin), loop_(loop) {}
 
   // (a): also keeps the loop's longest gap while typing and the CPU time.
   double Typed(double& longestGap, double& cpuMs) {
-    HWND input = plugin_.Control(IDC_INPUT_BOX);
     plugin_.Host().ClearRecords();
     const double cpuStart = ProcessCpuMs();
     loop_.ResetLongestGap();
-    for (const wchar_t* c = kTyped; *c != 0; ++c) {
-      hostsim::TypeText(input, std::wstring(1, *c));
-      loop_.Restart("typing a character");
-      loop_.RunFor(*(c + 1) != 0 ? kCharacterMs : kBeforeEnterMs);
-    }
+    TypeSlowly(kTyped, kCharacterMs, kBeforeEnterMs);
     longestGap = loop_.LongestGap();
     const double enter = NowMs();
-    hostsim::PressEnter(input);
+    hostsim::PressEnter(plugin_.Control(IDC_INPUT_BOX));
     const double played = UntilPlayed(enter);
     // Until the text's speech is all made: what the worker did for it.
-    loop_.RunUntil([this] { return watch_.open.empty(); }, kRunTimeoutMs);
+    loop_.RunUntil([this] { return Watch().open.empty(); }, kRunTimeoutMs);
     cpuMs = ProcessCpuMs() - cpuStart;
     return played;
   }
@@ -158,17 +89,9 @@ class Bench {
     return UntilPlayed(enter);
   }
 
-  double IdleGap(double milliseconds) {
-    loop_.Restart("idle");
-    loop_.ResetLongestGap();
-    loop_.RunFor(milliseconds);
-    return loop_.LongestGap();
-  }
-
  private:
   bench::PluginBench& plugin_;
   MessageLoop& loop_;
-  ResultWatch watch_;
 };
 
 struct Figures {

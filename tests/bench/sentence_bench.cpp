@@ -17,20 +17,21 @@
 //   parlix-sentence-bench PARLIX_DLL LIBRARY_DIR MODE VOICE_DIR [VOICE_DIR...]
 //   MODE: rows[=S:R,...] (e.g. rows=1:3,3:1; default every row), parts, share
 #include "BenchSupport.h"
-#include "DialogDriver.h"
 #include "UiDriver.h"
 #include "resource.h"
 
-#include "speech/worker/SpeechWorker.h"
+#include "speech/worker/WorkPriority.h"
 
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <algorithm>
 #include <atomic>
 #include <functional>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -51,27 +52,12 @@ const wchar_t* const kSentences[] = {
     L"Thank you very much for your help today.",
 };
 constexpr double kBeforeEnterMs = 1000;
-constexpr double kRestMs = 500;
-constexpr double kQuietMs = 300;
 constexpr double kRunTimeoutMs = 600000;  // guards hangs only
 
 std::wstring TextOf(size_t sentences) {
   std::wstring text;
   for (size_t i = 0; i < sentences; ++i) text += (i == 0 ? L"" : L" ") + std::wstring(kSentences[i]);
   return text;
-}
-
-std::vector<DWORD> ThreadIds() {
-  std::vector<DWORD> ids;
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return ids;
-  THREADENTRY32 entry = {};
-  entry.dwSize = sizeof(entry);
-  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
-    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ids.push_back(entry.th32ThreadID);
-  }
-  CloseHandle(snapshot);
-  return ids;
 }
 
 // The benchmark's own threads (this one, the ticker, the system's), taken
@@ -82,118 +68,149 @@ std::set<DWORD> g_ownThreads;
 // (the speech worker, the library's) and the simulator's. The UI thread's
 // share is left out: the typing itself costs the same with and without
 // speech made ahead.
-double PluginCpuMs() {
+double ThreadCpuMs(HANDLE thread) {
   auto ms = [](const FILETIME& t) {
     return static_cast<double>((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime) /
            10000.0;
   };
+  FILETIME created, exited, kernel, user;
+  if (!GetThreadTimes(thread, &created, &exited, &kernel, &user)) return 0;
+  return ms(kernel) + ms(user);
+}
+
+double PluginCpuMs() {
   double total = 0;
-  for (DWORD id : ThreadIds()) {
+  for (DWORD id : parlix::ProcessThreadIds()) {
     if (g_ownThreads.count(id) != 0) continue;
     HANDLE thread = OpenThread(THREAD_QUERY_INFORMATION, FALSE, id);
     if (thread == nullptr) continue;
-    FILETIME created, exited, kernel, user;
-    if (GetThreadTimes(thread, &created, &exited, &kernel, &user)) total += ms(kernel) + ms(user);
+    total += ThreadCpuMs(thread);
     CloseHandle(thread);
   }
   return total;
 }
 
-// Which speak requests the plug-in's message window is still receiving.
-struct ResultWatch {
-  std::set<uint32_t> open;
-  double lastResult = 0;
-  void Observe(const MSG& msg) {
-    if (msg.message != parlix::WM_SPEECH_RESULT) return;
-    wchar_t name[64] = {};
-    GetClassNameW(msg.hwnd, name, 64);
-    if (std::wstring(name) != hostsim::parlix_ui::kMessageWindowClass) return;
-    const auto* result = reinterpret_cast<const parlix::SpeechResult*>(msg.lParam);
-    if (result->kind != parlix::kRequestSpeak) return;
-    if (result->lastPart) {
-      open.erase(result->id);
-    } else {
-      open.insert(result->id);
-    }
-    lastResult = NowMs();
+// The processor time of the threads that are not the benchmark's, by the
+// priority each had when it was looked at (every 50 ms): every thread that
+// works on speech made ahead, the library's own and any it starts late,
+// should show below normal. Threads already there at the start count from
+// then, those started later from their start.
+class CpuByPriority {
+ public:
+  CpuByPriority() {
+    Sample(false);
+    thread_ = std::thread([this] {
+      while (!stop_.load()) {
+        Sleep(50);
+        Sample(true);
+      }
+    });
   }
+  ~CpuByPriority() { Stop(); }
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  void Print() const {
+    std::printf("  processor time of the plug-in's and the simulator's threads meanwhile, by "
+                "their priority:");
+    for (const auto& bucket : cpu_) {
+      std::printf(" %s %.0f ms (%u threads);", PriorityName(bucket.first), bucket.second,
+                  static_cast<unsigned>(threads_.at(bucket.first).size()));
+    }
+    std::printf("\n");
+  }
+
+ private:
+  static const char* PriorityName(int priority) {
+    switch (priority) {
+      case THREAD_PRIORITY_IDLE: return "idle";
+      case THREAD_PRIORITY_LOWEST: return "lowest";
+      case THREAD_PRIORITY_BELOW_NORMAL: return "below normal";
+      case THREAD_PRIORITY_NORMAL: return "normal";
+      case THREAD_PRIORITY_ABOVE_NORMAL: return "above normal";
+      case THREAD_PRIORITY_HIGHEST: return "highest";
+      case THREAD_PRIORITY_TIME_CRITICAL: return "time critical";
+      default: return "other";
+    }
+  }
+  void Sample(bool count) {
+    const DWORD sampler = GetCurrentThreadId();
+    for (DWORD id : parlix::ProcessThreadIds()) {
+      if (g_ownThreads.count(id) != 0 || (count && id == sampler)) continue;
+      HANDLE thread = OpenThread(THREAD_QUERY_INFORMATION, FALSE, id);
+      if (thread == nullptr) continue;
+      const double cpu = ThreadCpuMs(thread);
+      const int priority = GetThreadPriority(thread);
+      CloseHandle(thread);
+      auto seen = last_.find(id);
+      const double before = seen == last_.end() ? (count ? 0 : cpu) : seen->second;
+      last_[id] = cpu;
+      if (!count || cpu <= before) continue;
+      cpu_[priority] += cpu - before;
+      threads_[priority].insert(id);
+    }
+  }
+
+  std::map<DWORD, double> last_;
+  std::map<int, double> cpu_;
+  std::map<int, std::set<DWORD>> threads_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
 };
 
-class Session {
+// The niceness the system gives a thread below normal priority, read by the
+// thread itself from /proc under Wine (Z: is the Unix root); nullopt-like
+// false where there is no /proc (Windows, where priorities always apply).
+bool NiceBelowNormal(int& nice) {
+  HANDLE self = GetCurrentThread();
+  const int before = GetThreadPriority(self);
+  SetThreadPriority(self, THREAD_PRIORITY_BELOW_NORMAL);
+  FILE* file = _wfopen(L"Z:\\proc\\thread-self\\stat", L"rb");
+  char text[1024] = {};
+  const size_t read = file != nullptr ? std::fread(text, 1, sizeof(text) - 1, file) : 0;
+  if (file != nullptr) std::fclose(file);
+  SetThreadPriority(self, before);
+  // The fields after the command's closing parenthesis start with the state
+  // (field 3); the niceness is field 19.
+  const char* field = read > 0 ? std::strrchr(text, ')') : nullptr;
+  if (field == nullptr) return false;
+  for (int i = 2; i < 19 && field != nullptr; ++i) field = std::strchr(field + 1, ' ');
+  if (field == nullptr) return false;
+  nice = std::atoi(field + 1);
+  return true;
+}
+
+class Session : public bench::TypingSession {
  public:
-  Session(bench::PluginBench& plugin, MessageLoop& loop) : plugin_(plugin), loop_(loop) {
-    loop_.SetObserver([this](const MSG& msg) { watch_.Observe(msg); });
-  }
-  ~Session() { loop_.SetObserver(nullptr); }
+  Session(bench::PluginBench& plugin, MessageLoop& loop)
+      : TypingSession(plugin, loop, kRunTimeoutMs), plugin_(plugin), loop_(loop) {}
 
-  bool SetPrepareSpeech(bool on) {
-    hostsim::DialogScript script({{L"Parlix settings", [on](HWND dialog) {
-                                     SendMessageW(GetDlgItem(dialog, IDC_SET_PREPARE_SPEECH),
-                                                  BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED,
-                                                  0);
-                                     hostsim::PostClick(dialog, IDOK);
-                                   }}});
-    plugin_.Host().ShowSettings(0);
-    return script.Finished() && Settle();
-  }
-
-  // Until the text being spoken has ended and the worker is quiet.
-  bool WaitSpoken() {
-    loop_.Restart("waiting");
-    return loop_.RunUntil(
-        [this] {
-          return watch_.open.empty() && NowMs() - watch_.lastResult > kQuietMs &&
-                 !IsWindowEnabled(plugin_.Control(IDC_STOP_BUTTON));
-        },
-        kRunTimeoutMs);
-  }
-  bool Settle() {
-    hostsim::ClickButton(plugin_.Control(IDC_STOP_BUTTON));
-    const bool idle = WaitSpoken();
-    loop_.RunFor(kRestMs);
-    return idle;
-  }
-
-  double UntilPlayed(double start) {
-    if (!loop_.RunUntil([this] { return plugin_.SpeechFileArrival() != 0; }, kRunTimeoutMs)) {
-      return -1;
-    }
-    return bench::CounterToMs(plugin_.SpeechFileArrival()) - start;
-  }
+  bool SetPrepareSpeech(bool on) { return TypingSession::SetPrepareSpeech(on) && Settle(); }
 
   struct Typed {
     double enterToPlay = -1;
     double cpuAll = 0;    // first character to the last part
     double cpuSpoken = 0;  // Enter to the last part
     double longestGap = 0;
+    std::string gapCause;  // what the loop did before its longest gap
   };
   Typed Type(const std::wstring& text, double charsPerSecond) {
     Typed t;
-    HWND input = plugin_.Control(IDC_INPUT_BOX);
     plugin_.Host().ClearRecords();
     const double cpuStart = PluginCpuMs();
     loop_.ResetLongestGap();
-    for (size_t i = 0; i < text.size(); ++i) {
-      hostsim::TypeText(input, text.substr(i, 1));
-      loop_.Restart("typing a character");
-      loop_.RunFor(i + 1 < text.size() ? 1000.0 / charsPerSecond : kBeforeEnterMs);
-    }
+    TypeSlowly(text, 1000.0 / charsPerSecond, kBeforeEnterMs);
     t.longestGap = loop_.LongestGap();
+    t.gapCause = loop_.LongestGapCause();
     const double cpuEnter = PluginCpuMs();
     const double enter = NowMs();
-    hostsim::PressEnter(input);
+    hostsim::PressEnter(plugin_.Control(IDC_INPUT_BOX));
     t.enterToPlay = UntilPlayed(enter);
     WaitSpoken();
     t.cpuAll = PluginCpuMs() - cpuStart;
     t.cpuSpoken = PluginCpuMs() - cpuEnter;
     return t;
-  }
-
-  double IdleGap(double milliseconds) {
-    loop_.Restart("idle");
-    loop_.ResetLongestGap();
-    loop_.RunFor(milliseconds);
-    return loop_.LongestGap();
   }
 
   // The largest gap between two files of the text sent now, in the call.
@@ -217,7 +234,6 @@ class Session {
  private:
   bench::PluginBench& plugin_;
   MessageLoop& loop_;
-  ResultWatch watch_;
 };
 
 // No typing sound (its files would join the speech), and no quick texts,
@@ -236,9 +252,11 @@ bool RunRows(bench::PluginBench& plugin, MessageLoop& loop,
   // ahead costs is the difference of the two runs, typed alike. CPU ratio:
   // (on - off + once) / once, "once" the final text made once (off, Enter to
   // its last part).
-  std::printf("%-9s %-7s %9s %9s %9s %6s %9s %9s %7s %8s %8s\n", "sentences", "chars/s",
-              "CPU on", "CPU off", "CPU once", "ratio", "Enter on", "Enter off", "ratio",
-              "gap on", "gap idle");
+  // The loop's longest gap is taken over the same typing, off and on, so the
+  // two are alike; the idle gap (2 s of no typing) is the floor beside them.
+  std::printf("%-9s %-7s %9s %9s %9s %6s %9s %9s %7s %8s %8s %8s %8s\n", "sentences",
+              "chars/s", "CPU on", "CPU off", "CPU once", "ratio", "Enter on", "Enter off",
+              "ratio", "gap on", "gap off", "on-off", "gap idle");
   for (const auto& row : rows) {
     const std::wstring text = TextOf(static_cast<size_t>(row.first));
     Session::Typed on, off;
@@ -249,10 +267,13 @@ bool RunRows(bench::PluginBench& plugin, MessageLoop& loop,
     on = s.Type(text, row.second);
     if (!s.Settle() || on.enterToPlay < 0 || off.enterToPlay < 0) return false;
     const double once = std::max(off.cpuSpoken, 1.0);
-    std::printf("%-9d %-7.1f %9.0f %9.0f %9.0f %6.2f %9.1f %9.1f %7.3f %8.1f %8.1f\n", row.first,
-                row.second, on.cpuAll, off.cpuAll, off.cpuSpoken,
+    std::printf("%-9d %-7.1f %9.0f %9.0f %9.0f %6.2f %9.1f %9.1f %7.3f %8.1f %8.1f %8.1f %8.1f\n",
+                row.first, row.second, on.cpuAll, off.cpuAll, off.cpuSpoken,
                 (on.cpuAll - off.cpuAll + off.cpuSpoken) / once, on.enterToPlay, off.enterToPlay,
-                on.enterToPlay / std::max(off.enterToPlay, 0.001), on.longestGap, idleGap);
+                on.enterToPlay / std::max(off.enterToPlay, 0.001), on.longestGap, off.longestGap,
+                on.longestGap - off.longestGap, idleGap);
+    std::printf("          longest gap on after %s; off after %s\n", on.gapCause.c_str(),
+                off.gapCause.c_str());
     std::fflush(stdout);
   }
   return true;
@@ -271,18 +292,24 @@ bool RunParts(bench::PluginBench& plugin, MessageLoop& loop, const std::vector<s
   return true;
 }
 
-// Work units done by two threads at normal priority in `ms`.
+// Work units a second done by two threads at normal priority over `ms` or
+// while `meanwhile` runs (the longer). The two are the benchmark's own.
 uint64_t CompetingWork(MessageLoop& loop, double ms, const std::function<void()>& meanwhile) {
   std::atomic<bool> stop{false};
   std::atomic<uint64_t> units{0};
-  auto work = [&] {
+  std::atomic<DWORD> ids[2] = {{0}, {0}};
+  auto work = [&](int i) {
+    ids[i] = GetCurrentThreadId();
     volatile double x = 1.0;
     while (!stop.load()) {
-      for (int i = 0; i < 100000; ++i) x = x * 1.0000001 + 0.0000001;
+      for (int n = 0; n < 100000; ++n) x = x * 1.0000001 + 0.0000001;
       units.fetch_add(1);
     }
   };
-  std::thread a(work), b(work);
+  std::thread a(work, 0), b(work, 1);
+  while (ids[0].load() == 0 || ids[1].load() == 0) Sleep(1);
+  g_ownThreads.insert(ids[0].load());
+  g_ownThreads.insert(ids[1].load());
   const double start = NowMs();
   if (meanwhile) meanwhile();
   const double rest = ms - (NowMs() - start);
@@ -293,27 +320,43 @@ uint64_t CompetingWork(MessageLoop& loop, double ms, const std::function<void()>
   return units.load() * 1000 / static_cast<uint64_t>(std::max(NowMs() - start, 1.0));
 }
 
+// The same typing with PrepareSpeech on, then off (what the typing alone
+// costs the program beside), then the same time with the plug-in idle.
 bool RunShare(bench::PluginBench& plugin, MessageLoop& loop) {
+  int nice = 0;
+  if (NiceBelowNormal(nice)) {
+    std::printf("  a thread below normal priority runs at niceness %d here%s\n", nice,
+                nice > 0 ? ""
+                         : ": this Wine does not hand thread priorities to the scheduler, so "
+                           "the threads share the processor equally whatever their priority");
+  }
   Session s(plugin, loop);
-  if (!s.SetPrepareSpeech(true)) return false;
   const std::wstring text = TextOf(6);
   double typingMs = 0;
-  const uint64_t busy = CompetingWork(loop, 0, [&] {
-    const double start = NowMs();
-    HWND input = plugin.Control(IDC_INPUT_BOX);
-    for (size_t i = 0; i < text.size(); ++i) {
-      hostsim::TypeText(input, text.substr(i, 1));
-      loop.RunFor(1000.0 / 3);
-    }
-    typingMs = NowMs() - start;
-  });
-  SetWindowTextW(plugin.Control(IDC_INPUT_BOX), L"");
-  s.Settle();
+  uint64_t typed[2] = {};
+  for (bool on : {true, false}) {
+    if (!s.SetPrepareSpeech(on)) return false;
+    std::unique_ptr<CpuByPriority> account;
+    typed[on ? 0 : 1] = CompetingWork(loop, 0, [&] {
+      account.reset(new CpuByPriority);
+      const double start = NowMs();
+      s.TypeSlowly(text, 1000.0 / 3, 1000.0 / 3);
+      typingMs = NowMs() - start;
+      account->Stop();
+    });
+    if (on) account->Print();
+    SetWindowTextW(plugin.Control(IDC_INPUT_BOX), L"");
+    if (!s.Settle()) return false;
+  }
   const uint64_t idle = CompetingWork(loop, typingMs, nullptr);
+  auto percent = [idle](uint64_t units) {
+    return 100.0 * static_cast<double>(units) / static_cast<double>(std::max<uint64_t>(idle, 1));
+  };
   std::printf("  two threads at normal priority on two cores: %llu units/s with the plug-in "
-              "idle, %llu while it prepares: %.0f %%\n",
-              static_cast<unsigned long long>(idle), static_cast<unsigned long long>(busy),
-              100.0 * static_cast<double>(busy) / static_cast<double>(std::max<uint64_t>(idle, 1)));
+              "idle, %llu while it prepares: %.0f %% (%llu while the same text is typed with "
+              "PrepareSpeech off: %.0f %%)\n",
+              static_cast<unsigned long long>(idle), static_cast<unsigned long long>(typed[0]),
+              percent(typed[0]), static_cast<unsigned long long>(typed[1]), percent(typed[1]));
   return true;
 }
 
@@ -383,7 +426,7 @@ int wmain(int argc, wchar_t** argv) {
   for (int i = 4; i < argc; ++i) {
     MessageLoop loop;
     bench::Ticker ticker;
-    for (DWORD id : ThreadIds()) g_ownThreads.insert(id);
+    for (DWORD id : parlix::ProcessThreadIds()) g_ownThreads.insert(id);
     bench::PluginBench plugin(bench::InstallSources{argv[1], argv[2], argv[i], L""});
     plugin.SetSettingsFile(kSettings);
     if (!plugin.Start(loop)) return 1;

@@ -168,6 +168,25 @@ void AddTriples(CompletionIndex& index) {
   }
 }
 
+// The first word of every text, the most recent first among equals.
+void AddFirstWords(CompletionIndex& index) {
+  for (const CompletionText& text : index.texts) {
+    const std::vector<std::wstring> words = SplitAllWords(text.text);
+    if (words.empty() || HasDigit(words[0])) continue;
+    const std::wstring key = LowerCase(words[0]);
+    ++index.first.total;
+    const auto known = std::find_if(index.first.words.begin(), index.first.words.end(),
+                                    [&key](const NextWord& word) { return word.key == key; });
+    if (known != index.first.words.end()) {
+      ++known->count;
+    } else {
+      index.first.words.push_back({key, words[0], 1});
+    }
+  }
+  std::stable_sort(index.first.words.begin(), index.first.words.end(),
+                   [](const NextWord& a, const NextWord& b) { return a.count > b.count; });
+}
+
 bool IsUpper(wchar_t c) { return IsWordCharacter(c) && LowerCase(std::wstring(1, c))[0] != c; }
 
 // Whether most texts begin with a capital, and most "i" are "I".
@@ -231,9 +250,13 @@ CompletionIndex BuildCompletionIndex(const LearnedWords* learned,
   }
   AddFollowers(index, learned, quickTexts);
   AddTriples(index);
+  AddFirstWords(index);
   LearnWriting(index);
   index.words.reserve(words.size());
-  for (auto& entry : words) index.words.push_back(std::move(entry.second));
+  for (auto& entry : words) {
+    index.wordTotal += entry.second.count;
+    index.words.push_back(std::move(entry.second));
+  }
   std::sort(index.words.begin(), index.words.end(),
             [](const CompletionWord& a, const CompletionWord& b) { return a.key < b.key; });
   return index;

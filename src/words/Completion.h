@@ -53,6 +53,11 @@ struct CompletionIndex {
   // The words that followed two words, PairKey(before, previous), in the
   // texts kept and the quick texts, each text counting once.
   std::unordered_map<std::wstring, Followers> next2;
+  // The first words of the texts kept and the quick texts, each text
+  // counting once, most often first, of equal counts the most recent.
+  Followers first;
+  // The sum of the counts of `words`.
+  uint64_t wordTotal = 0;
   // The start list, when the voice's language has one: after one's own
   // words, it completes words and offers the next one. Not owned.
   const StartWords* start = nullptr;

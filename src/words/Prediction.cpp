@@ -1,6 +1,7 @@
 #include "words/Prediction.h"
 
 #include "util/text/TextUtil.h"
+#include "words/Ranking.h"
 
 #include <windows.h>
 
@@ -188,27 +189,12 @@ std::vector<std::wstring> PredictWords(const CompletionIndex& index, const std::
                                        size_t limit) {
   const Typed parsed = Analyse(typed);
   Collector collector(index, parsed, limit);
-  if (parsed.prefix.empty() && parsed.previous.empty()) return collector.Take();
-  const Followers* own = FollowersOf(index.next, parsed.previous);
-  const Followers* start =
-      index.start == nullptr ? nullptr : FollowersOf(index.start->next, parsed.previous);
-  if (!parsed.before.empty()) {
-    collector.AddFollowers(FollowersOf(index.next2, PairKey(parsed.before, parsed.previous)));
-  }
-  const auto ownBetter = [](const CompletionWord& a, const CompletionWord& b) {
-    if (a.count != b.count) return a.count > b.count;
-    return a.recency > b.recency;
-  };
-  const auto startBetter = [](const NextWord& a, const NextWord& b) { return a.count > b.count; };
-  collector.AddFollowers(own);
-  if (parsed.prefix.empty()) {
-    // The next word: what follows the previous word in general comes before
-    // what one often says anywhere.
-    collector.AddFollowers(start);
-  } else {
-    AddByPrefix(index.words, parsed.prefix, ownBetter, collector);
-    collector.AddFollowers(start);
-    if (index.start != nullptr) AddByPrefix(index.start->words, parsed.prefix, startBetter, collector);
+  WordContext context;
+  context.before = parsed.before;
+  context.previous = parsed.previous;
+  context.textStart = parsed.previous.empty();
+  for (const RankedWord& word : RankWords(index, context, parsed.prefix, limit)) {
+    collector.Add(word.key, word.word);
   }
   return collector.Take();
 }

@@ -60,6 +60,7 @@ bool ParseStartWords(const std::string& text, StartWords& start) {
   start.words.erase(std::unique(start.words.begin(), start.words.end(),
                                 [](const NextWord& a, const NextWord& b) { return a.key == b.key; }),
                     start.words.end());
+  for (const NextWord& word : start.words) start.total += word.count;
   for (auto& entry : start.next) {
     std::stable_sort(entry.second.words.begin(), entry.second.words.end(),
                      [](const NextWord& a, const NextWord& b) { return a.count > b.count; });

@@ -27,6 +27,8 @@ struct Followers {
 struct StartWords {
   // Sorted by key, each key once; count is the word's frequency.
   std::vector<NextWord> words;
+  // The sum of the words' counts.
+  uint64_t total = 0;
   // Lower-case previous word -> the words that follow it.
   std::unordered_map<std::wstring, Followers> next;
 };

@@ -44,7 +44,7 @@ bool ReadScript(const std::wstring& path, Script& script) {
 }
 
 Typed TypeText(const parlix::CompletionIndex& index, const Aids& aids, const std::wstring& text,
-               std::vector<double>* timesMs) {
+               std::vector<double>* timesMs, std::vector<Step>* steps) {
   Typed typed;
   std::wstring offer;
   // After each change of the text: the offer (unless given) and the row,
@@ -72,6 +72,19 @@ Typed TypeText(const parlix::CompletionIndex& index, const Aids& aids, const std
   look(false, 0);
   while (typed.sent.size() < text.size()) {
     const std::wstring rest = text.substr(typed.sent.size());
+    const size_t keysBefore = typed.keys;
+    if (steps != nullptr) steps->push_back({typed.sent.size(), offer, row, 0});
+    // Each way out of this step notes its keys.
+    struct Count {
+      std::vector<Step>* steps;
+      const Typed& typed;
+      size_t keysBefore;
+      ~Count() {
+        if (steps == nullptr) return;
+        steps->back().keys = typed.keys - keysBefore;
+        steps->back().advanced = typed.sent.size() - steps->back().at;
+      }
+    } count{steps, typed, keysBefore};
     // What each aid would save: Right costs one key, Alt+digit two.
     const bool offerFits = !offer.empty() && rest.compare(0, offer.size(), offer) == 0;
     const size_t offerGain = offerFits ? offer.size() - 1 : 0;

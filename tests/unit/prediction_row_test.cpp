@@ -176,7 +176,10 @@ TEST_F(PredictionRowTest, ReadOutOnlyWhenAsked) {
   EXPECT_EQ(hostsim::WindowText(summary), L"Predicted words: 1 later, 2 soon");
   EXPECT_EQ(g_alerts, 1);
   EXPECT_EQ(BoxText().substr(0, 8), L"see you ") << "the box is left as it was";
+  // An empty box is the start of a text, which has words; a word that
+  // nothing begins with has none.
   Clear();
+  Type(L"xq");
   ASSERT_TRUE(hostsim::PressKeyThroughQueue('0', hostsim::kAlt));
   EXPECT_EQ(hostsim::WindowText(summary), L"No predicted words");
   UnhookWinEvent(hook);

@@ -50,6 +50,7 @@ Typed TypeText(const parlix::CompletionIndex& index, const Aids& aids, const std
   // After each change of the text: the offer (unless given) and the row,
   // as the box computes them.
   std::vector<std::wstring> row;
+  std::wstring lastShown;
   const auto look = [&](bool offerKnown, wchar_t typedCharacter) {
     const double start = NowMs();
     if (aids.offer && !offerKnown) {
@@ -59,6 +60,15 @@ Typed TypeText(const parlix::CompletionIndex& index, const Aids& aids, const std
     }
     if (aids.row) row = parlix::PredictWords(index, typed.sent);
     if (timesMs != nullptr) timesMs->push_back(NowMs() - start);
+    // An offer that only lost the letter just typed is the same offer.
+    if (aids.offer && !offer.empty() && (lastShown.size() < 2 || offer != lastShown.substr(1))) {
+      ++typed.offersShown;
+      if (typed.sent.size() <= text.size() &&
+          text.compare(typed.sent.size(), offer.size(), offer) == 0) {
+        ++typed.offersRight;
+      }
+    }
+    lastShown = offer;
     // A next word offered: not the rest of an earlier text kept over the blank.
     if (aids.offer && !offer.empty() && !typed.sent.empty() && typed.sent.back() == L' ' &&
         offer == parlix::NextWordOffer(index, typed.sent)) {

@@ -45,6 +45,8 @@ struct Typed {
   size_t nextRight = 0;     // of them, the word that came next
   size_t startOffered = 0;  // the same from the start list
   size_t startRight = 0;
+  size_t offersShown = 0;   // inline offers shown, each once while it lasts
+  size_t offersRight = 0;   // of them, exactly what came next
   std::wstring sent;        // what Enter sends (trimmed as the box does)
 };
 

@@ -73,6 +73,8 @@ struct Totals {
   size_t startOffered = 0;
   size_t startRight = 0;
   size_t wrong = 0;
+  size_t offersShown = 0;
+  size_t offersRight = 0;
 };
 
 CompletionIndex IndexFor(const LearnedWords& learned, const Script& script,
@@ -111,6 +113,8 @@ void Run(const Script& script, const StartWords* start, Totals& totals) {
     totals.nextRight += typed.nextRight;
     totals.startOffered += typed.startOffered;
     totals.startRight += typed.startRight;
+    totals.offersShown += typed.offersShown;
+    totals.offersRight += typed.offersRight;
     if (typed.sent != text) ++totals.wrong;
     sent.erase(std::remove(sent.begin(), sent.end(), text), sent.end());
     sent.push_back(text);
@@ -418,6 +422,14 @@ void CompareTypists(const Script& script, const StartWords* start, bool& anyWron
                 static_cast<unsigned>(totals.secondWeekKeys),
                 Saved(secondBase, totals.secondWeekKeys));
     if (totals.wrong != 0) anyWrong = true;
+  }
+  std::printf("Inline offers shown (each once while it lasts) that were exactly what came next:\n");
+  for (const Totals& totals : runs) {
+    if (totals.offersShown == 0) continue;
+    std::printf("  %-27s %5u/%-5u %5.1f%%\n", totals.name, static_cast<unsigned>(totals.offersRight),
+                static_cast<unsigned>(totals.offersShown),
+                100.0 * static_cast<double>(totals.offersRight) /
+                    static_cast<double>(totals.offersShown));
   }
   std::printf("The next word offered from a least share of what followed there (offer\n"
               "alone; right: the offered word came next; the start list's with one's own at\n"

@@ -36,12 +36,6 @@ NextWordGuess LikeliestNextWord(const CompletionIndex& index, const std::wstring
 // share reaches the index's least share for its source, otherwise empty.
 std::wstring NextWordOffer(const CompletionIndex& index, const std::wstring& typed);
 
-// The rest of the start list's word for `prefix` (lower case, at least one
-// letter) after `previous`: its likeliest follower that begins with it, else
-// its most frequent word. Empty without a start list or a longer word.
-std::wstring StartWordCompletion(const CompletionIndex& index, const std::wstring& previous,
-                                 const std::wstring& prefix);
-
 // Up to `limit` words for the row, the likeliest first, each as it would
 // stand in the text: the word being typed completed (its typed letters kept
 // as typed), or, after a blank or at the start of the text, the next word
@@ -53,6 +47,10 @@ std::wstring StartWordCompletion(const CompletionIndex& index, const std::wstrin
 // kMinPredictedWordLength or no longer than what was typed of it.
 std::vector<std::wstring> PredictWords(const CompletionIndex& index, const std::wstring& typed,
                                        size_t limit = kPredictedWordCount);
+
+// The rest of the likeliest word for the word that `typed` ends with, when
+// its share of the likely words that begin so reaches `least`; else empty.
+std::wstring LikelyWordRest(const CompletionIndex& index, const std::wstring& typed, double least);
 
 // What putting in the row's `word` adds after `typed`: the rest of the word
 // being typed and a blank.

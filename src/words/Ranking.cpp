@@ -81,7 +81,7 @@ std::vector<const Word*> MostFrequent(const std::vector<Word>& words, const std:
 }  // namespace
 
 std::vector<RankedWord> RankWords(const CompletionIndex& index, const WordContext& context,
-                                  const std::wstring& prefix, size_t limit) {
+                                  const std::wstring& prefix, size_t limit, double* scoreSum) {
   const StartWords* start = index.start;
   const Level triple(context.before.empty() || context.previous.empty()
                          ? nullptr
@@ -140,6 +140,10 @@ std::vector<RankedWord> RankWords(const CompletionIndex& index, const WordContex
     if (mine != nullptr) candidate.word = mine->word;
     ranked.push_back(std::move(candidate));
     recency.push_back(mine == nullptr ? 0 : mine->recency);
+  }
+  if (scoreSum != nullptr) {
+    *scoreSum = 0;
+    for (const RankedWord& word : ranked) *scoreSum += word.score;
   }
   std::vector<size_t> order(ranked.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;

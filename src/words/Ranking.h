@@ -35,7 +35,9 @@ struct WordContext {
 // of equal scores the more recently written. The next word after a word
 // (an empty prefix) is always one that followed it, in one's own pairs or
 // the start list's.
+// `scoreSum`, when given, gets the sum of the scores of all candidates.
 std::vector<RankedWord> RankWords(const CompletionIndex& index, const WordContext& context,
-                                  const std::wstring& prefix, size_t limit);
+                                  const std::wstring& prefix, size_t limit,
+                                  double* scoreSum = nullptr);
 
 }  // namespace parlix

@@ -5,6 +5,8 @@
 #include "util/text/TextUtil.h"
 #include "words/Prediction.h"
 
+#include <algorithm>
+
 namespace bench {
 namespace {
 
@@ -62,11 +64,15 @@ Typed TypeText(const parlix::CompletionIndex& index, const Aids& aids, const std
     if (timesMs != nullptr) timesMs->push_back(NowMs() - start);
     // An offer that only lost the letter just typed is the same offer.
     if (aids.offer && !offer.empty() && (lastShown.size() < 2 || offer != lastShown.substr(1))) {
+      const bool pastTheWord =
+          std::find_if(offer.begin(), offer.end(), [](wchar_t c) { return !IsWordPart(c); }) !=
+          offer.end();
+      const bool right = typed.sent.size() <= text.size() &&
+                         text.compare(typed.sent.size(), offer.size(), offer) == 0;
       ++typed.offersShown;
-      if (typed.sent.size() <= text.size() &&
-          text.compare(typed.sent.size(), offer.size(), offer) == 0) {
-        ++typed.offersRight;
-      }
+      if (right) ++typed.offersRight;
+      if (pastTheWord) ++typed.textOffersShown;
+      if (pastTheWord && right) ++typed.textOffersRight;
     }
     lastShown = offer;
     // A next word offered: not the rest of an earlier text kept over the blank.

@@ -47,6 +47,8 @@ struct Typed {
   size_t startRight = 0;
   size_t offersShown = 0;   // inline offers shown, each once while it lasts
   size_t offersRight = 0;   // of them, exactly what came next
+  size_t textOffersShown = 0;  // of the offers, those that go past the word
+  size_t textOffersRight = 0;
   std::wstring sent;        // what Enter sends (trimmed as the box does)
 };
 

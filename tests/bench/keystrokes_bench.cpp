@@ -75,6 +75,8 @@ struct Totals {
   size_t wrong = 0;
   size_t offersShown = 0;
   size_t offersRight = 0;
+  size_t textOffersShown = 0;
+  size_t textOffersRight = 0;
 };
 
 CompletionIndex IndexFor(const LearnedWords& learned, const Script& script,
@@ -115,6 +117,8 @@ void Run(const Script& script, const StartWords* start, Totals& totals) {
     totals.startRight += typed.startRight;
     totals.offersShown += typed.offersShown;
     totals.offersRight += typed.offersRight;
+    totals.textOffersShown += typed.textOffersShown;
+    totals.textOffersRight += typed.textOffersRight;
     if (typed.sent != text) ++totals.wrong;
     sent.erase(std::remove(sent.begin(), sent.end(), text), sent.end());
     sent.push_back(text);
@@ -423,13 +427,22 @@ void CompareTypists(const Script& script, const StartWords* start, bool& anyWron
                 Saved(secondBase, totals.secondWeekKeys));
     if (totals.wrong != 0) anyWrong = true;
   }
-  std::printf("Inline offers shown (each once while it lasts) that were exactly what came next:\n");
+  std::printf("Inline offers shown (each once while it lasts) that were exactly what came next:\n"
+              "  %-27s %19s %19s %19s\n", "typist", "all", "within the word", "past the word");
+  const auto share = [](size_t right, size_t shown) {
+    return shown == 0 ? 0.0 : 100.0 * static_cast<double>(right) / static_cast<double>(shown);
+  };
   for (const Totals& totals : runs) {
     if (totals.offersShown == 0) continue;
-    std::printf("  %-27s %5u/%-5u %5.1f%%\n", totals.name, static_cast<unsigned>(totals.offersRight),
-                static_cast<unsigned>(totals.offersShown),
-                100.0 * static_cast<double>(totals.offersRight) /
-                    static_cast<double>(totals.offersShown));
+    const size_t wordShown = totals.offersShown - totals.textOffersShown;
+    const size_t wordRight = totals.offersRight - totals.textOffersRight;
+    std::printf("  %-27s %5u/%-5u %6.1f%% %5u/%-5u %6.1f%% %5u/%-5u %6.1f%%\n", totals.name,
+                static_cast<unsigned>(totals.offersRight), static_cast<unsigned>(totals.offersShown),
+                share(totals.offersRight, totals.offersShown), static_cast<unsigned>(wordRight),
+                static_cast<unsigned>(wordShown), share(wordRight, wordShown),
+                static_cast<unsigned>(totals.textOffersRight),
+                static_cast<unsigned>(totals.textOffersShown),
+                share(totals.textOffersRight, totals.textOffersShown));
   }
   std::printf("The next word offered from a least share of what followed there (offer\n"
               "alone; right: the offered word came next; the start list's with one's own at\n"

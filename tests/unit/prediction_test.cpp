@@ -244,9 +244,10 @@ TEST(NextWord, OfferedAfterABlankOnlyWhenLikelyEnough) {
       // After "see you": "soon" in two texts, "later" in one; counted as of
       // four, two are not yet likely enough.
       {L"we see you ", L""},
-      // "call" and "write" once each after "I will": the rest of the latest
-      // text that the typed text begins.
-      {L"I will ", L"write"},
+      // "call" and "write" once each after "I will": the earlier texts part
+      // there, so neither is offered.
+      {L"I will ", L""},
+      {L"I will c", L"all"},
       {L"thank ", L"you, Anna"},    // once only, but the text it begins goes on
       {L"it was ", L""},            // "it" once after "was": no certainty
       {L"so ask ", L"Anna"},        // three times of three, in its form as sent
@@ -273,7 +274,10 @@ TEST(NextWord, TheStartListsNextWordsAreNotOfferedInlineButItsWordsComplete) {
   EXPECT_EQ(FindCompletion(index, L"on thu"), L"rsday");
   EXPECT_EQ(FindCompletion(index, L"on tu"), L"esday");
   EXPECT_EQ(FindCompletion(index, L"th"), L"ursday is fine");
-  EXPECT_EQ(FindCompletion(IndexOf({}, &start), L"see th"), L"e");
+  // "the" is not half of the likely words that begin with "th"; "this" is
+  // all of those with "thi".
+  EXPECT_EQ(FindCompletion(IndexOf({}, &start), L"see th"), L"");
+  EXPECT_EQ(FindCompletion(IndexOf({}, &start), L"see thi"), L"s");
   EXPECT_EQ(FindCompletion(IndexOf({}, &start), L"is tha"), L"t");
   EXPECT_EQ(FindCompletion(index, L"xq"), L"");
   const CompletionIndex without = IndexOf({L"Thursday is fine"});

@@ -126,4 +126,56 @@ TEST(Ranking, FirstWordsStayBoundedByTheTextsKept) {
   for (const NextWord& word : index.first.words) EXPECT_NE(word.key, LetterWord(0));
 }
 
+TEST(Offer, AnEarlierTextAsFarAsTheTextsThatBeginSoGoOnAlike) {
+  const LearnedWords learned = LearnedFrom(
+      {L"are you at home right now", L"are you still coming on sunday", L"ok cool, see you later",
+       L"ok cool, see you friday", L"dr Okafor", L"dr Okafor and Siobhan", L"thanks",
+       L"thanks, see you tomorrow", L"I was at Tesco", L"I was at Tim's"});
+  const CompletionIndex index = BuildCompletionIndex(&learned, {});
+  const struct {
+    const wchar_t* typed;
+    const wchar_t* offer;
+  } cases[] = {
+      {L"ar", L"e you "},                  // they part at the next word
+      {L"are you a", L"t home right now"},  // only one goes on so
+      {L"ok ", L"cool, see you "},
+      // The word "Okafor" is sure; a text that ends the word otherwise is not.
+      {L"ok", L"afor"},
+      {L"ok cool, see you ", L""},          // parted right there
+      // A shorter text that the latest begins with is no other way on.
+      {L"dr", L" Okafor and Siobhan"},
+      {L"th", L"anks, see you tomorrow"},
+      // Parted inside "Tesco" and "Tim's": up to before that word.
+      {L"I w", L"as at "},
+      {L"I was at T", L""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.typed));
+    EXPECT_EQ(FindCompletion(index, c.typed), std::wstring(c.offer));
+  }
+}
+
+TEST(Offer, TheRestOfAWordOnlyWhenItIsHalfOfThoseThatBeginSo) {
+  const LearnedWords learned =
+      LearnedFrom({L"tomato soup", L"tomorrow then", L"tombola", L"tomorrow again"});
+  const CompletionIndex index = BuildCompletionIndex(&learned, {});
+  const struct {
+    const wchar_t* typed;
+    const wchar_t* offer;
+  } cases[] = {
+      {L"see tom", L"orrow"},  // twice of four
+      {L"see toma", L"to"},    // the only one
+      {L"see tomb", L"ola"},
+      {L"see tomx", L""},
+      {L"see t", L""},         // one letter: nothing yet
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.typed));
+    EXPECT_EQ(FindCompletion(index, c.typed), std::wstring(c.offer));
+  }
+  // Three words alike: none is half of them.
+  const LearnedWords even = LearnedFrom({L"tomato soup", L"tomorrow then", L"tombola"});
+  EXPECT_EQ(FindCompletion(BuildCompletionIndex(&even, {}), L"see tom"), L"");
+}
+
 }  // namespace

@@ -146,17 +146,17 @@ void AddTriples(CompletionIndex& index) {
 
 // The first word of every text, the most recent first among equals.
 void AddFirstWords(CompletionIndex& index) {
+  std::unordered_map<std::wstring, size_t> at;
   for (const CompletionText& text : index.texts) {
     const std::vector<std::wstring> words = SplitAllWords(text.text);
     if (words.empty() || HasDigit(words[0])) continue;
     const std::wstring key = LowerCase(words[0]);
     ++index.first.total;
-    const auto known = std::find_if(index.first.words.begin(), index.first.words.end(),
-                                    [&key](const NextWord& word) { return word.key == key; });
-    if (known != index.first.words.end()) {
-      ++known->count;
-    } else {
+    const auto known = at.emplace(key, index.first.words.size());
+    if (known.second) {
       index.first.words.push_back({key, words[0], 1});
+    } else {
+      ++index.first.words[known.first->second].count;
     }
   }
   std::stable_sort(index.first.words.begin(), index.first.words.end(),
@@ -233,6 +233,16 @@ CompletionIndex BuildCompletionIndex(const LearnedWords* learned,
   }
   std::sort(index.words.begin(), index.words.end(),
             [](const CompletionWord& a, const CompletionWord& b) { return a.key < b.key; });
+  index.wordsByCount.resize(index.words.size());
+  for (size_t i = 0; i < index.wordsByCount.size(); ++i) {
+    index.wordsByCount[i] = static_cast<uint32_t>(i);
+  }
+  std::stable_sort(index.wordsByCount.begin(), index.wordsByCount.end(),
+                   [&index](uint32_t a, uint32_t b) {
+                     const CompletionWord& x = index.words[a];
+                     const CompletionWord& y = index.words[b];
+                     return x.count != y.count ? x.count > y.count : x.recency > y.recency;
+                   });
   return index;
 }
 

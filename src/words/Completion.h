@@ -64,6 +64,8 @@ struct CompletionIndex {
   Followers first;
   // The sum of the counts of `words`.
   uint64_t wordTotal = 0;
+  // The positions in `words`, most often written first.
+  std::vector<uint32_t> wordsByCount;
   // The start list, when the voice's language has one: after one's own
   // words, it completes words and offers the next one. Not owned.
   const StartWords* start = nullptr;

@@ -22,23 +22,33 @@ bool Fits(const std::wstring& key, const std::wstring& prefix) {
          key.compare(0, prefix.size(), prefix) == 0;
 }
 
-// One level of context: its followers' counts by key.
+// One level of context: its followers, their sum and number. One's own
+// are few enough to be searched; the start list's are looked up in its
+// pair counts (`counts`, by PairKey(context, word)).
 struct Level {
   const Followers* followers = nullptr;
-  std::unordered_map<std::wstring, uint32_t> counts;
+  const std::unordered_map<std::wstring, uint32_t>* counts = nullptr;
+  std::wstring context;
   double total = 0;
   double distinct = 0;
-  explicit Level(const Followers* given) : followers(given) {
+  Level(const Followers* given, const std::unordered_map<std::wstring, uint32_t>* lookUp,
+        std::wstring key)
+      : followers(given), counts(lookUp), context(std::move(key)) {
     if (followers == nullptr) return;
-    counts.reserve(followers->words.size());
-    for (const NextWord& word : followers->words) counts[word.key] += word.count;
     total = static_cast<double>(followers->total);
-    distinct = static_cast<double>(counts.size());
+    distinct = static_cast<double>(followers->words.size());
   }
   bool Known() const { return followers != nullptr && total > 0; }
   double Count(const std::wstring& key) const {
-    const auto found = counts.find(key);
-    return found == counts.end() ? 0.0 : static_cast<double>(found->second);
+    if (!Known()) return 0.0;
+    if (counts == nullptr) {
+      for (const NextWord& word : followers->words) {
+        if (word.key == key) return static_cast<double>(word.count);
+      }
+      return 0.0;
+    }
+    const auto found = counts->find(PairKey(context, key));
+    return found == counts->end() ? 0.0 : static_cast<double>(found->second);
   }
   // What it has seen, and for the rest what the level below says.
   double Mixed(const std::wstring& key, double below) const {
@@ -61,13 +71,23 @@ const Word* FindWord(const std::vector<Word>& words, const std::wstring& key) {
   return found != words.end() && found->key == key ? &*found : nullptr;
 }
 
-// The most frequent words of `words` (sorted by key) that fit `prefix`.
+// The most frequent words of `words` (sorted by key; `byCount` their
+// positions, most frequent first) that fit `prefix`.
 template <typename Word>
-std::vector<const Word*> MostFrequent(const std::vector<Word>& words, const std::wstring& prefix) {
+std::vector<const Word*> MostFrequent(const std::vector<Word>& words,
+                                      const std::vector<uint32_t>& byCount,
+                                      const std::wstring& prefix) {
+  std::vector<const Word*> matching;
+  if (prefix.empty()) {
+    for (uint32_t at : byCount) {
+      if (matching.size() >= kCandidatesPerList) break;
+      if (Fits(words[at].key, prefix)) matching.push_back(&words[at]);
+    }
+    return matching;
+  }
   const auto first = std::lower_bound(
       words.begin(), words.end(), prefix,
       [](const Word& word, const std::wstring& key) { return word.key < key; });
-  std::vector<const Word*> matching;
   for (auto it = first; it != words.end() && it->key.compare(0, prefix.size(), prefix) == 0; ++it) {
     if (Fits(it->key, prefix)) matching.push_back(&*it);
   }
@@ -85,17 +105,20 @@ std::vector<RankedWord> RankWords(const CompletionIndex& index, const WordContex
   const StartWords* start = index.start;
   const Level triple(context.before.empty() || context.previous.empty()
                          ? nullptr
-                         : Find(index.next2, PairKey(context.before, context.previous)));
+                         : Find(index.next2, PairKey(context.before, context.previous)),
+                     nullptr, std::wstring());
   const Level pair(context.textStart      ? (index.first.total == 0 ? nullptr : &index.first)
                    : context.previous.empty() ? nullptr
-                                              : Find(index.next, context.previous));
+                                              : Find(index.next, context.previous),
+                   nullptr, std::wstring());
   const Level listed(start == nullptr || context.previous.empty()
                          ? nullptr
-                         : Find(start->next, context.previous));
-  // The candidates: the followers of each level and the most frequent words.
+                         : Find(start->next, context.previous),
+                     start == nullptr ? nullptr : &start->pairCounts, context.previous);
+  // The candidates: the likeliest followers of each level and the most
+  // frequent words; a word below them at every level cannot reach the row.
   std::unordered_map<std::wstring, RankedWord> candidates;
   const auto add = [&](const std::wstring& key, const std::wstring& word) {
-    if (!Fits(key, prefix)) return;
     RankedWord& entry = candidates[key];
     if (entry.key.empty()) {
       entry.key = key;
@@ -104,14 +127,24 @@ std::vector<RankedWord> RankWords(const CompletionIndex& index, const WordContex
   };
   for (const Level* level : {&triple, &pair, &listed}) {
     if (level->followers == nullptr) continue;
-    for (const NextWord& word : level->followers->words) add(word.key, word.word);
+    size_t taken = 0;
+    for (const NextWord& word : level->followers->words) {
+      if (taken >= kCandidatesPerList) break;
+      if (!Fits(word.key, prefix)) continue;
+      add(word.key, word.word);
+      ++taken;
+    }
   }
   // The next word after a word is one that followed it somewhere: any word
   // at all fills the row no better (measured with the keystroke benchmark).
   if (!prefix.empty() || context.previous.empty()) {
-    for (const CompletionWord* word : MostFrequent(index.words, prefix)) add(word->key, word->word);
+    for (const CompletionWord* word : MostFrequent(index.words, index.wordsByCount, prefix)) {
+      add(word->key, word->word);
+    }
     if (start != nullptr) {
-      for (const NextWord* word : MostFrequent(start->words, prefix)) add(word->key, word->word);
+      for (const NextWord* word : MostFrequent(start->words, start->byCount, prefix)) {
+        add(word->key, word->word);
+      }
     }
   }
   const double own = static_cast<double>(index.wordTotal);

@@ -11,9 +11,11 @@
 //
 // Every text sent must be the text of the script: a mismatch is reported,
 // and would be a word spoken that the person did not choose. What is sent is
-// learned as the plug-in learns it.
+// learned as the plug-in learns it. With --words it only tells, word by word
+// of each script, where the keys of the typist with the offer, the row and
+// the start list went and why a word was not saved at its first key.
 //
-//   parlix-keystrokes-bench [--typists-only] [--start-list FILE] SCRIPT [SCRIPT...]
+//   parlix-keystrokes-bench [--typists-only | --words] [--start-list FILE] SCRIPT [SCRIPT...]
 #include "BenchTiming.h"
 #include "Typist.h"
 #include "resources/resource.h"
@@ -486,7 +488,7 @@ int wmain(int argc, wchar_t** argv) {
     }
   }
   if (scripts.empty()) {
-    std::fprintf(stderr, "usage: parlix-keystrokes-bench [--typists-only] [--start-list FILE] SCRIPT [SCRIPT...]\n");
+    std::fprintf(stderr, "usage: parlix-keystrokes-bench [--typists-only | --words] [--start-list FILE] SCRIPT [SCRIPT...]\n");
     return 2;
   }
   StartWords start;

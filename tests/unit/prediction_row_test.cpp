@@ -185,6 +185,20 @@ TEST_F(PredictionRowTest, ReadOutOnlyWhenAsked) {
   UnhookWinEvent(hook);
 }
 
+TEST_F(PredictionRowTest, AnEmptyBoxShowsHowTextsBeginAndAltDigitStartsOne) {
+  Send(L"hey mia");
+  Send(L"hey sam");
+  Send(L"thanks");
+  // After the last send the box is empty: the row holds the first words.
+  // Of equal counts the more recent first.
+  EXPECT_EQ(RowTexts(), (Words{L"hey", L"thanks", L"sam", L"mia"}));
+  ASSERT_TRUE(hostsim::PressKeyThroughQueue('1', hostsim::kAlt));
+  EXPECT_EQ(BoxText().substr(0, 4), L"hey ");
+  EXPECT_EQ(GetFocus(), Box());
+  // Then what followed it.
+  EXPECT_EQ(RowTexts(), (Words{L"sam", L"mia"}));
+}
+
 TEST_F(PredictionRowTest, SwitchedOffTheRowIsHiddenAndItsKeysDoNothing) {
   Send(L"see you soon");
   Send(L"see you soon");

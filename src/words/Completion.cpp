@@ -39,28 +39,33 @@ bool StartsWith(const std::wstring& text, const std::wstring& start) {
   return text.size() > start.size() && text.compare(0, start.size(), start) == 0;
 }
 
+// What the earlier texts that begin with `lowered` go on with alike, the
+// latest's form: all of its rest when it is the only one or the others
+// are where it began, and where they part inside a word, up to before that
+// word.
 std::wstring TextOffer(const CompletionIndex& index, const std::wstring& lowered) {
+  const CompletionText* latest = nullptr;
+  size_t end = 0;  // in latest->key: where the texts that begin so part
   for (const CompletionText& text : index.texts) {
-    if (StartsWith(text.key, lowered)) return text.text.substr(lowered.size());
+    if (!StartsWith(text.key, lowered)) continue;
+    if (latest == nullptr) {
+      latest = &text;
+      end = text.key.size();
+      continue;
+    }
+    size_t at = lowered.size();
+    while (at < end && at < text.key.size() && text.key[at] == latest->key[at]) ++at;
+    // A shorter text that the latest begins with is no other way on.
+    if (at < end && at == text.key.size() && end == latest->key.size()) continue;
+    end = at;
   }
-  return std::wstring();
-}
-
-uint32_t PairCount(const CompletionIndex& index, const std::wstring& previous,
-                   const std::wstring& key) {
-  if (previous.empty()) return 0;
-  const auto found = index.pairs.find(PairKey(previous, key));
-  return found == index.pairs.end() ? 0 : found->second;
-}
-
-// `a` is the better offer after `previous`.
-bool Better(const CompletionIndex& index, const std::wstring& previous, const CompletionWord& a,
-            const CompletionWord& b) {
-  const uint32_t pairA = PairCount(index, previous, a.key);
-  const uint32_t pairB = PairCount(index, previous, b.key);
-  if (pairA != pairB) return pairA > pairB;
-  if (a.count != b.count) return a.count > b.count;
-  return a.recency > b.recency;
+  if (latest == nullptr || end <= lowered.size()) return std::wstring();
+  // Parted inside a word: that word is not known, so up to before it.
+  if (end < latest->key.size() && IsWordPartAt(latest->key, end) &&
+      IsWordPartAt(latest->key, end - 1)) {
+    while (end > lowered.size() && IsWordPartAt(latest->key, end - 1)) --end;
+  }
+  return latest->text.substr(lowered.size(), end - lowered.size());
 }
 
 // The word before the one that ends `lowered` at `wordStart`, or empty.
@@ -71,32 +76,8 @@ std::wstring PreviousWord(const std::wstring& lowered, size_t wordStart) {
   return before.substr(before.size() - TrailingWordLength(before));
 }
 
-void CountPairs(const std::wstring& text, std::unordered_map<std::wstring, uint32_t>& pairs) {
-  const std::vector<std::wstring> words = SplitAllWords(LowerCase(text));
-  for (size_t i = 1; i < words.size(); ++i) {
-    if (words[i].size() >= kMinLearnedWordLength) ++pairs[PairKey(words[i - 1], words[i])];
-  }
-}
-
-std::wstring WordOffer(const CompletionIndex& index, const std::wstring& previous,
-                       const std::wstring& prefix) {
-  const auto first = std::lower_bound(
-      index.words.begin(), index.words.end(), prefix,
-      [](const CompletionWord& word, const std::wstring& key) { return word.key < key; });
-  const CompletionWord* best = nullptr;
-  for (auto it = first; it != index.words.end() && it->key.compare(0, prefix.size(), prefix) == 0;
-       ++it) {
-    if (it->key.size() <= prefix.size()) continue;
-    if (best == nullptr || Better(index, previous, *it, *best)) best = &*it;
-  }
-  if (best == nullptr) return StartWordCompletion(index, previous, prefix);
-  return best->word.substr(prefix.size());
-}
-
 // The followers of each word: the learned pairs and those of the quick
-// texts, each quick text counting once. Their counts also rank completions
-// (`pairs`, which only words long enough to be completed need), where the
-// texts still kept may know a pair for longer.
+// texts, each quick text counting once.
 void AddFollowers(CompletionIndex& index, const LearnedWords* learned,
                   const std::vector<std::wstring>& quickTexts) {
   const auto add = [&index](const LearnedPair& pair, bool merge) {
@@ -124,11 +105,6 @@ void AddFollowers(CompletionIndex& index, const LearnedWords* learned,
     std::vector<NextWord>& words = entry.second.words;
     std::stable_sort(words.begin(), words.end(),
                      [](const NextWord& a, const NextWord& b) { return a.count > b.count; });
-    for (const NextWord& word : words) {
-      if (word.key.size() < kMinLearnedWordLength) continue;
-      uint32_t& ranked = index.pairs[PairKey(entry.first, word.key)];
-      ranked = std::max(ranked, word.count);
-    }
   }
 }
 
@@ -166,6 +142,25 @@ void AddTriples(CompletionIndex& index) {
     std::stable_sort(entry.second.words.begin(), entry.second.words.end(),
                      [](const NextWord& a, const NextWord& b) { return a.count > b.count; });
   }
+}
+
+// The first word of every text, the most recent first among equals.
+void AddFirstWords(CompletionIndex& index) {
+  std::unordered_map<std::wstring, size_t> at;
+  for (const CompletionText& text : index.texts) {
+    const std::vector<std::wstring> words = SplitAllWords(text.text);
+    if (words.empty() || HasDigit(words[0])) continue;
+    const std::wstring key = LowerCase(words[0]);
+    ++index.first.total;
+    const auto known = at.emplace(key, index.first.words.size());
+    if (known.second) {
+      index.first.words.push_back({key, words[0], 1});
+    } else {
+      ++index.first.words[known.first->second].count;
+    }
+  }
+  std::stable_sort(index.first.words.begin(), index.first.words.end(),
+                   [](const NextWord& a, const NextWord& b) { return a.count > b.count; });
 }
 
 bool IsUpper(wchar_t c) { return IsWordCharacter(c) && LowerCase(std::wstring(1, c))[0] != c; }
@@ -220,22 +215,34 @@ CompletionIndex BuildCompletionIndex(const LearnedWords* learned,
     }
     for (auto it = learned->texts.rbegin(); it != learned->texts.rend(); ++it) {
       index.texts.push_back({LowerCase(*it), *it});
-      CountPairs(*it, index.pairs);
     }
   }
   for (const std::wstring& quickText : quickTexts) {
     const std::wstring text = NormalizeSentText(quickText);
     if (text.empty()) continue;
     index.texts.push_back({LowerCase(text), text});
-    CountPairs(text, index.pairs);
   }
   AddFollowers(index, learned, quickTexts);
   AddTriples(index);
+  AddFirstWords(index);
   LearnWriting(index);
   index.words.reserve(words.size());
-  for (auto& entry : words) index.words.push_back(std::move(entry.second));
+  for (auto& entry : words) {
+    index.wordTotal += entry.second.count;
+    index.words.push_back(std::move(entry.second));
+  }
   std::sort(index.words.begin(), index.words.end(),
             [](const CompletionWord& a, const CompletionWord& b) { return a.key < b.key; });
+  index.wordsByCount.resize(index.words.size());
+  for (size_t i = 0; i < index.wordsByCount.size(); ++i) {
+    index.wordsByCount[i] = static_cast<uint32_t>(i);
+  }
+  std::stable_sort(index.wordsByCount.begin(), index.wordsByCount.end(),
+                   [&index](uint32_t a, uint32_t b) {
+                     const CompletionWord& x = index.words[a];
+                     const CompletionWord& y = index.words[b];
+                     return x.count != y.count ? x.count > y.count : x.recency > y.recency;
+                   });
   return index;
 }
 
@@ -254,11 +261,9 @@ std::wstring FindCompletion(const CompletionIndex& index, const std::wstring& ty
     if (!text.empty() && (next.empty() || LeadingWordPart(text) == next)) return text;
     return next;
   }
-  const size_t wordStart = typed.size() - wordLength;
-  const std::wstring word =
-      wordLength < kMinTypedLettersForWord
-          ? std::wstring()
-          : WordOffer(index, PreviousWord(lowered, wordStart), lowered.substr(wordStart));
+  const std::wstring word = wordLength < kMinTypedLettersForWord
+                                ? std::wstring()
+                                : LikelyWordRest(index, typed, index.wordOfferShare);
   if (wordLength == 0 || CountWordCharacters(typed, 2) < 2) return word;
   size_t begin = 0;
   while (begin < lowered.size() &&

@@ -27,6 +27,14 @@ constexpr double kNextWordShare = 0.70;
 // row, where a wrong word costs nothing).
 constexpr double kStartNextWordShare = 2.0;
 
+// The rest of the word being typed is offered inline only when the
+// likeliest word is at least this share of the likely words that begin so
+// (words/Ranking). Measured with the keystroke benchmark on both scripts:
+// from this share on, the offers within a word were right more often than
+// not for the offer alone, and it saved as much as any lower share less a
+// few keys (docs/benchmarks.md).
+constexpr double kWordOfferShare = 0.5;
+
 // Nothing is offered for a word before its second letter.
 constexpr size_t kMinTypedLettersForWord = 2;
 
@@ -45,14 +53,19 @@ struct CompletionText {
 struct CompletionIndex {
   std::vector<CompletionWord> words;  // sorted by key, each key once
   std::vector<CompletionText> texts;  // the most recent first
-  // How often a word followed another in the texts: PairKey(previous, word).
-  std::unordered_map<std::wstring, uint32_t> pairs;
   // The words that followed each word (lower case) in what was learned and
   // in the quick texts, most often first (words/Prediction).
   std::unordered_map<std::wstring, Followers> next;
   // The words that followed two words, PairKey(before, previous), in the
   // texts kept and the quick texts, each text counting once.
   std::unordered_map<std::wstring, Followers> next2;
+  // The first words of the texts kept and the quick texts, each text
+  // counting once, most often first, of equal counts the most recent.
+  Followers first;
+  // The sum of the counts of `words`.
+  uint64_t wordTotal = 0;
+  // The positions in `words`, most often written first.
+  std::vector<uint32_t> wordsByCount;
   // The start list, when the voice's language has one: after one's own
   // words, it completes words and offers the next one. Not owned.
   const StartWords* start = nullptr;
@@ -65,9 +78,10 @@ struct CompletionIndex {
   bool capitalI = true;
   double nextWordShare = kNextWordShare;
   double startNextWordShare = kStartNextWordShare;
+  double wordOfferShare = kWordOfferShare;
 };
 
-// The key of `word` after `previous` in CompletionIndex::pairs (both lower case).
+// The key of `word` after `previous` (both lower case), as in CompletionIndex::next2.
 std::wstring PairKey(const std::wstring& previous, const std::wstring& word);
 
 // The words and texts of `learned` (may be null: nothing learned) and of the
@@ -78,13 +92,15 @@ CompletionIndex BuildCompletionIndex(const LearnedWords* learned,
 
 // The offer for `typed`, the text before the caret with LF line breaks, or
 // empty for none:
-// - the rest of the most recent earlier text that `typed` begins, once two
-//   letters have been typed and `typed` ends inside a word ("can you h" ->
-//   "ear me?"; nothing right after a blank);
-// - otherwise, from the second letter of a word on, the rest of the word
-//   that begins with it (case ignored) and most often followed the word
-//   before it in the texts; then the most often sent; of equal counts the
-//   most recent; without such a word, the start list's (words/Prediction);
+// - what the earlier texts that `typed` begins go on with alike (all the
+//   rest of the only one; where they part inside a word, up to before it),
+//   once two letters have been typed ("can you h" -> "ear me?"; right after
+//   a blank only when its first word is the next word offered, if any);
+// - otherwise, from the second letter of a word on, the rest of the
+//   likeliest word that begins with it (words/Ranking: after the same two
+//   words, the same word, one's own words, the start list's) when it is at
+//   least `wordOfferShare` of the likely words that begin so; an earlier
+//   text is offered only when it finishes the word so;
 // - right after a blank that follows a word, the likeliest next word when
 //   it is likely enough (NextWordOffer in words/Prediction).
 std::wstring FindCompletion(const CompletionIndex& index, const std::wstring& typed);

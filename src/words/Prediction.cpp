@@ -1,6 +1,7 @@
 #include "words/Prediction.h"
 
 #include "util/text/TextUtil.h"
+#include "words/Ranking.h"
 
 #include <windows.h>
 
@@ -116,25 +117,6 @@ class Collector {
   std::vector<std::wstring> words_;
 };
 
-// The words of `words` (sorted by key) that begin with `prefix`, by
-// `better`, into `collector`.
-template <typename Word, typename Better>
-void AddByPrefix(const std::vector<Word>& words, const std::wstring& prefix, Better better,
-                 Collector& collector) {
-  if (collector.Full()) return;
-  const auto first = std::lower_bound(
-      words.begin(), words.end(), prefix,
-      [](const Word& word, const std::wstring& key) { return word.key < key; });
-  std::vector<const Word*> matching;
-  for (auto it = first; it != words.end() && it->key.compare(0, prefix.size(), prefix) == 0; ++it) {
-    if (Predictable(it->key, prefix)) matching.push_back(&*it);
-  }
-  const size_t wanted = std::min(matching.size(), kPredictedWordCount);
-  std::partial_sort(matching.begin(), matching.begin() + static_cast<std::ptrdiff_t>(wanted),
-                    matching.end(), [&better](const Word* a, const Word* b) { return better(*a, *b); });
-  for (size_t i = 0; i < wanted; ++i) collector.Add(matching[i]->key, matching[i]->word);
-}
-
 }  // namespace
 
 NextWordGuess LikeliestNextWord(const CompletionIndex& index, const std::wstring& typed) {
@@ -169,48 +151,31 @@ std::wstring NextWordOffer(const CompletionIndex& index, const std::wstring& typ
   return guess.share >= least ? guess.word : std::wstring();
 }
 
-std::wstring StartWordCompletion(const CompletionIndex& index, const std::wstring& previous,
-                                 const std::wstring& prefix) {
-  if (index.start == nullptr || prefix.empty()) return std::wstring();
-  const NextWord* follower = FirstFollower(FollowersOf(index.start->next, previous), prefix);
-  if (follower != nullptr) return InTheirCase(index, follower->word).substr(prefix.size());
-  Typed typed;
-  typed.prefix = prefix;
-  typed.asTyped = prefix;
-  Collector collector(index, typed, 1);
-  AddByPrefix(index.start->words, prefix,
-              [](const NextWord& a, const NextWord& b) { return a.count > b.count; }, collector);
-  const std::vector<std::wstring> words = collector.Take();
-  return words.empty() ? std::wstring() : words[0].substr(prefix.size());
-}
-
 std::vector<std::wstring> PredictWords(const CompletionIndex& index, const std::wstring& typed,
                                        size_t limit) {
   const Typed parsed = Analyse(typed);
   Collector collector(index, parsed, limit);
-  if (parsed.prefix.empty() && parsed.previous.empty()) return collector.Take();
-  const Followers* own = FollowersOf(index.next, parsed.previous);
-  const Followers* start =
-      index.start == nullptr ? nullptr : FollowersOf(index.start->next, parsed.previous);
-  if (!parsed.before.empty()) {
-    collector.AddFollowers(FollowersOf(index.next2, PairKey(parsed.before, parsed.previous)));
-  }
-  const auto ownBetter = [](const CompletionWord& a, const CompletionWord& b) {
-    if (a.count != b.count) return a.count > b.count;
-    return a.recency > b.recency;
-  };
-  const auto startBetter = [](const NextWord& a, const NextWord& b) { return a.count > b.count; };
-  collector.AddFollowers(own);
-  if (parsed.prefix.empty()) {
-    // The next word: what follows the previous word in general comes before
-    // what one often says anywhere.
-    collector.AddFollowers(start);
-  } else {
-    AddByPrefix(index.words, parsed.prefix, ownBetter, collector);
-    collector.AddFollowers(start);
-    if (index.start != nullptr) AddByPrefix(index.start->words, parsed.prefix, startBetter, collector);
+  WordContext context;
+  context.before = parsed.before;
+  context.previous = parsed.previous;
+  context.textStart = parsed.previous.empty();
+  for (const RankedWord& word : RankWords(index, context, parsed.prefix, limit)) {
+    collector.Add(word.key, word.word);
   }
   return collector.Take();
+}
+
+std::wstring LikelyWordRest(const CompletionIndex& index, const std::wstring& typed, double least) {
+  const Typed parsed = Analyse(typed);
+  if (parsed.prefix.empty()) return std::wstring();
+  WordContext context;
+  context.before = parsed.before;
+  context.previous = parsed.previous;
+  context.textStart = parsed.previous.empty();
+  double sum = 0;
+  const std::vector<RankedWord> best = RankWords(index, context, parsed.prefix, 1, &sum);
+  if (best.empty() || sum <= 0 || best[0].score < least * sum) return std::wstring();
+  return InTheirCase(index, best[0].word).substr(parsed.prefix.size());
 }
 
 std::wstring PredictedWordAddition(const std::wstring& typed, const std::wstring& word) {

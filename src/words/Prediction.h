@@ -36,22 +36,21 @@ NextWordGuess LikeliestNextWord(const CompletionIndex& index, const std::wstring
 // share reaches the index's least share for its source, otherwise empty.
 std::wstring NextWordOffer(const CompletionIndex& index, const std::wstring& typed);
 
-// The rest of the start list's word for `prefix` (lower case, at least one
-// letter) after `previous`: its likeliest follower that begins with it, else
-// its most frequent word. Empty without a start list or a longer word.
-std::wstring StartWordCompletion(const CompletionIndex& index, const std::wstring& previous,
-                                 const std::wstring& prefix);
-
 // Up to `limit` words for the row, the likeliest first, each as it would
 // stand in the text: the word being typed completed (its typed letters kept
-// as typed), or, after a blank, the next word (capitalised at the start of
-// a sentence). Order: the words that followed the previous two words in
-// the texts kept, those that followed the previous word in one's own pairs,
-// one's own words, then the start list's (its pairs, then its words). No word twice (case
-// ignored), none shorter than kMinPredictedWordLength or no longer than
-// what was typed of it.
+// as typed), or, after a blank or at the start of the text, the next word
+// (capitalised at the start of a sentence). Ranked by words/Ranking: what
+// followed the previous two words in the texts kept, the previous word in
+// one's own pairs (or, for the first word, how one's texts begin), one's
+// own words and the start list's pairs and words, mixed by how much each
+// has seen. No word twice (case ignored), none shorter than
+// kMinPredictedWordLength or no longer than what was typed of it.
 std::vector<std::wstring> PredictWords(const CompletionIndex& index, const std::wstring& typed,
                                        size_t limit = kPredictedWordCount);
+
+// The rest of the likeliest word for the word that `typed` ends with, when
+// its share of the likely words that begin so reaches `least`; else empty.
+std::wstring LikelyWordRest(const CompletionIndex& index, const std::wstring& typed, double least);
 
 // What putting in the row's `word` adds after `typed`: the rest of the word
 // being typed and a blank.

@@ -60,9 +60,19 @@ bool ParseStartWords(const std::string& text, StartWords& start) {
   start.words.erase(std::unique(start.words.begin(), start.words.end(),
                                 [](const NextWord& a, const NextWord& b) { return a.key == b.key; }),
                     start.words.end());
+  for (const NextWord& word : start.words) start.total += word.count;
+  start.byCount.resize(start.words.size());
+  for (size_t i = 0; i < start.byCount.size(); ++i) start.byCount[i] = static_cast<uint32_t>(i);
+  std::stable_sort(start.byCount.begin(), start.byCount.end(), [&start](uint32_t a, uint32_t b) {
+    return start.words[a].count > start.words[b].count;
+  });
   for (auto& entry : start.next) {
     std::stable_sort(entry.second.words.begin(), entry.second.words.end(),
                      [](const NextWord& a, const NextWord& b) { return a.count > b.count; });
+    for (const NextWord& word : entry.second.words) {
+      uint32_t& count = start.pairCounts[entry.first + L'\x1F' + word.key];
+      count = count > UINT32_MAX - word.count ? UINT32_MAX : count + word.count;
+    }
   }
   return !start.words.empty();
 }

@@ -27,6 +27,13 @@ struct Followers {
 struct StartWords {
   // Sorted by key, each key once; count is the word's frequency.
   std::vector<NextWord> words;
+  // The sum of the words' counts.
+  uint64_t total = 0;
+  // The positions in `words`, most frequent first.
+  std::vector<uint32_t> byCount;
+  // How often a word followed another, by previous + U+001F + word (lower
+  // case), as words/Completion's PairKey makes them.
+  std::unordered_map<std::wstring, uint32_t> pairCounts;
   // Lower-case previous word -> the words that follow it.
   std::unordered_map<std::wstring, Followers> next;
 };

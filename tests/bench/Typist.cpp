@@ -5,6 +5,8 @@
 #include "util/text/TextUtil.h"
 #include "words/Prediction.h"
 
+#include <algorithm>
+
 namespace bench {
 namespace {
 
@@ -44,12 +46,13 @@ bool ReadScript(const std::wstring& path, Script& script) {
 }
 
 Typed TypeText(const parlix::CompletionIndex& index, const Aids& aids, const std::wstring& text,
-               std::vector<double>* timesMs) {
+               std::vector<double>* timesMs, std::vector<Step>* steps) {
   Typed typed;
   std::wstring offer;
   // After each change of the text: the offer (unless given) and the row,
   // as the box computes them.
   std::vector<std::wstring> row;
+  std::wstring lastShown;
   const auto look = [&](bool offerKnown, wchar_t typedCharacter) {
     const double start = NowMs();
     if (aids.offer && !offerKnown) {
@@ -59,6 +62,19 @@ Typed TypeText(const parlix::CompletionIndex& index, const Aids& aids, const std
     }
     if (aids.row) row = parlix::PredictWords(index, typed.sent);
     if (timesMs != nullptr) timesMs->push_back(NowMs() - start);
+    // An offer that only lost the letter just typed is the same offer.
+    if (aids.offer && !offer.empty() && (lastShown.size() < 2 || offer != lastShown.substr(1))) {
+      const bool pastTheWord =
+          std::find_if(offer.begin(), offer.end(), [](wchar_t c) { return !IsWordPart(c); }) !=
+          offer.end();
+      const bool right = typed.sent.size() <= text.size() &&
+                         text.compare(typed.sent.size(), offer.size(), offer) == 0;
+      ++typed.offersShown;
+      if (right) ++typed.offersRight;
+      if (pastTheWord) ++typed.textOffersShown;
+      if (pastTheWord && right) ++typed.textOffersRight;
+    }
+    lastShown = offer;
     // A next word offered: not the rest of an earlier text kept over the blank.
     if (aids.offer && !offer.empty() && !typed.sent.empty() && typed.sent.back() == L' ' &&
         offer == parlix::NextWordOffer(index, typed.sent)) {
@@ -72,6 +88,19 @@ Typed TypeText(const parlix::CompletionIndex& index, const Aids& aids, const std
   look(false, 0);
   while (typed.sent.size() < text.size()) {
     const std::wstring rest = text.substr(typed.sent.size());
+    const size_t keysBefore = typed.keys;
+    if (steps != nullptr) steps->push_back({typed.sent.size(), offer, row, 0});
+    // Each way out of this step notes its keys.
+    struct Count {
+      std::vector<Step>* steps;
+      const Typed& typed;
+      size_t keysBefore;
+      ~Count() {
+        if (steps == nullptr) return;
+        steps->back().keys = typed.keys - keysBefore;
+        steps->back().advanced = typed.sent.size() - steps->back().at;
+      }
+    } count{steps, typed, keysBefore};
     // What each aid would save: Right costs one key, Alt+digit two.
     const bool offerFits = !offer.empty() && rest.compare(0, offer.size(), offer) == 0;
     const size_t offerGain = offerFits ? offer.size() - 1 : 0;

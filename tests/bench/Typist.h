@@ -45,12 +45,27 @@ struct Typed {
   size_t nextRight = 0;     // of them, the word that came next
   size_t startOffered = 0;  // the same from the start list
   size_t startRight = 0;
+  size_t offersShown = 0;   // inline offers shown, each once while it lasts
+  size_t offersRight = 0;   // of them, exactly what came next
+  size_t textOffersShown = 0;  // of the offers, those that go past the word
+  size_t textOffersRight = 0;
   std::wstring sent;        // what Enter sends (trimmed as the box does)
 };
 
+// One step of the typist: where in the text it stood, what the offer and
+// the row showed there, and the keys it pressed.
+struct Step {
+  size_t at = 0;
+  std::wstring offer;
+  std::vector<std::wstring> row;
+  size_t keys = 0;
+  size_t advanced = 0;  // characters the keys put in
+};
+
 // Types `text` with the aids `aids` (recall aside) of `index`; `timesMs`
-// gets the time of the offer's and the row's lookups after each key.
+// gets the time of the offer's and the row's lookups after each key, and
+// `steps` each step.
 Typed TypeText(const parlix::CompletionIndex& index, const Aids& aids, const std::wstring& text,
-               std::vector<double>* timesMs = nullptr);
+               std::vector<double>* timesMs = nullptr, std::vector<Step>* steps = nullptr);
 
 }  // namespace bench

@@ -11,9 +11,11 @@
 //
 // Every text sent must be the text of the script: a mismatch is reported,
 // and would be a word spoken that the person did not choose. What is sent is
-// learned as the plug-in learns it.
+// learned as the plug-in learns it. With --words it only tells, word by word
+// of each script, where the keys of the typist with the offer, the row and
+// the start list went and why a word was not saved at its first key.
 //
-//   parlix-keystrokes-bench [--typists-only] [--start-list FILE] SCRIPT [SCRIPT...]
+//   parlix-keystrokes-bench [--typists-only | --words] [--start-list FILE] SCRIPT [SCRIPT...]
 #include "BenchTiming.h"
 #include "Typist.h"
 #include "resources/resource.h"
@@ -36,6 +38,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -72,6 +75,10 @@ struct Totals {
   size_t startOffered = 0;
   size_t startRight = 0;
   size_t wrong = 0;
+  size_t offersShown = 0;
+  size_t offersRight = 0;
+  size_t textOffersShown = 0;
+  size_t textOffersRight = 0;
 };
 
 CompletionIndex IndexFor(const LearnedWords& learned, const Script& script,
@@ -110,6 +117,10 @@ void Run(const Script& script, const StartWords* start, Totals& totals) {
     totals.nextRight += typed.nextRight;
     totals.startOffered += typed.startOffered;
     totals.startRight += typed.startRight;
+    totals.offersShown += typed.offersShown;
+    totals.offersRight += typed.offersRight;
+    totals.textOffersShown += typed.textOffersShown;
+    totals.textOffersRight += typed.textOffersRight;
     if (typed.sent != text) ++totals.wrong;
     sent.erase(std::remove(sent.begin(), sent.end(), text), sent.end());
     sent.push_back(text);
@@ -271,6 +282,105 @@ void TimeTheInputBox(const Script& script, const LearnedWords& full,
 }
 
 
+// Where the keys of the typist with the offer, the row and the start list
+// go, word by word: each word of the script saved at its first key, saved
+// later, or typed in full, and for those not saved at once, why not there.
+void BreakDown(const Script& script, const StartWords* start) {
+  Aids aids;
+  aids.offer = true;
+  aids.row = true;
+  LearnedWords learned;
+  std::map<std::string, std::pair<size_t, size_t>> reasons;  // words, keys over the least
+  size_t words = 0;
+  size_t savedAtOnce = 0;
+  const auto isPart = [](wchar_t c) { return parlix::IsWordCharacter(c) || c == L'\''; };
+  for (const std::wstring& text : script.texts) {
+    const CompletionIndex index = IndexFor(learned, script, start, parlix::kNextWordShare,
+                                           parlix::kStartNextWordShare);
+    std::vector<bench::Step> steps;
+    bench::TypeText(index, aids, text, nullptr, &steps);
+    for (size_t at = 0; at < text.size();) {
+      if (!isPart(text[at])) {
+        ++at;
+        continue;
+      }
+      size_t end = at;
+      while (end < text.size() && isPart(text[end])) ++end;
+      const std::wstring word = text.substr(at, end - at);
+      const std::wstring key = parlix::LowerCase(word);
+      size_t keys = 0;
+      const bench::Step* first = nullptr;
+      for (const bench::Step& step : steps) {
+        if (step.at >= at && step.at < end) keys += step.keys;
+        if (step.at == at) first = &step;
+      }
+      ++words;
+      std::string reason;
+      if (first == nullptr) {
+        reason = "saved by an offer before it";
+      } else if (first->advanced > first->keys) {
+        ++savedAtOnce;
+        at = end;
+        continue;
+      }
+      if (reason.empty()) {
+        const bool late = keys < word.size();
+        std::vector<std::wstring> row = first->row;
+        bool caseOnly = false;
+        for (const std::wstring& shown : row) {
+          if (parlix::LowerCase(shown) == key && shown != word) caseOnly = true;
+        }
+        const auto bucket = [](size_t rank) -> std::string {
+          return rank <= 5 ? "1-5" : rank <= 10 ? "6-10" : rank <= 50 ? "11-50" : "over 50";
+        };
+        const auto rankIn = [&key](const parlix::Followers* followers) -> size_t {
+          if (followers == nullptr) return 0;
+          for (size_t i = 0; i < followers->words.size(); ++i) {
+            if (followers->words[i].key == key) return i + 1;
+          }
+          return 0;
+        };
+        const std::wstring before = parlix::LowerCase(text.substr(0, at));
+        const std::wstring previous = parlix::WordBefore(before, at);
+        const auto own = index.next.find(previous);
+        const size_t ownRank = own == index.next.end() ? 0 : rankIn(&own->second);
+        size_t startRank = 0;
+        if (start != nullptr) {
+          const auto listed = start->next.find(previous);
+          if (listed != start->next.end()) startRank = rankIn(&listed->second);
+        }
+        const bool ownWord = std::any_of(index.words.begin(), index.words.end(),
+                                         [&key](const parlix::CompletionWord& w) { return w.key == key; });
+        const bool startWord = start != nullptr &&
+            std::any_of(start->words.begin(), start->words.end(),
+                        [&key](const parlix::NextWord& w) { return w.key == key; });
+        if (parlix::HasDigit(word)) reason = "has a digit";
+        else if (word.size() == 1) reason = "one letter";
+        else if (caseOnly) reason = "in the row, other case";
+        else if (word.size() == 2 && !(end == text.size() || text[end] == L' ')) reason = "two letters, no blank after";
+        else if (previous.empty()) reason = std::string("text start, ") + (ownWord ? "own word" : startWord ? "start-list word" : "new word");
+        else if (ownRank > 0) reason = "own follower, ranked " + bucket(ownRank);
+        else if (startRank > 0) reason = "start-list follower, ranked " + bucket(startRank);
+        else if (ownWord) reason = "own word, never after this one";
+        else if (startWord) reason = "start-list word only";
+        else reason = "new word";
+        reason = (late ? "late: " : "in full: ") + reason;
+      }
+      auto& entry = reasons[reason];
+      ++entry.first;
+      entry.second += keys;
+      at = end;
+    }
+    parlix::LearnText(learned, text);
+  }
+  std::printf("Words of the script (offer and row, start list): %u, %u saved at their first key\n",
+              static_cast<unsigned>(words), static_cast<unsigned>(savedAtOnce));
+  for (const auto& entry : reasons) {
+    std::printf("  %-50s %4u words %5u keys\n", entry.first.c_str(),
+                static_cast<unsigned>(entry.second.first), static_cast<unsigned>(entry.second.second));
+  }
+}
+
 const double kShares[] = {0.2, 0.3, 0.4, 0.5, 0.55, 0.6, 0.65, 0.7, 0.8, 0.9};
 
 double Saved(double all, size_t keys) {
@@ -319,6 +429,23 @@ void CompareTypists(const Script& script, const StartWords* start, bool& anyWron
                 Saved(secondBase, totals.secondWeekKeys));
     if (totals.wrong != 0) anyWrong = true;
   }
+  std::printf("Inline offers shown (each once while it lasts) that were exactly what came next:\n"
+              "  %-27s %19s %19s %19s\n", "typist", "all", "within the word", "past the word");
+  const auto share = [](size_t right, size_t shown) {
+    return shown == 0 ? 0.0 : 100.0 * static_cast<double>(right) / static_cast<double>(shown);
+  };
+  for (const Totals& totals : runs) {
+    if (totals.offersShown == 0) continue;
+    const size_t wordShown = totals.offersShown - totals.textOffersShown;
+    const size_t wordRight = totals.offersRight - totals.textOffersRight;
+    std::printf("  %-27s %5u/%-5u %6.1f%% %5u/%-5u %6.1f%% %5u/%-5u %6.1f%%\n", totals.name,
+                static_cast<unsigned>(totals.offersRight), static_cast<unsigned>(totals.offersShown),
+                share(totals.offersRight, totals.offersShown), static_cast<unsigned>(wordRight),
+                static_cast<unsigned>(wordShown), share(wordRight, wordShown),
+                static_cast<unsigned>(totals.textOffersRight),
+                static_cast<unsigned>(totals.textOffersShown),
+                share(totals.textOffersRight, totals.textOffersShown));
+  }
   std::printf("The next word offered from a least share of what followed there (offer\n"
               "alone; right: the offered word came next; the start list's with one's own at\n"
               "their least share, marked *):\n");
@@ -348,8 +475,11 @@ int wmain(int argc, wchar_t** argv) {
   std::vector<std::wstring> scripts;
   std::wstring startPath;
   bool typistsOnly = false;
+  bool breakdown = false;
   for (int i = 1; i < argc; ++i) {
-    if (std::wstring(argv[i]) == L"--typists-only") {
+    if (std::wstring(argv[i]) == L"--words") {
+      breakdown = true;
+    } else if (std::wstring(argv[i]) == L"--typists-only") {
       typistsOnly = true;
     } else if (std::wstring(argv[i]) == L"--start-list" && i + 1 < argc) {
       startPath = argv[++i];
@@ -358,7 +488,7 @@ int wmain(int argc, wchar_t** argv) {
     }
   }
   if (scripts.empty()) {
-    std::fprintf(stderr, "usage: parlix-keystrokes-bench [--typists-only] [--start-list FILE] SCRIPT [SCRIPT...]\n");
+    std::fprintf(stderr, "usage: parlix-keystrokes-bench [--typists-only | --words] [--start-list FILE] SCRIPT [SCRIPT...]\n");
     return 2;
   }
   StartWords start;
@@ -378,6 +508,10 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("Start list: %u words, %u words with followers\n",
                 static_cast<unsigned>(start.words.size()),
                 static_cast<unsigned>(start.next.size()));
+  }
+  if (breakdown) {
+    for (const Script& script : read) BreakDown(script, haveStart ? &start : nullptr);
+    return 0;
   }
   bool anyWrong = false;
   for (const Script& script : read) CompareTypists(script, haveStart ? &start : nullptr, anyWrong);

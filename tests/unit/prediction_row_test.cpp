@@ -176,10 +176,27 @@ TEST_F(PredictionRowTest, ReadOutOnlyWhenAsked) {
   EXPECT_EQ(hostsim::WindowText(summary), L"Predicted words: 1 later, 2 soon");
   EXPECT_EQ(g_alerts, 1);
   EXPECT_EQ(BoxText().substr(0, 8), L"see you ") << "the box is left as it was";
+  // An empty box is the start of a text, which has words; a word that
+  // nothing begins with has none.
   Clear();
+  Type(L"xq");
   ASSERT_TRUE(hostsim::PressKeyThroughQueue('0', hostsim::kAlt));
   EXPECT_EQ(hostsim::WindowText(summary), L"No predicted words");
   UnhookWinEvent(hook);
+}
+
+TEST_F(PredictionRowTest, AnEmptyBoxShowsHowTextsBeginAndAltDigitStartsOne) {
+  Send(L"hey mia");
+  Send(L"hey sam");
+  Send(L"thanks");
+  // After the last send the box is empty: the row holds the first words.
+  // Of equal counts the more recent first.
+  EXPECT_EQ(RowTexts(), (Words{L"hey", L"thanks", L"sam", L"mia"}));
+  ASSERT_TRUE(hostsim::PressKeyThroughQueue('1', hostsim::kAlt));
+  EXPECT_EQ(BoxText().substr(0, 4), L"hey ");
+  EXPECT_EQ(GetFocus(), Box());
+  // Then what followed it.
+  EXPECT_EQ(RowTexts(), (Words{L"sam", L"mia"}));
 }
 
 TEST_F(PredictionRowTest, SwitchedOffTheRowIsHiddenAndItsKeysDoNothing) {

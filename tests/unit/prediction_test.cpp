@@ -244,9 +244,10 @@ TEST(NextWord, OfferedAfterABlankOnlyWhenLikelyEnough) {
       // After "see you": "soon" in two texts, "later" in one; counted as of
       // four, two are not yet likely enough.
       {L"we see you ", L""},
-      // "call" and "write" once each after "I will": the rest of the latest
-      // text that the typed text begins.
-      {L"I will ", L"write"},
+      // "call" and "write" once each after "I will": the earlier texts part
+      // there, so neither is offered.
+      {L"I will ", L""},
+      {L"I will c", L"all"},
       {L"thank ", L"you, Anna"},    // once only, but the text it begins goes on
       {L"it was ", L""},            // "it" once after "was": no certainty
       {L"so ask ", L"Anna"},        // three times of three, in its form as sent
@@ -273,7 +274,10 @@ TEST(NextWord, TheStartListsNextWordsAreNotOfferedInlineButItsWordsComplete) {
   EXPECT_EQ(FindCompletion(index, L"on thu"), L"rsday");
   EXPECT_EQ(FindCompletion(index, L"on tu"), L"esday");
   EXPECT_EQ(FindCompletion(index, L"th"), L"ursday is fine");
-  EXPECT_EQ(FindCompletion(IndexOf({}, &start), L"see th"), L"e");
+  // "the" is not half of the likely words that begin with "th"; "this" is
+  // all of those with "thi".
+  EXPECT_EQ(FindCompletion(IndexOf({}, &start), L"see th"), L"");
+  EXPECT_EQ(FindCompletion(IndexOf({}, &start), L"see thi"), L"s");
   EXPECT_EQ(FindCompletion(IndexOf({}, &start), L"is tha"), L"t");
   EXPECT_EQ(FindCompletion(index, L"xq"), L"");
   const CompletionIndex without = IndexOf({L"Thursday is fine"});
@@ -292,18 +296,21 @@ TEST(PredictionRow, WordsInTheirOrder) {
     const wchar_t* typed;
     Words words;
   } cases[] = {
-      // After "see": its followers, one's own (most often first), then the
-      // start list's followers; each once.
-      {L"we see ", {L"Thomas", L"them", L"you", L"the"}},
-      // The word being typed: followers that fit, one's own words by count,
-      // the start list's followers and words; as typed so far.
-      {L"see Th", {L"Thomas", L"Them", L"Thing", L"They", L"The"}},
-      // Of equal counts the more recent first.
-      {L"T", {L"Thing", L"Tiny", L"Thomas", L"They", L"Them"}},
+      // After "see": its followers, one's own and the start list's, scored
+      // together: the start list is nearly sure of "see you", one's own
+      // "them", once among two words, is no certainty.
+      {L"we see ", {L"Thomas", L"you", L"them", L"the"}},
+      // The word being typed: what followed "see" first, then the words
+      // written most, the start list's frequent ones weighing more than
+      // one's own few uses while one has written little.
+      {L"see Th", {L"Thomas", L"Them", L"The", L"That", L"This"}},
+      // The first word of a text: how one's texts began ("they" once, as
+      // "tiny", but more common), then the most frequent words.
+      {L"T", {L"They", L"Tiny", L"The", L"To", L"That"}},
       {L"tin", {L"tiny"}},
       {L"xq", {}},
-      {L"", {}},  // nothing typed, nothing known to follow
-      {L"Hello. see ", {L"Thomas", L"them", L"you", L"the"}},
+      {L"", {L"see", L"they", L"tiny", L"the", L"to"}},  // nothing typed: how texts begin
+      {L"Hello. see ", {L"Thomas", L"you", L"them", L"the"}},
       {L"it is ", {L"the", L"that"}},  // the start list's alone
   };
   for (const auto& c : cases) {

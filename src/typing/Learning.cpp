@@ -128,13 +128,15 @@ void LearnSentText(const std::wstring& text) {
   EnsureLoaded();
   LearnText(g_learning.learned, kept);
   g_learning.indexBuilt = false;
+  // Rebuilt now, after the text went to be spoken, rather than at the next
+  // key, which would wait for it; and before the writer starts: both build
+  // large structures, and side by side (under Wine, whose heap has one lock)
+  // the index took four times as long.
+  CurrentIndex();
   // The writer gets a copy of its own: the UI thread goes on learning.
   if (!g_learning.path.empty() && g_learning.writer) {
     g_learning.writer->Save(g_learning.learned, g_learning.path);
   }
-  // Rebuilt now, after the text went to be spoken, rather than at the next
-  // key, which would wait for it.
-  CurrentIndex();
 }
 
 void FinishSavingLearned() {

@@ -119,16 +119,22 @@ class WordsWriterTest : public ::testing::Test {
   std::wstring path_ = dir_ / L"Parlix_words.json";
   FakeHost log_;
   StandIn standIn_;
+
+  // `writer` busy writing `underWay` (held until released) with `waiting`
+  // handed over after it.
+  void HoldAWrite(WordsWriter& writer, const Texts& underWay, const Texts& waiting) {
+    standIn_.Hold();
+    writer.Save(Holding(underWay), path_);
+    ASSERT_TRUE(standIn_.WaitUntilAWriteBegan());
+    writer.Save(Holding(waiting), path_);
+  }
 };
 
 // While one write is under way, later saves replace each other: the writer
 // then writes only the newest, and never on the thread that saves.
 TEST_F(WordsWriterTest, WritesTheNewestStateOffTheSavingThread) {
   WordsWriter writer(&StandIn::Save);
-  standIn_.Hold();
-  writer.Save(Holding({L"one"}), path_);
-  ASSERT_TRUE(standIn_.WaitUntilAWriteBegan());
-  writer.Save(Holding({L"one", L"two"}), path_);
+  ASSERT_NO_FATAL_FAILURE(HoldAWrite(writer, {L"one"}, {L"one", L"two"}));
   writer.Save(Holding({L"one", L"two", L"three"}), path_);
   EXPECT_EQ(writer.WritesBegun(), 1u);
   EXPECT_TRUE(standIn_.Written().empty()) << "Save returned while the write was held";
@@ -153,10 +159,7 @@ TEST_F(WordsWriterTest, WhatWasHandedOverIsWrittenAtTheEnd) {
     std::thread release;
     {
       WordsWriter writer(&StandIn::Save);
-      standIn_.Hold();
-      writer.Save(Holding({L"first"}), path_);
-      ASSERT_TRUE(standIn_.WaitUntilAWriteBegan());
-      writer.Save(Holding({L"first", text}), path_);
+      ASSERT_NO_FATAL_FAILURE(HoldAWrite(writer, {L"first"}, {L"first", text}));
       release = standIn_.ReleaseLater(50);
       if (finish) writer.Finish();
     }
@@ -171,10 +174,7 @@ TEST_F(WordsWriterTest, WhatWasHandedOverIsWrittenAtTheEnd) {
 // under way has ended, so that the file can be deleted after it.
 TEST_F(WordsWriterTest, DiscardDropsWhatWaitsAndWaitsForAWriteUnderWay) {
   WordsWriter writer(&StandIn::Save);
-  standIn_.Hold();
-  writer.Save(Holding({L"under way"}), path_);
-  ASSERT_TRUE(standIn_.WaitUntilAWriteBegan());
-  writer.Save(Holding({L"under way", L"waiting"}), path_);
+  ASSERT_NO_FATAL_FAILURE(HoldAWrite(writer, {L"under way"}, {L"under way", L"waiting"}));
   std::atomic<bool> discarded(false);
   std::thread discarding([&] {
     writer.Discard();

@@ -274,6 +274,8 @@ void TimeTheInputBox(const Script& script, const LearnedWords& full,
   std::printf("A character typed into the input box (the edit control's work and the offer):\n");
   PrintTiming("learning off: quick texts, start list", Summarize(off.keystrokeMs));
   PrintTiming("at the bounds", Summarize(on.keystrokeMs));
+  // The same, with no write under way while the next text is typed.
+  PrintTiming("at the bounds, file waited for", Summarize(waiting.keystrokeMs));
   std::printf("Enter (the text learned, the words file handed to its writer; %u writes):\n",
               static_cast<unsigned>(writes));
   PrintTiming("learning off", Summarize(off.sendMs));

@@ -13,6 +13,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace parlix {
 namespace {
@@ -30,6 +31,8 @@ struct LearningState {
   bool indexBuilt = false;
   bool indexLearnWords = false;
   std::vector<std::wstring> indexQuickTexts;
+  // Writes the file off the UI thread; a reset waits for its last write.
+  std::unique_ptr<WordsWriter> writer;
 };
 
 LearningState g_learning;
@@ -104,13 +107,15 @@ std::wstring WordsFilePath(const std::wstring& configPath, const std::wstring& m
   return directory + moduleBaseName + L"_words.json";
 }
 
-void StartLearning(const std::wstring& wordsPath) {
+void StartLearning(const std::wstring& wordsPath, WordsSaveFn save) {
   g_learning = LearningState();
   g_learning.path = wordsPath;
+  g_learning.writer.reset(new WordsWriter(save));
   if (CurrentSettings().LearnWords) EnsureLoaded();
 }
 
 void StopLearning() {
+  FinishSavingLearned();
   g_learning = LearningState();
   ResetStartList();
 }
@@ -123,11 +128,22 @@ void LearnSentText(const std::wstring& text) {
   EnsureLoaded();
   LearnText(g_learning.learned, kept);
   g_learning.indexBuilt = false;
-  if (!g_learning.path.empty()) SaveLearnedWords(g_learning.learned, g_learning.path);
   // Rebuilt now, after the text went to be spoken, rather than at the next
-  // key, which would wait for it.
+  // key, which would wait for it; and before the writer starts: both build
+  // large structures, and side by side (under Wine, whose heap has one lock)
+  // the index took four times as long.
   CurrentIndex();
+  // The writer gets a copy of its own: the UI thread goes on learning.
+  if (!g_learning.path.empty() && g_learning.writer) {
+    g_learning.writer->Save(g_learning.learned, g_learning.path);
+  }
 }
+
+void FinishSavingLearned() {
+  if (g_learning.writer) g_learning.writer->Finish();
+}
+
+size_t LearnedWritesBegun() { return g_learning.writer ? g_learning.writer->WritesBegun() : 0; }
 
 const std::vector<std::wstring>& RecallableTexts() { return g_learning.recallable; }
 
@@ -145,6 +161,8 @@ bool ForgetLearned() {
   g_learning.loaded = true;  // nothing left to read
   g_learning.recallable.clear();
   g_learning.indexBuilt = false;
+  // No save may bring back what is forgotten, nor leave a ".tmp" behind.
+  if (g_learning.writer) g_learning.writer->Discard();
   if (g_learning.path.empty()) return true;
   // The copy of an unusable file and a ".tmp" left by a save cut short hold
   // learned texts as well.

@@ -4,6 +4,9 @@
 // the quick texts. UI thread only.
 #pragma once
 
+#include "words/WordsFile.h"
+#include "words/WordsWriter.h"
+
 #include <windows.h>
 
 #include <string>
@@ -15,14 +18,20 @@ namespace parlix {
 std::wstring WordsFilePath(const std::wstring& configPath, const std::wstring& moduleBaseName);
 
 // Reads what earlier runs kept (with LearnWords on) from `wordsPath`, which
-// later saves write. Stop forgets the memory, not the file.
-void StartLearning(const std::wstring& wordsPath);
+// later saves write through `save` on a writer thread (words/WordsWriter).
+// Stop waits for the file to hold what was learned, then forgets the memory,
+// not the file.
+void StartLearning(const std::wstring& wordsPath, WordsSaveFn save = SaveLearnedWords);
 void StopLearning();
 
 // A text was sent from the input box: it can be recalled in this run, and
-// with LearnWords on it is learned and the words file saved (a text with a
-// long number is only recalled, words/LearnedWords).
+// with LearnWords on it is learned and handed to the writer to be saved (a
+// text with a long number is only recalled, words/LearnedWords).
 void LearnSentText(const std::wstring& text);
+// Waits until the file holds all that was learned; how many writes have
+// begun since the start.
+void FinishSavingLearned();
+size_t LearnedWritesBegun();
 
 // The texts Up brings back, oldest first, with LF line breaks: those kept
 // from earlier runs and those sent in this one.
@@ -38,7 +47,8 @@ std::wstring CompletionAfterTyping(const std::wstring& shown, wchar_t typed,
 std::vector<std::wstring> PredictedWordsFor(const std::wstring& textBefore);
 
 // Empties the memory and deletes the words file with its ".bad" copy and a
-// ".tmp" left by a save. True when none of them is left.
+// ".tmp" left by a save, after a save under way has ended; a save not yet
+// begun is dropped. True when none of them is left.
 bool ForgetLearned();
 // The menu command: asks first (owned by `owner`), then forgets.
 void AskToForgetLearned(HWND owner);

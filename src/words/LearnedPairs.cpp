@@ -1,10 +1,10 @@
 #include "words/LearnedPairs.h"
 
 #include "util/text/TextUtil.h"
+#include "words/KeepMostUsed.h"
 
 #include <algorithm>
 #include <limits>
-#include <numeric>
 #include <vector>
 
 namespace parlix {
@@ -61,26 +61,7 @@ void LearnPairs(LearnedWords& learned, const std::wstring& text) {
 }
 
 void KeepPairBound(LearnedWords& learned) {
-  std::vector<LearnedPair>& pairs = learned.pairs;
-  if (pairs.size() <= kMaxLearnedPairs) return;
-  const size_t excess = pairs.size() - kMaxLearnedPairs;
-  // Of all but the newest, the `excess` least often sent, of equal counts
-  // the least recent (lower position), leave; the rest keep their order.
-  std::vector<size_t> order(pairs.size() - kNewestLearnedPairsKept);
-  std::iota(order.begin(), order.end(), size_t{0});
-  std::nth_element(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(excess - 1),
-                   order.end(), [&pairs](size_t a, size_t b) {
-                     if (pairs[a].count != pairs[b].count) return pairs[a].count < pairs[b].count;
-                     return a < b;
-                   });
-  std::vector<bool> leaving(pairs.size(), false);
-  for (size_t i = 0; i < excess; ++i) leaving[order[i]] = true;
-  std::vector<LearnedPair> kept;
-  kept.reserve(kMaxLearnedPairs);
-  for (size_t i = 0; i < pairs.size(); ++i) {
-    if (!leaving[i]) kept.push_back(std::move(pairs[i]));
-  }
-  pairs = std::move(kept);
+  KeepMostUsed(learned.pairs, kMaxLearnedPairs, kNewestLearnedPairsKept);
 }
 
 }  // namespace parlix

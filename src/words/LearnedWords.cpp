@@ -1,5 +1,6 @@
 #include "words/LearnedWords.h"
 
+#include "words/KeepMostUsed.h"
 #include "words/LearnedPairs.h"
 
 #include "util/text/TextUtil.h"
@@ -25,27 +26,6 @@ void KeepTextBound(LearnedWords& learned) {
   if (learned.texts.size() <= kMaxLearnedTexts) return;
   const size_t excess = learned.texts.size() - kMaxLearnedTexts;
   learned.texts.erase(learned.texts.begin(), learned.texts.begin() + excess);
-}
-
-// Of the least often sent words the least recent goes (the list runs from
-// least to most recent, so of equal counts the first). One sort finds all
-// that go, however many: a large file is bounded in O(n log n).
-void KeepWordBound(LearnedWords& learned) {
-  std::vector<LearnedWord>& words = learned.words;
-  if (words.size() <= kMaxLearnedWords) return;
-  std::vector<size_t> order(words.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&words](size_t a, size_t b) {
-    return words[a].count < words[b].count;
-  });
-  std::vector<bool> goes(words.size(), false);
-  for (size_t i = 0; i < words.size() - kMaxLearnedWords; ++i) goes[order[i]] = true;
-  std::vector<LearnedWord> kept;
-  kept.reserve(kMaxLearnedWords);
-  for (size_t i = 0; i < words.size(); ++i) {
-    if (!goes[i]) kept.push_back(std::move(words[i]));
-  }
-  words = std::move(kept);
 }
 
 // A digit of any script ("4", and the Arabic-Indic "\u0664").
@@ -151,7 +131,7 @@ void LearnText(LearnedWords& learned, const std::wstring& text) {
 
 void KeepBounds(LearnedWords& learned) {
   KeepTextBound(learned);
-  KeepWordBound(learned);
+  KeepMostUsed(learned.words, kMaxLearnedWords, kNewestLearnedWordsKept);
   KeepPairBound(learned);
 }
 

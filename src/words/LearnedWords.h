@@ -13,6 +13,10 @@ namespace parlix {
 
 constexpr size_t kMaxLearnedTexts = 500;
 constexpr size_t kMaxLearnedWords = 5000;
+// So many of the most recently sent words are never dropped for the bound
+// (about the words of the last hundred texts): a new word stays long enough
+// to be sent again.
+constexpr size_t kNewestLearnedWordsKept = kMaxLearnedWords / 10;
 // Shorter words are not worth completing: the offer comes after two letters.
 constexpr size_t kMinLearnedWordLength = 3;
 
@@ -60,7 +64,8 @@ bool HoldsLongNumber(const std::wstring& text);
 
 // Appends a sent text (a repeat moves to the newest place) and counts its
 // words, then keeps the bounds: the oldest texts go first, and of the words
-// the least often sent (of equal counts the least recent). A text that
+// but the kNewestLearnedWordsKept most recent the least often sent (of equal
+// counts the least recent; words/KeepMostUsed). A text that
 // HoldsLongNumber is not learned, and no word that HoldsDigit is counted.
 void LearnText(LearnedWords& learned, const std::wstring& text);
 // Counts one word `times` more (a new word starts at `times`). No bounds.

@@ -7,7 +7,8 @@
 // the time of the offer and the row for one keystroke with the learned
 // record at its bounds (5,000 words, 500 texts, 20,000 pairs) and the start
 // list, against the script's own small vocabulary, and a character typed
-// into the plug-in's own input box.
+// into the plug-in's own input box, and Enter, with the words file written
+// by its writer against Enter waiting for the file as it once did.
 //
 // Every text sent must be the text of the script: a mismatch is reported,
 // and would be a word spoken that the person did not choose. What is sent is
@@ -196,7 +197,10 @@ struct BoxTimes {
 
 // The script typed into the plug-in's own input box, character by character
 // (no offer accepted, the worst case for lookups), each text sent at its end.
-void TypeIntoTheBox(const Script& script, bool learnWords, BoxTimes& times) {
+// With `waitForTheFile`, Enter is timed until the words file is written, as
+// the UI thread paid it when it wrote the file itself.
+void TypeIntoTheBox(const Script& script, bool learnWords, BoxTimes& times,
+                    bool waitForTheFile = false) {
   parlix::ChangeSettings([learnWords](parlix::Settings& s) { s.LearnWords = learnWords; });
   HWND box = parlix::MainWindowControl(IDC_INPUT_BOX);
   for (const std::wstring& text : script.texts) {
@@ -208,6 +212,7 @@ void TypeIntoTheBox(const Script& script, bool learnWords, BoxTimes& times) {
     Pump();
     const double start = bench::NowMs();
     parlix::SendInputText();
+    if (waitForTheFile) parlix::FinishSavingLearned();
     times.sendMs.push_back(bench::NowMs() - start);
   }
 }
@@ -262,11 +267,15 @@ void TimeTheInputBox(const Script& script, const LearnedWords& full,
   Pump();
   BoxTimes off;
   BoxTimes on;
+  BoxTimes waiting;
+  size_t writes = 0;
   for (int round = 0; round < 2; ++round) {
     parlix::SaveLearnedWords(full, wordsPath);
     parlix::StartLearning(wordsPath);
     TypeIntoTheBox(script, false, off);
     TypeIntoTheBox(script, true, on);
+    TypeIntoTheBox(script, true, waiting, true);
+    writes += parlix::LearnedWritesBegun();
     parlix::StopLearning();
   }
   parlix::DestroyMainWindow();
@@ -276,9 +285,13 @@ void TimeTheInputBox(const Script& script, const LearnedWords& full,
   std::printf("A character typed into the input box (the edit control's work and the offer):\n");
   PrintTiming("learning off: quick texts, start list", Summarize(off.keystrokeMs));
   PrintTiming("at the bounds", Summarize(on.keystrokeMs));
-  std::printf("Enter (the text learned, the words file written):\n");
+  // The same, with no write under way while the next text is typed.
+  PrintTiming("at the bounds, file waited for", Summarize(waiting.keystrokeMs));
+  std::printf("Enter (the text learned, the words file handed to its writer; %u writes):\n",
+              static_cast<unsigned>(writes));
   PrintTiming("learning off", Summarize(off.sendMs));
   PrintTiming("at the bounds", Summarize(on.sendMs));
+  PrintTiming("at the bounds, file waited for", Summarize(waiting.sendMs));
 }
 
 

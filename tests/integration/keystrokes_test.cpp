@@ -5,8 +5,7 @@
 // library was given) while the history and recall keep what was typed; a
 // completion taken with Right is sent; Up and Down bring earlier texts back;
 // what was sent is in the words file beside the settings file.
-#include "SpeakingFixture.h"
-#include "UiDriver.h"
+#include "KeyboardFixture.h"
 #include "resource.h"
 
 #include <gtest/gtest.h>
@@ -18,44 +17,22 @@
 
 namespace {
 
-using namespace speaking;
+using namespace keyboard;
+using speaking::kPrefix;
+using speaking::Speaking;
 
 constexpr size_t kSamplesPerCharacter = 256;
 // Lead and tail of a file played into a call, in samples at 16 kHz.
 constexpr size_t kLeadAndTail = 2400 + 1600;
 const char kPronounced[] = R"("Pronunciations": [{"Write": "Dr", "Say": "Doctor"}])";
 
-// Each character as its key, with Shift where the layout needs it.
-void TypeThroughQueue(const std::wstring& text) {
-  for (wchar_t c : text) {
-    const SHORT scan = VkKeyScanW(c);
-    ASSERT_NE(scan, -1) << "no key for " << static_cast<int>(c);
-    const unsigned modifiers = (scan & 0x100) != 0 ? hostsim::kShift : hostsim::kNoModifiers;
-    ASSERT_TRUE(hostsim::PressKeyThroughQueue(LOBYTE(scan), modifiers));
-  }
-}
-
-void Press(UINT key) { ASSERT_TRUE(hostsim::PressKeyThroughQueue(key)); }
-
-struct Form {
-  const char* name;
-  std::string settings;
-  int button;  // the host button that holds the window; 0: free-standing
-};
-
 void RunTheKeys(const Form& form) {
   SCOPED_TRACE(form.name);
-  Speaking plugin(5, form.settings);
-  if (form.button != 0) plugin.install.host.CreateButton(form.button, 440, 380);
-  ASSERT_TRUE(plugin.Start()) << plugin.install.host.LogText();
-  if (form.button != 0) {
-    ASSERT_EQ(GetParent(plugin.window), plugin.install.host.ButtonHandle(form.button));
-  }
-  HWND box = plugin.Control(IDC_INPUT_BOX);
-  SetActiveWindow(GetAncestor(plugin.window, GA_ROOT));
-  SetFocus(box);
-  ASSERT_EQ(GetFocus(), box);
-  const auto boxText = [&] { return hostsim::ControlText(plugin.window, IDC_INPUT_BOX); };
+  Typed typed(form);
+  ASSERT_NO_FATAL_FAILURE(typed.Start());
+  Speaking& plugin = typed.plugin;
+  HWND box = typed.box;
+  const auto boxText = [&] { return typed.BoxText(); };
 
   // Said with its pronunciation, logged as typed.
   TypeThroughQueue(L"Dr Okafor");
@@ -95,15 +72,10 @@ void RunTheKeys(const Form& form) {
     EXPECT_EQ(boxText(), step.second);
   }
   std::string words;
-  ASSERT_TRUE(testing_support::ReadFileBytes(plugin.install.profileDir + L"\\Parlix_words.json",
-                                             words));
+  ASSERT_NO_FATAL_FAILURE(typed.StopAndReadWords(words));
   EXPECT_NE(words.find("\"dr Okafor and Siobhan\""), std::string::npos) << words;
   EXPECT_EQ(words.find("Doctor"), std::string::npos) << "kept as typed";
-  ASSERT_EQ(plugin.install.host.Stop(), 0);
 }
-
-// Without the typing sound, whose files would join the speech in the call.
-const char kQuietTyping[] = R"("Conversation": {"TypingCue": false})";
 
 TEST(Keystrokes, FromTheKeyboardInTheFreeStandingWindow) {
   RunTheKeys({"free-standing",

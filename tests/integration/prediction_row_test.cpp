@@ -4,8 +4,7 @@
 // row; Alt+1 puts it in with a blank; what is sent is learned with its word
 // pairs, which the words file keeps; the next time the text is offered after
 // the blank.
-#include "SpeakingFixture.h"
-#include "UiDriver.h"
+#include "KeyboardFixture.h"
 #include "resource.h"
 
 #include <gtest/gtest.h>
@@ -16,39 +15,19 @@
 
 namespace {
 
-using namespace speaking;
-
-void TypeThroughQueue(const std::wstring& text) {
-  for (wchar_t c : text) {
-    const SHORT scan = VkKeyScanW(c);
-    ASSERT_NE(scan, -1) << "no key for " << static_cast<int>(c);
-    const unsigned modifiers = (scan & 0x100) != 0 ? hostsim::kShift : hostsim::kNoModifiers;
-    ASSERT_TRUE(hostsim::PressKeyThroughQueue(LOBYTE(scan), modifiers));
-  }
-}
-
-void Press(UINT key, unsigned modifiers = hostsim::kNoModifiers) {
-  ASSERT_TRUE(hostsim::PressKeyThroughQueue(key, modifiers));
-}
-
-struct Form {
-  const char* name;
-  std::string settings;
-  int button;  // the host button that holds the window; 0: free-standing
-};
+using namespace keyboard;
+using speaking::kPrefix;
+using speaking::Speaking;
 
 void RunTheRow(const Form& form) {
   SCOPED_TRACE(form.name);
-  Speaking plugin(5, form.settings);
+  Typed typed(form);
+  Speaking& plugin = typed.plugin;
   const std::wstring list = plugin.install.dataDir + L"\\start-words-en.txt";
   ASSERT_TRUE(CopyFileW(PARLIX_START_WORDS_FILE, list.c_str(), FALSE));
-  if (form.button != 0) plugin.install.host.CreateButton(form.button, 440, 380);
-  ASSERT_TRUE(plugin.Start()) << plugin.install.host.LogText();
-  HWND box = plugin.Control(IDC_INPUT_BOX);
-  SetActiveWindow(GetAncestor(plugin.window, GA_ROOT));
-  SetFocus(box);
-  ASSERT_EQ(GetFocus(), box);
-  const auto boxText = [&] { return hostsim::ControlText(plugin.window, IDC_INPUT_BOX); };
+  ASSERT_NO_FATAL_FAILURE(typed.Start());
+  HWND box = typed.box;
+  const auto boxText = [&] { return typed.BoxText(); };
   const auto cell = [&](int i) { return hostsim::ControlText(plugin.window, IDC_PREDICTION_FIRST + i); };
 
   // The row lies inside the window, above the input box, shown.
@@ -83,14 +62,10 @@ void RunTheRow(const Form& form) {
   ASSERT_TRUE(plugin.WaitForHistory(kPrefix + "thank you very much\r\n", 2)) << plugin.History();
 
   std::string words;
-  ASSERT_TRUE(testing_support::ReadFileBytes(plugin.install.profileDir + L"\\Parlix_words.json",
-                                             words));
+  ASSERT_NO_FATAL_FAILURE(typed.StopAndReadWords(words));
   EXPECT_NE(words.find("\"Pairs\""), std::string::npos) << words;
   EXPECT_NE(words.find("[\"thank\",\"you\",2]"), std::string::npos) << "sent twice: " << words;
-  ASSERT_EQ(plugin.install.host.Stop(), 0);
 }
-
-const char kQuietTyping[] = R"("Conversation": {"TypingCue": false})";
 
 TEST(PredictionRow, FromTheKeyboardInTheFreeStandingWindow) {
   RunTheRow({"free-standing", std::string("{") + kQuietTyping + "}", 0});

@@ -379,6 +379,7 @@ TEST_F(InputAssistTest, NumbersAreNotKept) {
   recallable.insert(recallable.end(), numbers.begin(), numbers.end());
   EXPECT_EQ(RecallableTexts(), recallable) << "this run recalls them all";
   LearnedWords kept;
+  FinishSavingLearned();  // the file is written off the UI thread
   ASSERT_EQ(LoadWordsFile(WordsPath(), kept), kWordsRead);
   EXPECT_EQ(kept.texts, (Texts{L"Room 12b at 10:30 with Anna"}));
   for (const LearnedWord& word : kept.words) {
@@ -399,6 +400,7 @@ TEST_F(InputAssistTest, SentTextsAreKeptButNothingUnsent) {
   Send(L"Can you hear me?");
   Type(L"draft never sent");
   LearnedWords kept;
+  FinishSavingLearned();  // the file is written off the UI thread
   ASSERT_EQ(LoadWordsFile(WordsPath(), kept), kWordsRead);
   EXPECT_EQ(kept.texts, (Texts{L"Can you hear me?"}));
   for (const LearnedWord& word : kept.words) EXPECT_NE(word.key, L"draft");
@@ -408,6 +410,7 @@ TEST_F(InputAssistTest, WithLearnWordsOffNothingIsWrittenAndOnlyQuickTextsComple
   End();
   Begin(false, "Thank you for calling");
   Send(L"Thursday");
+  FinishSavingLearned();  // the file is written off the UI thread
   EXPECT_EQ(GetFileAttributesW(WordsPath().c_str()), INVALID_FILE_ATTRIBUTES);
   Type(L"thu");
   EXPECT_EQ(BoxText(), L"thu");
@@ -424,12 +427,14 @@ TEST_F(InputAssistTest, WithLearnWordsOffNothingIsWrittenAndOnlyQuickTextsComple
   ChangeSettings([](Settings& s) { s.LearnWords = true; });
   Send(L"now learned");
   LearnedWords kept;
+  FinishSavingLearned();  // the file is written off the UI thread
   ASSERT_EQ(LoadWordsFile(WordsPath(), kept), kWordsRead);
   EXPECT_EQ(kept.texts, (Texts{L"kept earlier", L"now learned"}));
 }
 
 TEST_F(InputAssistTest, ForgetDeletesTheFileAndTheMemory) {
   Send(L"Thursday");
+  FinishSavingLearned();  // the file is written off the UI thread
   ASSERT_NE(GetFileAttributesW(WordsPath().c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_TRUE(ForgetLearned());
   EXPECT_EQ(GetFileAttributesW(WordsPath().c_str()), INVALID_FILE_ATTRIBUTES);
@@ -444,6 +449,7 @@ TEST_F(InputAssistTest, ForgetDeletesTheFileAndTheMemory) {
 // learned texts too: Forget removes them with the file.
 TEST_F(InputAssistTest, ForgetRemovesTheCopiesOfTheFileToo) {
   Send(L"Thursday");
+  FinishSavingLearned();
   const std::wstring copies[] = {WordsPath(), WordsPath() + L".bad", WordsPath() + L".tmp"};
   ASSERT_TRUE(WriteTextFile(copies[1], "{\"Texts\": [\"set aside\""));
   ASSERT_TRUE(WriteTextFile(copies[2], "{\"Texts\": [\"half saved\"]}"));
@@ -458,6 +464,7 @@ TEST_F(InputAssistTest, ForgetRemovesTheCopiesOfTheFileToo) {
 // The menu command asks first: No keeps everything, Yes forgets.
 TEST_F(InputAssistTest, ForgetFromTheMenuAsksFirst) {
   Send(L"Thursday");
+  FinishSavingLearned();
   for (const int answer : {IDNO, IDYES}) {
     SCOPED_TRACE(answer == IDYES ? "Yes" : "No");
     std::wstring question;
@@ -483,6 +490,7 @@ TEST_F(InputAssistTest, ACorruptFileIsSetAsideAtStart) {
   EXPECT_EQ(copy, "{\"Texts\": ");
   Send(L"after");
   LearnedWords kept;
+  FinishSavingLearned();  // the file is written off the UI thread
   ASSERT_EQ(LoadWordsFile(WordsPath(), kept), kWordsRead);
   EXPECT_EQ(kept.texts, (Texts{L"after"}));
 }

@@ -127,6 +127,36 @@ TEST(LearnedWords, BoundedToTheNewestTextsAndTheMostUsedWords) {
   EXPECT_EQ(CountOf(learned, LetterWord(kMaxLearnedWords + 9)), 1u);
 }
 
+// Someone who has used Parlix for a while has sent every kept word at least
+// twice. A new word must still stay long enough to be sent again, and once
+// sent again it must outlast the words sent once after it.
+TEST(LearnedWords, ANewWordStaysWhenEveryKeptWordWasSentMoreOften) {
+  LearnedWords learned;
+  for (size_t i = 0; i < kMaxLearnedWords; ++i) CountWord(learned, LetterWord(i), 2);
+  LearnText(learned, L"brandnew");
+  ASSERT_EQ(learned.words.size(), kMaxLearnedWords);
+  EXPECT_EQ(CountOf(learned, L"brandnew"), 1u) << "the new word stays";
+  EXPECT_EQ(CountOf(learned, LetterWord(0)), 0u) << "of equal counts the least recent goes";
+  EXPECT_EQ(CountOf(learned, LetterWord(1)), 2u);
+  EXPECT_EQ(learned.words.back().key, L"brandnew") << "the order is kept";
+
+  LearnText(learned, L"Brandnew");
+  // More words sent once than the newest that always stay.
+  const size_t onceSent = kNewestLearnedWordsKept + 10;
+  for (size_t i = 0; i < onceSent; ++i) LearnText(learned, LetterWord(kMaxLearnedWords + i));
+  ASSERT_EQ(learned.words.size(), kMaxLearnedWords);
+  EXPECT_EQ(CountOf(learned, L"brandnew"), 2u);
+  EXPECT_EQ(CountOf(learned, LetterWord(kMaxLearnedWords)), 0u)
+      << "a word sent once leaves when newer ones have pushed it out of the newest";
+  EXPECT_EQ(CountOf(learned, LetterWord(kMaxLearnedWords + 9)), 0u);
+  EXPECT_EQ(CountOf(learned, LetterWord(kMaxLearnedWords + 10)), 1u);
+  EXPECT_EQ(CountOf(learned, LetterWord(kMaxLearnedWords + onceSent - 1)), 1u);
+  // While the new words were among the newest, the least recent of those
+  // sent twice went for them; after that the new words sent once went.
+  EXPECT_EQ(CountOf(learned, LetterWord(kNewestLearnedWordsKept)), 0u);
+  EXPECT_EQ(CountOf(learned, LetterWord(kNewestLearnedWordsKept + 1)), 2u);
+}
+
 // ---- The file --------------------------------------------------------------
 
 class WordsFileTest : public ::testing::Test {
@@ -217,8 +247,8 @@ TEST_F(WordsFileTest, AFileBeyondTheSizeLimitIsSetAside) {
 }
 
 // A file as large as may be read, of many different words: the bounds keep
-// the most often sent words, of equal counts the most recent, in their
-// order. (Bounded by one sort, this takes well under a second; dropping the
+// the newest words and the most often sent, of equal counts the most recent,
+// in their order. (Bounded by one sort, this takes well under a second; dropping the
 // words one at a time took minutes.)
 TEST_F(WordsFileTest, ALargeFileIsBoundedToTheMostUsedWords) {
   const size_t wordCount = 120000;
@@ -234,11 +264,19 @@ TEST_F(WordsFileTest, ALargeFileIsBoundedToTheMostUsedWords) {
   LearnedWords read;
   ASSERT_EQ(LoadWordsFile(path_, read), kWordsRead);
   ASSERT_EQ(read.words.size(), kMaxLearnedWords);
-  // 6,000 words were sent twice: the newest 5,000 of them stay, in order.
-  const size_t firstKept = (wordCount / 20 - kMaxLearnedWords) * 20;
-  for (size_t k = 0; k < kMaxLearnedWords; ++k) {
+  // The newest stay whatever their count. Of the 5,975 words before them
+  // that were sent twice, the newest that fit stay, in order.
+  const size_t newestFrom = wordCount - kNewestLearnedWordsKept;
+  const size_t twiceKept = kMaxLearnedWords - kNewestLearnedWordsKept;
+  const size_t firstKept = newestFrom - 20 * twiceKept;
+  for (size_t k = 0; k < twiceKept; ++k) {
     ASSERT_EQ(read.words[k].word, LetterWord(firstKept + 20 * k)) << k;
     ASSERT_EQ(read.words[k].count, 2u);
+  }
+  for (size_t k = 0; k < kNewestLearnedWordsKept; ++k) {
+    const size_t i = newestFrom + k;
+    ASSERT_EQ(read.words[twiceKept + k].word, LetterWord(i)) << i;
+    ASSERT_EQ(read.words[twiceKept + k].count, i % 20 == 0 ? 2u : 1u) << i;
   }
 }
 

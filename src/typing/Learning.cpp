@@ -35,7 +35,21 @@ struct LearningState {
   std::unique_ptr<WordsWriter> writer;
 };
 
-LearningState g_learning;
+// The host may end its process without stopping the plug-in. By the time
+// this file's state is destroyed the writer's thread may be gone, or stuck in
+// a write the process's end cut short, and waiting for it would hang the
+// host's exit. Every stop has already written all and ended the writer, so
+// a writer still here at that point is left to the end of the process.
+struct LearningOwner {
+  LearningState state;
+  LearningOwner() = default;
+  LearningOwner(const LearningOwner&) = delete;
+  LearningOwner& operator=(const LearningOwner&) = delete;
+  ~LearningOwner() { static_cast<void>(state.writer.release()); }
+};
+
+LearningOwner g_owner;
+LearningState& g_learning = g_owner.state;
 
 // The file is read before anything is learned, so that a save never drops
 // what earlier runs kept. Its texts join the recallable ones, before those of

@@ -17,6 +17,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -298,6 +299,56 @@ TEST_F(LearningWriterTest, ForgetWhileASaveIsUnderWayAndOneWaits) {
   EXPECT_EQ(read.texts, (Texts{L"after"}));
   StartLearning(path_);
   EXPECT_EQ(RecallableTexts(), (Texts{L"after"}));
+}
+
+
+// ---- A process that ends without stopping the plug-in -------------------------
+
+// A save that never ends: the process ends while the writer is still in it.
+HANDLE g_saveBegan = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+bool NeverEndingSave(const LearnedWords&, const std::wstring&) {
+  SetEvent(g_saveBegan);
+  Sleep(INFINITE);
+  return true;
+}
+
+constexpr wchar_t kEndWithoutStopVariable[] = L"PARLIX_TEST_END_WITHOUT_STOP";
+
+// A host may end its process without stopping the plug-in, with the writer
+// in the middle of a write (by then the process's end has stopped the
+// writer's thread, or is about to). The process must still end: the learning
+// state's end may not wait for a writer that will never finish. The test runs
+// itself again as that process, learning with a save that never ends.
+TEST(WordsWriterAtTheProcessEnd, TheProcessEndsWithAWriteUnderWay) {
+  wchar_t child[MAX_PATH] = {};
+  if (GetEnvironmentVariableW(kEndWithoutStopVariable, child, MAX_PATH) > 0) {
+    ReplaceSettings(Settings());  // LearnWords on
+    StartLearning(std::wstring(child) + L"\\Parlix_words.json", &NeverEndingSave);
+    LearnSentText(L"said just before the end");
+    std::exit(WaitForSingleObject(g_saveBegan, kHoldLimitMs) == WAIT_OBJECT_0 ? 0 : 3);
+  }
+  ScratchDir dir(L"parlix-words-end");
+  wchar_t self[MAX_PATH] = {};
+  ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+  std::wstring command = L"\"" + std::wstring(self) +
+                         L"\" --gtest_filter=WordsWriterAtTheProcessEnd.TheProcessEndsWithAWriteUnderWay";
+  SetEnvironmentVariableW(kEndWithoutStopVariable, dir.path().c_str());
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process = {};
+  const BOOL started = CreateProcessW(self, &command[0], nullptr, nullptr, FALSE, 0, nullptr,
+                                      nullptr, &startup, &process);
+  SetEnvironmentVariableW(kEndWithoutStopVariable, nullptr);
+  ASSERT_TRUE(started);
+  // Generous: a Wine process takes a second or two to start and end.
+  const DWORD waited = WaitForSingleObject(process.hProcess, 60000);
+  DWORD code = 0;
+  GetExitCodeProcess(process.hProcess, &code);
+  if (waited != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 9);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  ASSERT_EQ(waited, static_cast<DWORD>(WAIT_OBJECT_0)) << "the process hung at its end";
+  EXPECT_EQ(code, 0u) << "the write had not begun before the end";
 }
 
 }  // namespace

@@ -310,6 +310,53 @@ TEST_F(PreparedSpeechTest, SpeechFinishedJustBeforeEnterIsPlayedNotMadeAgain) {
   }
 }
 
+// The same, but the last sentence's preparation gave way to a quick text of
+// another voice while the library was held: its result says it was not
+// made, and then Enter's text makes it after the quick text. (Once the
+// click has loaded that voice, its quick text is made ahead too.)
+TEST_F(PreparedSpeechTest, SpeechThatGaveWayJustBeforeEnterIsMadeForTheText) {
+  const std::string typed = "a.onnx sid=0 speed=1.00 text=How are you?";
+  const std::string quick = "b.onnx sid=0 speed=1.00 text=one moment";
+  HANDLE gate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_NE(gate, nullptr);
+  WriteModel("a", kNormal + "gate_at=How\nsentence_gate=" +
+                      std::to_string(reinterpret_cast<uintptr_t>(gate)) + "\n");
+  WriteModel("b", kNormal);
+  Start({kA, kB}, "\"QuickTexts\": [{\"Caption\": \"\", \"Text\": \"one moment\", \"Voice\": \"B\"}],");
+  hostsim::TypeText(Input(), L"How are you?");
+  const bool preparing = WaitForGenerated(typed);
+  // From here to Enter no message is handled.
+  hostsim::ClickButton(Control(IDC_QUICK_TEXT_FIRST));
+  SetEvent(gate);
+  const DWORD start = GetTickCount();
+  auto quickMade = [&] { return Count(Generated(), quick) > 0 && Released() >= Generated().size(); };
+  while (!quickMade() && GetTickCount() - start < kWaitMs) Sleep(5);
+  const bool madeBeforeEnter = quickMade();
+  Sleep(300);
+  hostsim::PressEnter(Input());
+  const bool spoken = WaitForHistory("(A) How are you?\r\n");
+  const bool allPlayed = install().host.WaitUntil(
+      [&] { return SpeechFiles().size() >= 2 && !IsWindowEnabled(Control(IDC_STOP_BUTTON)); },
+      kWaitMs);
+  const std::vector<std::string> generated = Generated();
+  const std::string history = History();
+  const size_t files = SpeechFiles().size();
+  CloseHandle(gate);
+  ASSERT_EQ(install().host.Stop(), 0);
+
+  EXPECT_TRUE(preparing);
+  EXPECT_TRUE(madeBeforeEnter);
+  EXPECT_TRUE(spoken) << history;
+  EXPECT_TRUE(allPlayed);
+  ASSERT_GE(generated.size(), 3u);
+  EXPECT_EQ(generated[0], typed);
+  EXPECT_EQ(generated[1], quick);
+  EXPECT_EQ(Count(generated, typed), 2u) << "made ahead, then for the text";
+  EXPECT_EQ(files, 2u);
+  EXPECT_LT(history.find("(B) one moment\r\n"), history.find("(A) How are you?\r\n")) << history;
+  EXPECT_EQ(std::count(history.begin(), history.end(), '\n'), 2) << history;
+}
+
 // The stand-in's "slow" synthesis runs until it is stopped, so the
 // preparation is still running when the keys come.
 TEST_F(PreparedSpeechTest, StopAndEscapeWorkWhileAPreparationRuns) {

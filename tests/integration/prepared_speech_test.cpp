@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -139,6 +140,39 @@ class PreparedSpeechTest : public ::testing::Test {
     return files;
   }
 
+  // What one text sent with Enter left behind, read once nothing more is
+  // made (the box is empty then) and the plug-in has stopped.
+  struct Sent {
+    bool spoken = false;  // its history line came
+    std::vector<std::string> generated;
+    std::string history;
+    size_t files = 0;
+    bool stopped = false;
+  };
+  // Types `more`, presses Enter and waits for the history line ending in
+  // `spoken`; then stops the plug-in.
+  Sent SendWithEnter(const wchar_t* more, const std::string& spoken) {
+    hostsim::TypeText(Input(), more);
+    hostsim::PressEnter(Input());
+    Sent sent;
+    sent.spoken = WaitForHistory(spoken + "\r\n");
+    hostsim::HostSimulator::PumpMessages(600);
+    sent.generated = Generated();
+    sent.history = History();
+    sent.files = SpeechFiles().size();
+    sent.stopped = install().host.Stop() == 0;
+    return sent;
+  }
+  // The text was spoken as one text (one history line, `files` files), and
+  // the library was asked for exactly `generated`.
+  static void ExpectOneText(const Sent& sent, const std::vector<std::string>& generated,
+                            size_t files) {
+    EXPECT_TRUE(sent.spoken) << sent.history;
+    EXPECT_EQ(sent.generated, generated);
+    EXPECT_EQ(sent.files, files);
+    EXPECT_EQ(std::count(sent.history.begin(), sent.history.end(), '\n'), 1) << sent.history;
+  }
+
   HWND window = nullptr;
 
  private:
@@ -183,21 +217,11 @@ TEST_F(PreparedSpeechTest, PreparedSpeechIsUsedOnlyForWhatEnterWouldSpeak) {
     hostsim::TypeText(Input(), L"hello there");
     const bool prepared = WaitForGenerated(c.generated.front()) && WaitUntilAllMade();
     if (c.voiceRow >= 0) hostsim::SelectComboItem(Control(IDC_VOICE_COMBO), c.voiceRow);
-    hostsim::TypeText(Input(), c.more);
-    hostsim::PressEnter(Input());
-    const bool spoken = WaitForHistory(c.spoken + "\r\n");
-    // Nothing more is made once the box is empty.
-    hostsim::HostSimulator::PumpMessages(600);
-    const std::vector<std::string> generated = Generated();
-    const std::string history = History();
-    const size_t files = SpeechFiles().size();
-    ASSERT_EQ(install().host.Stop(), 0);
+    const Sent sent = SendWithEnter(c.more, c.spoken);
+    ASSERT_TRUE(sent.stopped);
 
     EXPECT_TRUE(prepared);
-    EXPECT_TRUE(spoken) << history;
-    EXPECT_EQ(generated, c.generated);
-    EXPECT_EQ(files, 1u);
-    EXPECT_EQ(std::count(history.begin(), history.end(), '\n'), 1) << history;
+    ExpectOneText(sent, c.generated, 1);
   }
 }
 
@@ -233,21 +257,104 @@ TEST_F(PreparedSpeechTest, EnterPlaysTheKeptSentencesAndMakesOnlyWhatIsMissing) 
     hostsim::TypeText(Input(), c.typed);
     const bool prepared = WaitForGenerated(s1) && WaitForGenerated(s2) && WaitUntilAllMade();
     if (c.box != nullptr) SetWindowTextW(Input(), c.box);
-    hostsim::TypeText(Input(), c.more);
-    hostsim::PressEnter(Input());
-    const bool spoken = WaitForHistory(c.spoken + "\r\n");
-    hostsim::HostSimulator::PumpMessages(600);
-    const std::vector<std::string> generated = Generated();
-    const std::string history = History();
-    const size_t files = SpeechFiles().size();
-    ASSERT_EQ(install().host.Stop(), 0);
+    const Sent sent = SendWithEnter(c.more, c.spoken);
+    ASSERT_TRUE(sent.stopped);
 
     EXPECT_TRUE(prepared);
-    EXPECT_TRUE(spoken) << history;
-    EXPECT_EQ(generated, c.generated);
-    EXPECT_EQ(files, c.files);
-    EXPECT_EQ(std::count(history.begin(), history.end(), '\n'), 1) << history;
+    ExpectOneText(sent, c.generated, c.files);
   }
+}
+
+// Enter comes while the speech of the last sentence, made ahead, is all
+// made and posted but not yet taken: the library held at the sentence is let
+// go while no message is handled, so Enter finds the preparation ended and
+// its result still queued. That speech is played, not made again.
+TEST_F(PreparedSpeechTest, SpeechFinishedJustBeforeEnterIsPlayedNotMadeAgain) {
+  const std::string s1 = "a.onnx sid=0 speed=1.00 text=Good morning.";
+  const std::string s2 = "a.onnx sid=0 speed=1.00 text=How are you?";
+  const struct {
+    const char* name;
+    const wchar_t* typed;
+    const char* held;  // the sentence at which the library waits
+    std::vector<std::string> generated;
+    size_t files;
+  } cases[] = {
+      {"the only sentence", L"How are you?", "How", {s2}, 1},
+      {"the last of two", L"Good morning. How are you?", "How", {s1, s2}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    HANDLE gate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(gate, nullptr);
+    WriteModel("a", kNormal + "gate_at=" + c.held + "\nsentence_gate=" +
+                        std::to_string(reinterpret_cast<uintptr_t>(gate)) + "\n");
+    Start({kA});
+    hostsim::TypeText(Input(), c.typed);
+    // A finished sentence is made at once, without a pause.
+    const bool preparing = WaitForGenerated(c.generated.back());
+    hostsim::HostSimulator::PumpMessages(300);  // the sentences before it are taken
+    SetEvent(gate);
+    // No message is handled from here to Enter.
+    const DWORD start = GetTickCount();
+    while (Released() < c.generated.size() && GetTickCount() - start < kWaitMs) Sleep(5);
+    const bool made = Released() >= c.generated.size();
+    Sleep(300);  // the worker posts the result and is free again
+    const Sent sent = SendWithEnter(L"", "(A) " + hostsim::ToUtf8(c.typed));
+    CloseHandle(gate);
+    ASSERT_TRUE(sent.stopped);
+
+    EXPECT_TRUE(preparing);
+    EXPECT_TRUE(made);
+    ExpectOneText(sent, c.generated, c.files);
+  }
+}
+
+// The same, but the last sentence's preparation gave way to a quick text of
+// another voice while the library was held: its result says it was not
+// made, and then Enter's text makes it after the quick text. (Once the
+// click has loaded that voice, its quick text is made ahead too.)
+TEST_F(PreparedSpeechTest, SpeechThatGaveWayJustBeforeEnterIsMadeForTheText) {
+  const std::string typed = "a.onnx sid=0 speed=1.00 text=How are you?";
+  const std::string quick = "b.onnx sid=0 speed=1.00 text=one moment";
+  HANDLE gate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_NE(gate, nullptr);
+  WriteModel("a", kNormal + "gate_at=How\nsentence_gate=" +
+                      std::to_string(reinterpret_cast<uintptr_t>(gate)) + "\n");
+  WriteModel("b", kNormal);
+  Start({kA, kB}, "\"QuickTexts\": [{\"Caption\": \"\", \"Text\": \"one moment\", \"Voice\": \"B\"}],");
+  hostsim::TypeText(Input(), L"How are you?");
+  const bool preparing = WaitForGenerated(typed);
+  // From here to Enter no message is handled.
+  hostsim::ClickButton(Control(IDC_QUICK_TEXT_FIRST));
+  SetEvent(gate);
+  const DWORD start = GetTickCount();
+  auto quickMade = [&] { return Count(Generated(), quick) > 0 && Released() >= Generated().size(); };
+  while (!quickMade() && GetTickCount() - start < kWaitMs) Sleep(5);
+  const bool madeBeforeEnter = quickMade();
+  Sleep(300);
+  hostsim::PressEnter(Input());
+  const bool spoken = WaitForHistory("(A) How are you?\r\n");
+  const bool allPlayed = install().host.WaitUntil(
+      [&] { return SpeechFiles().size() >= 2 && !IsWindowEnabled(Control(IDC_STOP_BUTTON)); },
+      kWaitMs);
+  const std::vector<std::string> generated = Generated();
+  const std::string history = History();
+  const size_t files = SpeechFiles().size();
+  CloseHandle(gate);
+  ASSERT_EQ(install().host.Stop(), 0);
+
+  EXPECT_TRUE(preparing);
+  EXPECT_TRUE(madeBeforeEnter);
+  EXPECT_TRUE(spoken) << history;
+  EXPECT_TRUE(allPlayed);
+  ASSERT_GE(generated.size(), 3u);
+  EXPECT_EQ(generated[0], typed);
+  EXPECT_EQ(generated[1], quick);
+  EXPECT_EQ(Count(generated, typed), 2u) << "made ahead, then for the text";
+  EXPECT_EQ(files, 2u);
+  EXPECT_LT(history.find("(B) one moment\r\n"), history.find("(A) How are you?\r\n")) << history;
+  EXPECT_EQ(std::count(history.begin(), history.end(), '\n'), 2) << history;
 }
 
 // The stand-in's "slow" synthesis runs until it is stopped, so the

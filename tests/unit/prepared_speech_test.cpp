@@ -334,6 +334,57 @@ TEST_F(PreparedSpeechTest, TheSentenceBeingTypedWaitsForThePauseAndAWholeWord) {
                                             "a.onnx sid=0 speed=1.00 text=See yo"}));
 }
 
+// A sentence ended by its mark at the very end of the text (Enter may well
+// come next) is made at once, without the pause; a full stop that ends no
+// sentence (an abbreviation, an initial) or a text without a mark waits for
+// the pause.
+TEST_F(PreparedSpeechTest, AMarkAtTheEndMakesTheSentenceWithoutThePause) {
+  const struct {
+    const wchar_t* text;
+    std::vector<std::string> made;  // the library's texts
+  } cases[] = {
+      {L"How are you?", {"How are you?"}},
+      {L"See you soon!", {"See you soon!"}},
+      {L"It costs 3.", {"It costs 3."}},
+      {L"Good. Thank you.", {"Good.", "Thank you."}},
+      {L"Please ask Dr.", {}},
+      {L"Bring fruit, e.g.", {}},
+      {L"Signed J.", {}},
+      {L"The rate is 3.5", {}},
+      {L"See you soon", {}},
+  };
+  const bool loaded = UseKeeper({VoiceRecord("a")});
+  std::vector<size_t> kept;
+  std::vector<std::vector<std::string>> made;
+  bool allDone = true;
+  for (const auto& c : cases) {
+    DropTypedSpeech();
+    allDone = allDone && Settle();
+    const size_t before = MadeCount();
+    KeepTypedOnlyFor(c.text);
+    if (!c.made.empty()) {
+      allDone = allDone && window_.WaitFor([] { return CurrentPreparedSpeech().typedReady; });
+    }
+    allDone = allDone && Settle();
+    kept.push_back(CurrentPreparedSpeech().preparations);
+    made.push_back(MadeSince(before));
+  }
+  Finish();
+
+  EXPECT_TRUE(loaded);
+  EXPECT_TRUE(allDone);
+  ASSERT_EQ(made.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(WideToUtf8(cases[i].text));
+    std::vector<std::string> expected;
+    for (const std::string& text : cases[i].made) {
+      expected.push_back("a.onnx sid=0 speed=1.00 text=" + text);
+    }
+    EXPECT_EQ(made[i], expected);
+    EXPECT_EQ(kept[i], expected.size());
+  }
+}
+
 // The typed text's speech stays within 120 s for all its sentences together,
 // and the memory goes when the box is emptied.
 TEST_F(PreparedSpeechTest, TheTypedTextsSpeechIsBoundedAndGoesWithTheText) {

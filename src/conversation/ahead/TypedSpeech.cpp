@@ -29,6 +29,12 @@ struct Segment {
   uint32_t requestId = 0;  // 0: kept speech
   SpeechParts parts;
   bool complete = false;  // its last part is among the parts, or went on
+  bool started = false;   // a part of it went to playback
+  // Speech made ahead that had ended when the text was sent, its results
+  // still on the way: when they say it was not made (it gave way to a
+  // request just before), it is asked for with this request.
+  bool remakeUnmade = false;
+  SpeechRequest remake;
 };
 
 // A sent text whose parts go to playback in order under one id.
@@ -158,6 +164,7 @@ void Flush(Assembly& assembly) {
     }
     std::unique_ptr<SpeechResult> part = std::move(segment.parts.front());
     segment.parts.erase(segment.parts.begin());
+    segment.started = true;
     if (Deliver(assembly, std::move(part), assembly.segments.size() == 1)) {
       CancelSegments(assembly);
     }
@@ -208,9 +215,10 @@ bool KeptSegment(const Piece& piece, Segment& segment) {
   }
   if (prepared->state != PreparedState::Running) return false;
   if (!AdoptPreparation(prepared->request.id)) {
-    // Its last part is on the way or it was stopped: made anew.
-    CancelSpeechRequest(prepared->request.id);
-    return false;
+    // It has ended and its results are on the way (a kept preparation is
+    // never stopped by this side): they are waited for, not made again.
+    segment.remakeUnmade = true;
+    segment.remake = piece.request;
   }
   segment.requestId = prepared->request.id;
   segment.parts = std::move(prepared->parts);
@@ -227,6 +235,15 @@ bool AnyKept(const std::vector<Piece>& pieces) {
     }
   }
   return false;
+}
+
+// The speech made ahead for `segment` was not made after all: nothing of it
+// has played, so the request makes all of it.
+void Remake(Segment& segment) {
+  segment.parts.clear();
+  segment.remakeUnmade = false;
+  segment.requestId = SubmitSpeechRequest(segment.remake);
+  if (segment.requestId == 0) segment = FailedSegment();
 }
 
 Assembly* FindAssembly(uint32_t requestId, Segment*& segment) {
@@ -317,8 +334,14 @@ std::unique_ptr<SpeechResult> ReceiveTypedSpeech(std::unique_ptr<SpeechResult> r
   if (result->kind != kRequestSpeak) return result;
   Segment* segment = nullptr;
   if (Assembly* assembly = FindAssembly(result->id, segment)) {
-    if (result->lastPart) segment->complete = true;
-    segment->parts.push_back(std::move(result));
+    // Once a part of it has played, a failure ends the text as any would.
+    if (result->lastPart && result->status != kSpeechDone && segment->remakeUnmade &&
+        !segment->started) {
+      Remake(*segment);
+    } else {
+      if (result->lastPart) segment->complete = true;
+      segment->parts.push_back(std::move(result));
+    }
     Flush(*assembly);
     DropFinishedAssemblies();
     return nullptr;

@@ -8,7 +8,7 @@
 #include "util/text/TextUtil.h"
 #include "words/Completion.h"
 #include "words/Prediction.h"
-#include "words/WordsFile.h"
+#include "words/file/WordsFile.h"
 
 #include <windows.h>
 

@@ -4,8 +4,8 @@
 // the quick texts. UI thread only.
 #pragma once
 
-#include "words/WordsFile.h"
-#include "words/WordsWriter.h"
+#include "words/file/WordsFile.h"
+#include "words/file/WordsWriter.h"
 
 #include <windows.h>
 
@@ -18,7 +18,7 @@ namespace parlix {
 std::wstring WordsFilePath(const std::wstring& configPath, const std::wstring& moduleBaseName);
 
 // Reads what earlier runs kept (with LearnWords on) from `wordsPath`, which
-// later saves write through `save` on a writer thread (words/WordsWriter).
+// later saves write through `save` on a writer thread (words/file/WordsWriter).
 // Stop waits for the file to hold what was learned, then forgets the memory,
 // not the file.
 void StartLearning(const std::wstring& wordsPath, WordsSaveFn save = SaveLearnedWords);

@@ -32,7 +32,7 @@
 #include "words/LearnedWords.h"
 #include "words/Prediction.h"
 #include "words/StartWords.h"
-#include "words/WordsFile.h"
+#include "words/file/WordsFile.h"
 
 #include <windows.h>
 

@@ -9,7 +9,7 @@
 #include "entry/TextEntry.h"
 #include "util/RunningPlugin.h"
 #include "util/text/TextUtil.h"
-#include "words/WordsFile.h"
+#include "words/file/WordsFile.h"
 
 #include "FakeHost.h"
 #include "TestMainWindow.h"

@@ -6,7 +6,7 @@
 #include "util/text/TextUtil.h"
 #include "words/Completion.h"
 #include "words/LearnedWords.h"
-#include "words/WordsFile.h"
+#include "words/file/WordsFile.h"
 
 #include "FakeHost.h"
 #include "ImportPatch.h"

@@ -6,8 +6,8 @@
 #include "typing/Learning.h"
 #include "util/text/TextUtil.h"
 #include "words/LearnedWords.h"
-#include "words/WordsFile.h"
-#include "words/WordsWriter.h"
+#include "words/file/WordsFile.h"
+#include "words/file/WordsWriter.h"
 
 #include "FakeHost.h"
 #include "TestSupport.h"

@@ -1,10 +1,10 @@
-#include "words/WordsFile.h"
+#include "words/file/WordsFile.h"
 
 #include "util/files/FileUtil.h"
 #include "util/Json.h"
 #include "util/Log.h"
 #include "util/text/TextUtil.h"
-#include "words/WordsFilePairs.h"
+#include "words/file/WordsFilePairs.h"
 
 #include <cstdint>
 #include <unordered_map>

@@ -1,4 +1,4 @@
-#include "words/WordsWriter.h"
+#include "words/file/WordsWriter.h"
 
 #include "util/Log.h"
 

@@ -1,6 +1,6 @@
 // The file in which the learned texts and words are kept between runs:
 // {"Texts": [oldest first], "Words": [{"Word": ..., "Count": n}, least recent
-// first], "Pairs": [words/WordsFilePairs]}. Read leniently; an unusable
+// first], "Pairs": [words/file/WordsFilePairs]}. Read leniently; an unusable
 // file is copied aside to ".bad"; saved through a ".tmp" file moved over the
 // old one. UI thread only.
 #pragma once

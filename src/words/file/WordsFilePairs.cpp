@@ -1,4 +1,4 @@
-#include "words/WordsFilePairs.h"
+#include "words/file/WordsFilePairs.h"
 
 #include "util/text/TextUtil.h"
 #include "words/LearnedPairs.h"

@@ -36,6 +36,21 @@ bool IsQuickTextButton(int id) {
   return id >= IDC_QUICK_TEXT_FIRST && id < IDC_QUICK_TEXT_FIRST + static_cast<int>(QuickTextCount);
 }
 
+// Every expected control is in the layout, exactly where it is expected.
+void ExpectPlaces(const MainLayout& layout,
+                  const std::vector<testing_support::PlacedControl>& expected) {
+  for (const auto& e : expected) {
+    SCOPED_TRACE(e.id);
+    const ControlPlace* place = Find(layout, e.id);
+    ASSERT_NE(place, nullptr);
+    const RECT rect = RectOf(*place);
+    EXPECT_EQ(rect.left, e.rect.left);
+    EXPECT_EQ(rect.top, e.rect.top);
+    EXPECT_EQ(rect.right, e.rect.right);
+    EXPECT_EQ(rect.bottom, e.rect.bottom);
+  }
+}
+
 TEST(Dpi, ScalesSizesWrittenFor96Dpi) {
   struct Case {
     int value;
@@ -81,16 +96,7 @@ TEST(MainLayout, At96DpiEveryControlHasItsPlace) {
   std::vector<testing_support::PlacedControl> expected =
       testing_support::ExpectedLayoutAt96Dpi(w, h);
   expected.push_back({IDC_VOICE_COMBO, {4, 4, 236, 304}});  // with its dropped-down list
-  for (const auto& e : expected) {
-    SCOPED_TRACE(e.id);
-    const ControlPlace* place = Find(layout, e.id);
-    ASSERT_NE(place, nullptr);
-    const RECT rect = RectOf(*place);
-    EXPECT_EQ(rect.left, e.rect.left);
-    EXPECT_EQ(rect.top, e.rect.top);
-    EXPECT_EQ(rect.right, e.rect.right);
-    EXPECT_EQ(rect.bottom, e.rect.bottom);
-  }
+  ExpectPlaces(layout, expected);
   for (int i = 0; i < static_cast<int>(QuickTextCount); ++i) {
     const ControlPlace* button = Find(layout, IDC_QUICK_TEXT_FIRST + i);
     ASSERT_NE(button, nullptr);
@@ -161,16 +167,7 @@ TEST(MainLayout, ThePredictionRowLiesAboveTheInputBox) {
   const int h = 400;
   const MainLayout layout = ComputeMainLayout(w, h, 96, true, true);
   EXPECT_TRUE(layout.predictionRowShown);
-  for (const auto& e : testing_support::ExpectedLayoutAt96Dpi(w, h, true)) {
-    SCOPED_TRACE(e.id);
-    const ControlPlace* place = Find(layout, e.id);
-    ASSERT_NE(place, nullptr);
-    const RECT rect = RectOf(*place);
-    EXPECT_EQ(rect.left, e.rect.left);
-    EXPECT_EQ(rect.top, e.rect.top);
-    EXPECT_EQ(rect.right, e.rect.right);
-    EXPECT_EQ(rect.bottom, e.rect.bottom);
-  }
+  ExpectPlaces(layout, testing_support::ExpectedLayoutAt96Dpi(w, h, true));
   EXPECT_EQ(Find(layout, IDC_QUICK_TEXT_FIRST)->y, h - 140);
   // (388 - 6 margins of 4) / 5 = 72 each: the last ends at 4 + 4 * 76 + 72.
   const ControlPlace* last = Find(layout, IDC_PREDICTION_FIRST + 4);
